@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// Remote paths are the peers' Windows-style paths: the file name follows the last '\'.
+// With `keep` true the path is returned as it is.
+QByteArray FileNameOfPath(QByteArrayView path, bool keep);
+
+// Undoes the disguised-extension naming: "base|wav.mp3" becomes "base.wav". A name
+// whose eighth character from the end is not '|' (or that is shorter than eight
+// characters) comes back unchanged.
+QByteArray RestoreFileName(QByteArrayView name);
+
+// Every '|' becomes '_', except in a text that begins with '|', which is returned as it is.
+QByteArray ReplaceBars(QByteArrayView text);
+
+// The short name of a remote path as lists show it and the engine names the local file.
+QByteArray DisplayName(QByteArrayView remotePath);

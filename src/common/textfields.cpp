@@ -1,0 +1,28 @@
+#include "textfields.h"
+
+qsizetype FieldEnd(QByteArrayView text, QByteArrayView delimiter)
+{
+    const qsizetype at = text.indexOf(delimiter);  // 0-based, -1 when absent
+    if (text.isEmpty() || at < 0)
+        return text.size();
+    // 1-based position of the delimiter minus its length.
+    const qsizetype end = (at + 1) - delimiter.size();
+    return end < 0 ? 0 : end;
+}
+
+QByteArray TextBeforeColon(QByteArrayView text)
+{
+    const qsizetype at = text.indexOf(':');
+    return (at < 0 ? text : text.first(at)).toByteArray();
+}
+
+QByteArray TextAfterColon(QByteArrayView text)
+{
+    const qsizetype at = text.lastIndexOf(':');
+    return (at < 0 ? text : text.sliced(at + 1)).toByteArray();
+}
+
+bool IsDottedQuad(QByteArrayView text)
+{
+    return text.count('.') == 3;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// Positions are 1-based, as the system counts them.
+
+// The count of characters before the first `delimiter` (for a one-character
+// delimiter): the 1-based position where it begins minus its length, never below 0.
+// Without the delimiter: the length of `text`. An empty text gives 0.
+qsizetype FieldEnd(QByteArrayView text, QByteArrayView delimiter);
+
+// The host of a "host:port" text: the characters before the first ':'; the whole
+// text when there is none.
+QByteArray TextBeforeColon(QByteArrayView text);
+
+// The port of a "host:port" text: the characters after the last ':'; the whole text
+// when there is none.
+QByteArray TextAfterColon(QByteArrayView text);
+
+// True when the text holds exactly three '.' characters, whatever else it holds.
+bool IsDottedQuad(QByteArrayView text);

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QObject>
+#include <QPointer>
+
+class QTcpSocket;
+
+// The TCP connector every outgoing connection goes through: straight to the remote
+// host, or through a SOCKS5 proxy (no authentication, CONNECT with an IPv4 address;
+// host names are never resolved in proxy mode). Everything is reported through
+// signals, raised synchronously; a receiver may call Connect or DisConnect from
+// inside any of them.
+//
+// The method Connect(host, port) and the signal Connect() share the system's name;
+// connect to the signal with qOverload<>(&socks5::Connect).
+class socks5 : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QByteArray SocksHost READ SocksHost WRITE setSocksHost NOTIFY propertiesChanged)
+    Q_PROPERTY(int SocksPort READ SocksPort WRITE setSocksPort NOTIFY propertiesChanged)
+    Q_PROPERTY(bool useproxy READ useproxy WRITE setUseproxy NOTIFY propertiesChanged)
+
+public:
+    explicit socks5(QObject* parent = nullptr);
+    ~socks5() override;
+
+    // Starts a connection. The port is a decimal text (as a server row holds it) or
+    // a number; one that is not a number from 0 to 65535 raises SocksConnectError.
+    void Connect(const QByteArray& RemoteHost, const QByteArray& RemotePort);
+    void Connect(const QByteArray& RemoteHost, qint64 RemotePort);
+    // Closes the socket; state and sub-state become 0; raises nothing.
+    void DisConnect();
+    // Sends the bytes unchanged; a failure raises ConError.
+    void SendData(const QByteArray& data);
+
+    int State() const { return m_state; }
+    int SockState() const { return m_sockState; }
+
+    // Number of characters of InString before the first WhatString: its 1-based
+    // position minus the length of WhatString; the length of InString when absent.
+    static qsizetype pos(QByteArrayView InString, QByteArrayView WhatString);
+
+    struct AddressBytes
+    {
+        bool ok = false;
+        QByteArray bytes;  // four bytes when ok
+        int errorNumber = 0;
+        QByteArray errorText;
+    };
+    // "192.168.0.1" -> C0 A8 00 01; a fifth part and beyond is ignored.
+    static AddressBytes IpToBytes(QByteArrayView host);
+    // High byte first: 1080 -> 04 38.
+    static QByteArray PortToBytes(quint16 port);
+
+    QByteArray SocksHost() const { return m_socksHost; }
+    void setSocksHost(const QByteArray& host);
+    int SocksPort() const { return m_socksPort; }
+    void setSocksPort(int port);
+    bool useproxy() const { return m_useproxy; }
+    void setUseproxy(bool on);
+
+Q_SIGNALS:
+    void DataArrival(const QByteArray& data, qint32 bytesTotal);
+    void Close();
+    void Connect();
+    void SocksError(qint32 num, const QByteArray& Desc);
+    void SocksConnectError(qint32 num, const QByteArray& Desc);
+    void SocksConnectionError(qint32 num, const QByteArray& Desc);
+    void ConError(qint32 num, const QByteArray& Desc);
+    // A property was written (the holder's saved settings are out of date).
+    void propertiesChanged();
+
+private:
+    void onSocketConnected();
+    void onSocketReadyRead();
+    void onSocketDisconnected();
+    void onSocketError();
+    void HandleSocksReply();
+    void dropSocket();
+
+    QPointer<QTcpSocket> m_socket;
+    QByteArray m_socksHost = QByteArrayLiteral("127.0.0.1");
+    int m_socksPort = 1080;
+    bool m_useproxy = false;
+
+    QByteArray m_remoteHost;
+    quint16 m_remotePort = 0;
+    bool m_proxyMode = false;  // the mode of the running connection
+    int m_state = 0;
+    int m_sockState = 0;
+    bool m_negotiationOver = false;  // a refusal was reported; later replies are ignored
+    QByteArray m_reply;              // proxy reply bytes not yet consumed
+};

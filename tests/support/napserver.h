@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A scriptable Napster-protocol server on 127.0.0.1 for tests and the demo. It frames
+// packets with its own code (independent of the client's), answers the commands a
+// client sends according to its settings, and records every packet it received.
+class NapServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct SharedFile
+    {
+        QByteArray nick;      // the sharing user
+        QByteArray path;      // remote path, Windows style
+        qint64 size = 0;
+        int bitrate = 128;
+        int freq = 44100;
+        int length = 180;     // seconds
+        quint32 ip = 16777343;  // address number (127.0.0.1)
+        int speed = 7;        // link speed code
+        int dataPort = 6699;  // the sharer's data port; 0 = firewalled
+    };
+
+    struct Received
+    {
+        int connection = 0;   // 1-based number of the client connection
+        int type = 0;
+        QByteArray payload;
+    };
+
+    enum class SearchMode {
+        Answer,       // 201 for every matching file, then 202
+        Silent,       // say nothing
+        Close,        // close the connection
+        Error404,     // a 404 text, nothing else
+        Error404End,  // a 404 text followed by 202 (what servers do with a query they cannot parse)
+    };
+
+    enum class DownloadMode {
+        Ack,         // 204 with the sharer's address and data port
+        Offline,     // 206
+        QueueLimit,  // 620
+        Silent,
+    };
+
+    explicit NapServer(QObject* parent = nullptr);
+    ~NapServer() override;
+
+    // Listens on 127.0.0.1; port 0 picks a free one. Returns false on failure.
+    bool listen(quint16 port = 0);
+    quint16 port() const;
+    void close();
+
+    // --- settings, read when the matching request arrives ---
+    QByteArray loginRefusal;              // non-empty: answer the login with type 0 and close
+    QByteArray loginAckPayload = QByteArrayLiteral("anon@napsim");
+    QList<QByteArray> motdLines;          // 621 after the login acknowledgement
+    bool sendStats = true;                // 214 after the MOTD
+    QByteArray statsPayload = QByteArrayLiteral("3 42 17");
+    SearchMode searchMode = SearchMode::Answer;
+    bool filterResults = true;            // only files whose path holds every search word
+    QByteArray error404Text = QByteArrayLiteral("invalid search request");
+    QList<SharedFile> files;              // what searches and browses report
+    DownloadMode downloadMode = DownloadMode::Ack;
+    DownloadMode altDownloadMode = DownloadMode::Ack;  // for 500: 501 to the downloader
+    int queueLimit = 3;
+    QHash<QByteArray, QByteArray> whois;  // nick -> full 604 payload
+    bool answerPings = true;              // 751 -> 752 with the same payload
+    int chunkSize = 0;                    // > 0: write replies in pieces of this many bytes
+
+    // A test's own handler runs first; returning true means it handled the packet.
+    std::function<bool(int connection, int type, const QByteArray& payload)> handler;
+
+    // --- what happened ---
+    QList<Received> received() const { return m_received; }
+    QList<Received> receivedOfType(int type) const;
+    QByteArray rawReceived(int connection) const;  // every byte, as it came
+    int connectionCount() const { return m_connectionCount; }
+
+    // --- sending on the newest (or a given) connection ---
+    void sendPacket(int type, const QByteArray& payload, int connection = 0);
+    void sendRaw(const QByteArray& bytes, int connection = 0);
+    void closeConnection(int connection = 0);
+
+    static QByteArray frame(int type, const QByteArray& payload);
+    static QByteArray resultPayload(const SharedFile& file);  // 201 payload
+
+Q_SIGNALS:
+    void clientConnected(int connection);
+    void packetReceived(int connection, int type, const QByteArray& payload);
+    void clientDisconnected(int connection);
+
+private:
+    struct Client;
+    void onNewConnection();
+    void onReadyRead(Client* client);
+    void handlePacket(Client* client, int type, const QByteArray& payload);
+    void write(Client* client, const QByteArray& bytes);
+    Client* clientFor(int connection) const;
+
+    QTcpServer* m_server = nullptr;
+    QList<Client*> m_clients;
+    QList<Received> m_received;
+    QHash<int, QByteArray> m_raw;
+    int m_connectionCount = 0;
+};
