@@ -1,1 +1,182 @@
-// placeholder
+#include "ini.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// The classic reader hands back at most this many characters of a value.
+constexpr qsizetype kValueArea = 254;
+// Lines are held up to this length; the rest of a longer line is ignored, so no input
+// can make the reader grow without bound.
+constexpr qsizetype kMaxLine = 64 * 1024;
+constexpr qint64 kChunk = 16 * 1024;
+
+bool isWhite(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+QByteArrayView trimWhite(QByteArrayView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isWhite(text[begin]))
+        ++begin;
+    while (end > begin && isWhite(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// Windows compares profile names in its single-byte code page without letter case;
+// Latin-1 folding covers the accented letters as well as ASCII.
+uchar foldCase(uchar c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return uchar(c + 0x20);
+    return c;
+}
+
+bool sameName(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (foldCase(uchar(a[i])) != foldCase(uchar(b[i]))) return false;
+    }
+    return true;
+}
+
+struct IniLine
+{
+    enum Kind
+    {
+        Other,
+        Section,
+        Entry
+    };
+    Kind kind = Other;
+    QByteArrayView name;
+    QByteArrayView value;
+};
+
+// A header is '[' up to the last ']' on the line (anything after it is ignored); an
+// entry is a line with '='. Other lines, such as a name without '=', are not keys.
+IniLine classify(QByteArrayView raw)
+{
+    const QByteArrayView line = trimWhite(raw);
+    IniLine result;
+    if (line.isEmpty()) return result;
+    if (line.front() == '[') {
+        const qsizetype close = line.lastIndexOf(']');
+        if (close > 0) {
+            result.kind = IniLine::Section;
+            result.name = trimWhite(line.sliced(1, close - 1));
+            return result;
+        }
+    }
+    const qsizetype equals = line.indexOf('=');
+    if (equals < 0) return result;
+    result.kind = IniLine::Entry;
+    result.name = trimWhite(line.first(equals));
+    result.value = trimWhite(line.sliced(equals + 1));
+    return result;
+}
+
+// Chunk offset of the next `c` at or after `offset` in `rest` (which starts at `offset`),
+// or the chunk offset of the end of `rest`.
+qsizetype nextOf(char c, QByteArrayView rest, qsizetype offset)
+{
+    const qsizetype at = rest.indexOf(c);
+    return offset + (at < 0 ? rest.size() : at);
+}
+
+// Feeds `onLine` one line at a time (CR LF, LF or CR ends a line) until it returns
+// false or the file ends. Only a bounded chunk and a bounded line are held.
+template <typename OnLine> void forEachLine(QFile& file, OnLine&& onLine)
+{
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    QByteArray line;
+    line.reserve(1024);
+    bool atStart = true;
+    for (;;) {
+        const qint64 got = file.read(chunk.data(), kChunk);
+        if (got <= 0) break;
+        QByteArrayView rest(chunk.constData(), got);
+        if (atStart) {
+            // A UTF-8 mark in front of the first line is not part of it, as on Windows.
+            atStart = false;
+            if (rest.startsWith("\xEF\xBB\xBF")) rest = rest.sliced(3);
+        }
+        // Next LF and next CR in the chunk, each searched again only once passed.
+        qsizetype lf = -1;
+        qsizetype cr = -1;
+        qsizetype offset = 0;
+        while (!rest.isEmpty()) {
+            if (lf < offset) lf = nextOf('\n', rest, offset);
+            if (cr < offset) cr = nextOf('\r', rest, offset);
+            const qsizetype end = std::min(lf, cr) - offset;
+            const QByteArrayView piece = rest.first(end);
+            // Beyond the bound the line is no longer held; the rest of it is skipped.
+            const qsizetype room = kMaxLine - line.size();
+            line.append(piece.first(std::min(room, piece.size())));
+            if (end == rest.size()) break; // the line goes on in the next chunk
+            // CR LF gives an empty line between CR and LF, which means nothing.
+            if (!onLine(QByteArrayView(line))) return;
+            line.clear();
+            rest = rest.sliced(end + 1);
+            offset += end + 1;
+        }
+    }
+    if (!line.isEmpty()) onLine(QByteArrayView(line));
+}
+
+} // namespace
+
+QByteArray CutAtNul(const QByteArray& text)
+{
+    const qsizetype nul = text.indexOf('\0');
+    return nul < 0 ? text : text.first(nul);
+}
+
+QByteArray ReadIni(const QString& file, QByteArrayView section, QByteArrayView key,
+                   const QByteArray& def)
+{
+    const QByteArrayView wantedSection = trimWhite(section);
+    const QByteArrayView wantedKey = trimWhite(key);
+    // Keys in front of the first header belong to no section, so no name finds them.
+    if (wantedSection.isEmpty()) return def;
+    // Devices and pipes could feed the reader forever; a profile is a plain file.
+    if (!QFileInfo(file).isFile()) return def;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return def;
+
+    bool inSection = false;
+    bool found = false;
+    QByteArray received;
+    forEachLine(in, [&](QByteArrayView raw) {
+        const IniLine line = classify(raw);
+        if (line.kind == IniLine::Section) {
+            // Only the first section of that name counts; its end ends the search.
+            if (inSection) return false;
+            inSection = sameName(line.name, wantedSection);
+        } else if (line.kind == IniLine::Entry && inSection && sameName(line.name, wantedKey)) {
+            QByteArrayView value = line.value;
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.sliced(1, value.size() - 2);
+            received = value.first(std::min(value.size(), kValueArea)).toByteArray();
+            found = true;
+            return false;
+        }
+        return true;
+    });
+
+    if (!found || received.isEmpty()) return def;
+    // The classic trim removes blanks only, not other white space.
+    QByteArray text = CutAtNul(received);
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == ' ')
+        --end;
+    text.truncate(end);
+    return text;
+}

@@ -4,11 +4,15 @@
 #include <QByteArrayView>
 #include <QString>
 
-// Reads one value the way the classic Windows profile reader does: section and key
-// are matched without regard to letter case, blanks around keys and values are
-// dropped, a value that is enclosed in double quotes loses them, at most 254
-// characters of a value are returned. A missing file, section or key, or an empty
-// value, gives `def`. Bytes are taken as they stand (single-byte text).
+// Reads one value the way the classic Windows profile reader does: lines end with
+// CR LF, LF or CR; section and key are matched without regard to letter case, blanks
+// around section names, keys and values are dropped, a value that is enclosed in
+// double quotes loses them, at most 254 characters of a value are returned. Only the
+// first section of a name is searched, and the first matching key in it wins; lines in
+// front of the first header and lines without '=' are never found. A missing
+// file, section or key, or an empty value, gives `def`; otherwise the value ends at its
+// first NUL and loses trailing blanks. Bytes are taken as they stand (single-byte text);
+// the file is read in chunks and only up to the key, and lines beyond 64 KiB are cut.
 QByteArray ReadIni(const QString& file, QByteArrayView section, QByteArrayView key,
                    const QByteArray& def);
 

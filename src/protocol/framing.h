@@ -1,8 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <QByteArray>
 #include <QByteArrayView>
-#include <optional>
 
 // A packet is a 2-byte little-endian payload length, a 2-byte little-endian type and
 // the payload. Both header fields are read unsigned: a real server never sets their
@@ -10,8 +10,8 @@
 struct PacketView
 {
     quint16 type = 0;
-    QByteArrayView payload;  // points into the buffer that was parsed
-    qsizetype consumed = 0;  // header + payload
+    QByteArrayView payload; // points into the buffer that was parsed
+    qsizetype consumed = 0; // header + payload
 };
 
 // The packet at the front of `buffer`, or nothing while it is incomplete.

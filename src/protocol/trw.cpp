@@ -1,1 +1,535 @@
-// placeholder
+#include "trw.h"
+
+#include "framing.h"
+#include "payloadfields.h"
+#include "socks5.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+// A backlog this large is dispatched without yielding, so a server that sends faster
+// than the receivers consume cannot make the buffer grow without bound.
+constexpr qsizetype MaxYieldingBacklog = 8 * 1024 * 1024;
+// Dispatched bytes are cut off the front only once they are this many and at least
+// half the buffer, so removing packets never copies the rest each time.
+constexpr qsizetype CompactThreshold = 64 * 1024;
+} // namespace
+
+trw::trw(QObject* parent) : QObject(parent), m_tcp(new socks5(this))
+{
+    connect(m_tcp, &socks5::DataArrival, this,
+            [this](const QByteArray& data, qint32) { onDataArrival(data); });
+    connect(m_tcp, &socks5::Close, this, &trw::onClose);
+    connect(m_tcp, qOverload<>(&socks5::Connect), this, &trw::sendLogin);
+    connect(m_tcp, &socks5::SocksError, this,
+            [this](qint32 num, const QByteArray& desc) { reportTransportError(num, desc); });
+    connect(m_tcp, &socks5::SocksConnectError, this,
+            [this](qint32 num, const QByteArray& desc) { reportTransportError(num, desc); });
+    connect(m_tcp, &socks5::ConError, this,
+            [this](qint32 num, const QByteArray& desc) { reportTransportError(num, desc); });
+    // Socket errors come from the network, after whatever arrived before them.
+    connect(m_tcp, &socks5::SocksConnectionError, this, &trw::onSocketError);
+    connect(m_tcp, &socks5::propertiesChanged, this, &trw::propertiesChanged);
+}
+
+trw::~trw()
+{
+    disconnect(m_tcp, nullptr, this, nullptr);
+}
+
+// --- properties ---
+
+void trw::setNapsterUsername(const QByteArray& v)
+{
+    m_username = v;
+    Q_EMIT propertiesChanged();
+}
+
+void trw::setNapsterPassword(const QByteArray& v)
+{
+    m_password = v;
+}
+
+void trw::setBehindaFirewall(bool v)
+{
+    m_firewalled = v;
+    Q_EMIT propertiesChanged();
+}
+
+void trw::setUseSocks5(bool v)
+{
+    m_useSocks5 = v;
+    Q_EMIT propertiesChanged();
+}
+
+void trw::setPort(int v)
+{
+    m_port = v;
+    Q_EMIT propertiesChanged();
+}
+
+void trw::setNapsterVersionString(const QByteArray& v)
+{
+    m_version = v;
+    Q_EMIT propertiesChanged();
+}
+
+QByteArray trw::SocksHost() const
+{
+    return m_tcp->SocksHost();
+}
+
+void trw::setSocksHost(const QByteArray& v)
+{
+    m_tcp->setSocksHost(v);
+}
+
+int trw::SocksPort() const
+{
+    return m_tcp->SocksPort();
+}
+
+void trw::setSocksPort(int v)
+{
+    m_tcp->setSocksPort(v);
+}
+
+// --- connection ---
+
+void trw::Napster_Connect(const QByteArray& IP, qint64 Port)
+{
+    Napster_Connect(IP, QByteArray::number(Port));
+}
+
+void trw::Napster_Connect(const QByteArray& IP, const QByteArray& Port)
+{
+    const quint64 call = ++m_userCalls;
+    if (m_username.isEmpty() || m_password.isEmpty()) {
+        Q_EMIT NapsterConnectionError(m_username.isEmpty() ? QByteArrayLiteral("No Username")
+                                                           : QByteArrayLiteral("No Password"),
+                                      0);
+        if (call == m_userCalls) endConnection();
+        return;
+    }
+    resetStream();
+    m_tcp->setUseproxy(m_useSocks5);
+    m_tcp->DisConnect();
+    m_tcp->Connect(IP, Port);
+    // A failure inside Connect has been reported already (error, then disconnect);
+    // Connecting still follows unless the receiver started over meanwhile.
+    if (call == m_userCalls) Q_EMIT NapsterConnecting();
+}
+
+void trw::Napster_DisConnect()
+{
+    ++m_userCalls;
+    endConnection();
+}
+
+void trw::endConnection()
+{
+    m_tcp->DisConnect();
+    resetStream();
+    Q_EMIT NapsterDisConnected();
+}
+
+void trw::resetStream()
+{
+    ++m_stream;
+    m_buffer.clear();
+    m_readPos = 0;
+    m_pendingEnd = PendingEnd::None;
+    m_pendingErrorText.clear();
+}
+
+bool trw::Send_Napster_Packed(int DATA_TYPE, const QByteArray& data)
+{
+    if (data.size() > MaxPayload) return false;
+    m_tcp->SendData(FramePacket(quint16(DATA_TYPE), data));
+    return true;
+}
+
+void trw::sendLogin()
+{
+    const QByteArray port = QByteArray::number(m_firewalled ? 0 : m_port);
+    Send_Napster_Packed(2, m_username + ' ' + m_password + ' ' + port + " \"" + m_version + "\" 0");
+}
+
+// --- commands ---
+
+namespace {
+QByteArray quotedName(const QByteArray& user, const QByteArray& filename)
+{
+    return user + " \"" + filename + '"';
+}
+} // namespace
+
+bool trw::Napster_Search(const QByteArray& Artist, const QByteArray& MaxResults,
+                         const QByteArray& linespeed, const QByteArray& freq,
+                         const QByteArray& bitrate)
+{
+    // The clauses carry their own leading blanks; bitrate goes before freq on the wire.
+    return Send_Napster_Packed(200, "FILENAME CONTAINS \"" + Artist + "\" " + MaxResults +
+                                        linespeed + bitrate + freq);
+}
+
+bool trw::Napster_RequestDownload(const QByteArray& user, const QByteArray& filename)
+{
+    return Send_Napster_Packed(203, quotedName(user, filename));
+}
+
+bool trw::Napster_SendPrivMSG(const QByteArray& ToUser, const QByteArray& TheMessage)
+{
+    return Send_Napster_Packed(205, ToUser + ' ' + TheMessage);
+}
+
+bool trw::Napster_BrowseFiles(const QByteArray& ToUser)
+{
+    return Send_Napster_Packed(211, ToUser);
+}
+
+bool trw::Napster_Join_Channel(const QByteArray& ChannelName)
+{
+    return Send_Napster_Packed(400, ChannelName);
+}
+
+bool trw::Napster_Part_Channel(const QByteArray& ChannelName)
+{
+    return Send_Napster_Packed(401, ChannelName);
+}
+
+bool trw::Napster_Say_to_Channel(const QByteArray& ChannelName, const QByteArray& Message)
+{
+    return Send_Napster_Packed(402, ChannelName + ' ' + Message);
+}
+
+bool trw::Napster_RequestAltDownload(const QByteArray& user, const QByteArray& filename)
+{
+    return Send_Napster_Packed(500, quotedName(user, filename));
+}
+
+bool trw::Napster_WhoisRequest(const QByteArray& FromUser)
+{
+    return Send_Napster_Packed(603, FromUser);
+}
+
+bool trw::Napster_Accept_Download(const QByteArray& ToUser, const QByteArray& filename)
+{
+    return Send_Napster_Packed(608, quotedName(ToUser, filename));
+}
+
+bool trw::Napster_Not_Accept_Download_Querylimit(const QByteArray& ToUser,
+                                                 const QByteArray& filename,
+                                                 const QByteArray& Limit)
+{
+    return Send_Napster_Packed(619, quotedName(ToUser, filename) + ' ' + Limit);
+}
+
+bool trw::Napster_Ping_User(const QByteArray& ToUser)
+{
+    return Send_Napster_Packed(751, ToUser);
+}
+
+bool trw::Napster_ADD_ShareFile(const QByteArray& filename, const QByteArray& filesize,
+                                const QByteArray& bitrate, const QByteArray& freq,
+                                const QByteArray& length)
+{
+    return Send_Napster_Packed(100, '"' + filename + "\" 0000000000 " + filesize + ' ' + bitrate +
+                                        ' ' + freq + ' ' + length);
+}
+
+bool trw::Napster_Remove_ShareFile(const QByteArray& filename)
+{
+    return Send_Napster_Packed(102, filename);
+}
+
+bool trw::OpenNap_GetLinkedServer()
+{
+    return Send_Napster_Packed(10112, QByteArray());
+}
+
+// --- events of the connector ---
+
+void trw::onDataArrival(const QByteArray& data)
+{
+    m_buffer.append(data);
+    // A running or scheduled loop reads the buffer afresh and takes these bytes in turn.
+    if (!m_processing && !m_continuationPending) ProcessBuffer();
+}
+
+bool trw::backlogPending() const
+{
+    return m_processing || m_continuationPending;
+}
+
+void trw::onClose()
+{
+    if (backlogPending()) {
+        if (m_pendingEnd == PendingEnd::None) m_pendingEnd = PendingEnd::Close;
+        return;
+    }
+    endConnection();
+}
+
+void trw::onSocketError(qint32 num, const QByteArray& desc)
+{
+    if (backlogPending()) {
+        if (m_pendingEnd == PendingEnd::None) {
+            m_pendingEnd = PendingEnd::Error;
+            m_pendingErrorNum = num;
+            m_pendingErrorText = desc;
+        }
+        return;
+    }
+    reportTransportError(num, desc);
+}
+
+void trw::reportTransportError(qint32 num, const QByteArray& desc)
+{
+    const quint64 call = m_userCalls;
+    Q_EMIT NapsterConnectionError(desc, num);
+    if (call == m_userCalls) endConnection();
+}
+
+void trw::finishPendingEnd()
+{
+    const PendingEnd end = m_pendingEnd;
+    m_pendingEnd = PendingEnd::None;
+    if (end == PendingEnd::Close)
+        endConnection();
+    else if (end == PendingEnd::Error)
+        reportTransportError(m_pendingErrorNum, std::exchange(m_pendingErrorText, {}));
+}
+
+// --- reassembly ---
+
+void trw::ProcessBuffer()
+{
+    if (m_processing) return;
+    m_processing = true;
+    const QPointer<trw> alive(this);
+    const quint64 stream = m_stream;
+    QElapsedTimer slice;
+    slice.start();
+    bool yielded = false;
+    for (;;) {
+        const auto packet = NextPacket(QByteArrayView(m_buffer).sliced(m_readPos));
+        if (!packet) break;
+        m_readPos += packet->consumed;
+        DispatchMessage(packet->type, packet->payload);
+        if (!alive) return;
+        if (m_stream != stream) {
+            // Connected anew or closed inside the event: the rest was the old connection's.
+            m_processing = false;
+            return;
+        }
+        if (slice.nsecsElapsed() >= std::chrono::nanoseconds(dispatchSlice).count() &&
+            m_buffer.size() - m_readPos < MaxYieldingBacklog) {
+            yielded = true;
+            break;
+        }
+    }
+    if (m_readPos == m_buffer.size()) {
+        m_buffer.resize(0);
+        m_readPos = 0;
+    } else if (m_readPos >= CompactThreshold && m_readPos * 2 >= m_buffer.size()) {
+        m_buffer.remove(0, m_readPos);
+        m_readPos = 0;
+    }
+    m_processing = false;
+    if (yielded && NextPacket(QByteArrayView(m_buffer).sliced(m_readPos))) {
+        m_continuationPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_continuationPending = false;
+            ProcessBuffer();
+        });
+        return;
+    }
+    if (m_pendingEnd != PendingEnd::None) finishPendingEnd();
+}
+
+// --- dispatch ---
+
+QByteArray trw::IpNumberToDotted(QByteArrayView text)
+{
+    // Plain decimal digits only; anything else, or a value past 32 bits, is no address.
+    quint64 n = 0;
+    bool ok = !text.isEmpty() && text.size() <= 10;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            ok = false;
+            break;
+        }
+        n = n * 10 + quint64(c - '0');
+    }
+    if (!ok || n > 0xffffffffULL) n = 0;
+    // The first byte on the wire is the lowest of the number. Called for every result,
+    // so the text is written in one go.
+    char out[16];
+    char* p = out;
+    for (int part = 0; part < 4; ++part) {
+        const unsigned v = unsigned(n >> (8 * part)) & 0xffu;
+        if (v >= 100) *p++ = char('0' + v / 100);
+        if (v >= 10) *p++ = char('0' + v / 10 % 10);
+        *p++ = char('0' + v % 10);
+        if (part < 3) *p++ = '.';
+    }
+    return QByteArray(out, p - out);
+}
+
+void trw::DispatchMessage(quint16 type, QByteArrayView payload)
+{
+    // Every field is copied out of the payload before the first signal: a receiver may
+    // reconnect, which releases the buffer the payload points into.
+    PayloadFields f(payload);
+    switch (type) {
+    case 0: {
+        const quint64 call = m_userCalls;
+        Q_EMIT NapsterConnectionError(payload.toByteArray(), 0);
+        if (call == m_userCalls) endConnection();
+        break;
+    }
+    case 3:
+        Q_EMIT NapsterConnected();
+        break;
+    case 201: {
+        const QByteArray filename = f.quoted();
+        f.skipWord(); // checksum
+        const QByteArray tsize = f.word();
+        const QByteArray bitrate = f.word();
+        const QByteArray freq = f.word();
+        const QByteArray tlength = f.word();
+        const QByteArray nick = f.word();
+        const QByteArray ip = IpNumberToDotted(f.word());
+        const QByteArray speed = f.word();
+        Q_EMIT NapsterSearchRespond(filename, tsize, bitrate, freq, tlength, nick, ip, speed);
+        break;
+    }
+    case 202:
+        Q_EMIT NapsterSearchRespondEnd();
+        break;
+    case 204:
+    case 501: {
+        const QByteArray user = f.word();
+        const QByteArray ip = IpNumberToDotted(f.word());
+        const QByteArray port = f.word();
+        const QByteArray filename = f.quoted();
+        f.skipWord(); // checksum
+        const QByteArray speed = f.word();
+        if (type == 204)
+            Q_EMIT NapsterDownloadAck(user, ip, port, filename, speed);
+        else
+            Q_EMIT NapsterAltDownloadAck(user, ip, port, filename, speed);
+        break;
+    }
+    case 205: {
+        const QByteArray user = f.word();
+        Q_EMIT NapsterGetPrivMSG(user, f.rest());
+        break;
+    }
+    case 206:
+    case 607:
+    case 620: {
+        const QByteArray user = f.word();
+        const QByteArray filename = f.quoted();
+        if (type == 206)
+            Q_EMIT NapsterDownloadError(user, filename);
+        else if (type == 607)
+            Q_EMIT NapsterDownloadRequest(user, filename);
+        else
+            Q_EMIT NapsterDownloadQueryReached(user, filename);
+        break;
+    }
+    case 212: {
+        const QByteArray user = f.word();
+        const QByteArray filename = f.quoted();
+        f.skipWord(); // checksum
+        const QByteArray tsize = f.word();
+        const QByteArray bitrate = f.word();
+        const QByteArray freq = f.word();
+        const QByteArray ttime = f.word();
+        Q_EMIT NapsterFileBrowseResponse(user, filename, tsize, bitrate, freq, ttime);
+        break;
+    }
+    case 213:
+        Q_EMIT NapsterFileBrowseResponseEnd();
+        break;
+    case 214: {
+        const QByteArray users = f.word();
+        const QByteArray files = f.word();
+        const QByteArray size = f.word();
+        Q_EMIT NapsterStats(users, files, size);
+        break;
+    }
+    case 403: {
+        // Only the first word of the message is taken, as the channel code always did;
+        // nothing listens to public messages.
+        const QByteArray channel = f.word();
+        const QByteArray user = f.word();
+        const QByteArray text = f.word();
+        Q_EMIT NapsterPublicMessage(channel, user, text);
+        break;
+    }
+    case 404:
+        Q_EMIT NapsterConnectionError(payload.toByteArray(), 0);
+        break;
+    case 405:
+        Q_EMIT NapsterjoinChannelOk(f.word());
+        break;
+    case 406:
+    case 407: {
+        const QByteArray channel = f.word();
+        const QByteArray user = f.word();
+        const QByteArray shared = f.word();
+        const QByteArray speed = f.word();
+        if (type == 406)
+            Q_EMIT NapsterUserJoinChannel(channel, user, shared, speed);
+        else
+            Q_EMIT NapsterUserPartChannel(channel, user, shared, speed);
+        break;
+    }
+    case 604: {
+        const QByteArray user = f.word();
+        const QByteArray level = f.quoted();
+        const QByteArray conTime = f.word();
+        const QByteArray channels = f.quoted();
+        const QByteArray status = f.quoted();
+        const QByteArray shared = f.word();
+        const QByteArray downloads = f.word();
+        const QByteArray uploads = f.word();
+        const QByteArray speed = f.word();
+        const QByteArray client = f.quoted();
+        Q_EMIT NapsterWhoisRespond(user, level, conTime, channels, status, shared, downloads,
+                                   uploads, speed, client);
+        break;
+    }
+    case 621:
+        Q_EMIT NapsterReciveMotdLine(payload.toByteArray());
+        break;
+    case 751: {
+        const QByteArray user = payload.toByteArray();
+        const quint64 stream = m_stream;
+        Send_Napster_Packed(752, user);
+        if (stream == m_stream) Q_EMIT NapsterGetPingRequest(user);
+        break;
+    }
+    case 752:
+        Q_EMIT NapsterGetPingRespond(payload.toByteArray());
+        break;
+    case 10112: {
+        const QByteArray host1 = f.word();
+        const QByteArray port1 = f.word();
+        const QByteArray host2 = f.word();
+        const QByteArray port2 = f.word();
+        const QByteArray hops = f.word();
+        Q_EMIT OpenNapLinkedServer(host1, port1, host2, port2, hops);
+        break;
+    }
+    default:
+        break; // not a message this client knows
+    }
+}

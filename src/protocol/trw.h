@@ -1,9 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QObject>
-#include <chrono>
 
 class socks5;
 
@@ -17,11 +17,14 @@ class socks5;
 class trw : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QByteArray NapsterUsername READ NapsterUsername WRITE setNapsterUsername NOTIFY propertiesChanged)
-    Q_PROPERTY(bool BehindaFirewall READ BehindaFirewall WRITE setBehindaFirewall NOTIFY propertiesChanged)
+    Q_PROPERTY(QByteArray NapsterUsername READ NapsterUsername WRITE setNapsterUsername NOTIFY
+                   propertiesChanged)
+    Q_PROPERTY(
+        bool BehindaFirewall READ BehindaFirewall WRITE setBehindaFirewall NOTIFY propertiesChanged)
     Q_PROPERTY(bool UseSocks5 READ UseSocks5 WRITE setUseSocks5 NOTIFY propertiesChanged)
     Q_PROPERTY(int Port READ Port WRITE setPort NOTIFY propertiesChanged)
-    Q_PROPERTY(QByteArray NapsterVersionString READ NapsterVersionString WRITE setNapsterVersionString NOTIFY propertiesChanged)
+    Q_PROPERTY(QByteArray NapsterVersionString READ NapsterVersionString WRITE
+                   setNapsterVersionString NOTIFY propertiesChanged)
     Q_PROPERTY(QByteArray SocksHost READ SocksHost WRITE setSocksHost NOTIFY propertiesChanged)
     Q_PROPERTY(int SocksPort READ SocksPort WRITE setSocksPort NOTIFY propertiesChanged)
 
@@ -137,14 +140,15 @@ Q_SIGNALS:
 private:
     void onDataArrival(const QByteArray& data);
     void onClose();
-    void onTransportError(qint32 num, const QByteArray& Desc);
+    void onSocketError(qint32 num, const QByteArray& desc);
+    void reportTransportError(qint32 num, const QByteArray& desc);
     void sendLogin();
     void ProcessBuffer();
-    void scheduleContinuation();
     void DispatchMessage(quint16 type, QByteArrayView payload);
-    void disconnectHandling();
-    void finishPendingClose();
-    void resetBuffer();
+    bool backlogPending() const;
+    void finishPendingEnd();
+    void endConnection();
+    void resetStream();
 
     socks5* m_tcp = nullptr;
     QByteArray m_username;
@@ -157,14 +161,23 @@ private:
     // Receive buffer: bytes before m_readPos are dispatched already.
     QByteArray m_buffer;
     qsizetype m_readPos = 0;
-    // Bumped by every connect and disconnect; a dispatch loop that sees it change
-    // stops, so nothing of the old connection reaches the new one.
-    quint64 m_session = 0;
+    // Bumped whenever the connection is started anew or ended; a dispatch loop that
+    // sees it change stops, so nothing of the old connection reaches the new one.
+    quint64 m_stream = 0;
+    // Bumped by every Napster_Connect and Napster_DisConnect call; an event sequence
+    // stops when a receiver made one of them inside it.
+    quint64 m_userCalls = 0;
     bool m_processing = false;
     bool m_continuationPending = false;
-    // A close or transport error that arrived while packets received before it were
-    // still waiting: reported once they are dispatched, so the order holds.
-    enum class PendingEnd { None, Close, Error } m_pendingEnd = PendingEnd::None;
+    // A close or socket error that came while packets received before it were still
+    // waiting: reported once they are dispatched, so the order holds.
+    enum class PendingEnd
+    {
+        None,
+        Close,
+        Error
+    };
+    PendingEnd m_pendingEnd = PendingEnd::None;
     qint32 m_pendingErrorNum = 0;
     QByteArray m_pendingErrorText;
 };

@@ -1,0 +1,71 @@
+// Feeds arbitrary bytes to the INI reader as a file and checks what it promises: the
+// default, or a value of at most 254 characters without NUL and without trailing blanks.
+#include "ini.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+const QByteArray kDefault = QByteArrayLiteral("\x01<def>");
+
+void check(const QString& path, QByteArrayView section, QByteArrayView key)
+{
+    const QByteArray value = ReadIni(path, section, key, kDefault);
+    if (value == kDefault) return;
+    if (value.size() > 254 || value.contains('\0') || value.endsWith(' ')) std::abort();
+}
+
+// The first header and the first key after it, so that lookups also hit.
+void derivedNames(QByteArrayView data, QByteArrayView* section, QByteArrayView* key)
+{
+    const qsizetype open = data.indexOf('[');
+    if (open < 0) return;
+    const qsizetype close = data.indexOf(']', open);
+    if (close < 0) return;
+    *section = data.sliced(open + 1, close - open - 1);
+    QByteArrayView rest = data.sliced(close + 1);
+    while (!rest.isEmpty() && (rest.front() == '\r' || rest.front() == '\n'))
+        rest = rest.sliced(1);
+    const qsizetype equals = rest.indexOf('=');
+    if (equals >= 0) *key = rest.first(equals);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
+{
+    static QTemporaryFile* file = [] {
+        auto* created = new QTemporaryFile;
+        if (!created->open()) std::abort();
+        return created;
+    }();
+    const QByteArrayView data(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    if (!file->resize(0) || !file->seek(0) ||
+        file->write(data.data(), data.size()) != data.size() || !file->flush())
+        std::abort();
+    const QString path = file->fileName();
+
+    check(path, "CFG", "nick");
+    check(path, "", "");
+    check(path, "a", "a");
+
+    QByteArrayView section;
+    QByteArrayView key;
+    derivedNames(data, &section, &key);
+    check(path, section, key);
+
+    // Names cut straight from the input, bytes of any value included.
+    if (size >= 2) {
+        const qsizetype sectionLength = std::min<qsizetype>(bytes[0] % 16, data.size() - 2);
+        const qsizetype keyLength =
+            std::min<qsizetype>(bytes[1] % 16, data.size() - 2 - sectionLength);
+        check(path, data.sliced(2, sectionLength), data.sliced(2 + sectionLength, keyLength));
+    }
+    return 0;
+}
