@@ -1,1 +1,383 @@
-// placeholder
+#include "socks5.h"
+
+#include "socketerrors.h"
+
+#include <QNetworkProxy>
+#include <QTcpSocket>
+
+#include <limits>
+
+namespace {
+
+const QByteArray kTypeMismatch = QByteArrayLiteral("Type mismatch");
+const QByteArray kOverflow = QByteArrayLiteral("Overflow");
+const QByteArray kNotConnected = QByteArrayLiteral("Socket is not connected");
+const QByteArray kNoDns = QByteArrayLiteral("Error only Real IP's (no DNS) allowed!");
+const QByteArray kInvalidArgument = QByteArrayLiteral("Invalid procedure call or argument");
+
+// The longest CONNECT reply there is: a domain name of 255 bytes. Nothing beyond that
+// is ever kept waiting in the negotiation buffer.
+constexpr qsizetype kMaxReplyLength = 7 + 255;
+
+bool isDigits(QByteArrayView text)
+{
+    if (text.isEmpty()) return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// A decimal number with an optional leading minus. Numbers too large for 64 bits
+// are still numbers: they saturate, so range checks reject them.
+bool readDecimal(QByteArrayView text, qint64& value)
+{
+    const bool negative = text.startsWith('-');
+    const QByteArrayView digits = negative ? text.sliced(1) : text;
+    if (!isDigits(digits)) return false;
+    bool ok = false;
+    value = digits.toLongLong(&ok);
+    if (!ok) value = std::numeric_limits<qint64>::max();
+    if (negative) value = -value;
+    return true;
+}
+
+QByteArray methodRefusalText(quint8 method)
+{
+    switch (method) {
+    case 2:
+        return QByteArrayLiteral(
+            "ProxletError: Need Username and Password, Not supported yet by Proxlet!");
+    case 255:
+        return QByteArrayLiteral("No Acceptable Methods");
+    default:
+        return QByteArrayLiteral("ProxletError: Method Not understood!");
+    }
+}
+
+QByteArray connectRefusalText(quint8 code)
+{
+    switch (code) {
+    case 1:
+        return QByteArrayLiteral("general SOCKS server failure");
+    case 2:
+        return QByteArrayLiteral("connection not allowed by ruleset");
+    case 3:
+        return QByteArrayLiteral("Network unreachable");
+    case 4:
+        return QByteArrayLiteral("Host unreachable");
+    case 5:
+        return QByteArrayLiteral("Connection refused");
+    case 6:
+        return QByteArrayLiteral("TTL expired");
+    case 7:
+        return QByteArrayLiteral("Command not supported");
+    case 8:
+        return QByteArrayLiteral("Address type not supported");
+    default:
+        return QByteArrayLiteral("What?!?!?! What the fucking SocksServer meen?!?!!?");
+    }
+}
+
+// Length of a granted CONNECT reply, known once its address type (and for a domain
+// name its length byte) has arrived; 0 while that is still missing. An address type
+// nobody defined has no length, so whatever has arrived is taken as the reply.
+qsizetype grantedReplyLength(const QByteArray& reply)
+{
+    if (reply.size() < 4) return 0;
+    switch (quint8(reply.at(3))) {
+    case 1:
+        return 4 + 4 + 2;
+    case 4:
+        return 4 + 16 + 2;
+    case 3:
+        return reply.size() < 5 ? 0 : 4 + 1 + quint8(reply.at(4)) + 2;
+    default:
+        return reply.size();
+    }
+}
+
+} // namespace
+
+socks5::socks5(QObject* parent) : QObject(parent) {}
+
+socks5::~socks5()
+{
+    dropSocket();
+}
+
+void socks5::Connect(const QByteArray& RemoteHost, const QByteArray& RemotePort)
+{
+    m_state = 1;
+    m_sockState = 1;
+    dropSocket();
+    qint64 port = 0;
+    if (!readDecimal(RemotePort.trimmed(), port)) {
+        Q_EMIT SocksConnectError(ConnectorErrors::TypeMismatch, kTypeMismatch);
+        return;
+    }
+    if (port < 0 || port > 65535) {
+        Q_EMIT SocksConnectError(ConnectorErrors::Overflow, kOverflow);
+        return;
+    }
+    startConnection(RemoteHost, quint16(port));
+}
+
+void socks5::Connect(const QByteArray& RemoteHost, qint64 RemotePort)
+{
+    m_state = 1;
+    m_sockState = 1;
+    dropSocket();
+    if (RemotePort < 0 || RemotePort > 65535) {
+        Q_EMIT SocksConnectError(ConnectorErrors::Overflow, kOverflow);
+        return;
+    }
+    startConnection(RemoteHost, quint16(RemotePort));
+}
+
+void socks5::startConnection(const QByteArray& RemoteHost, quint16 RemotePort)
+{
+    m_remoteHost = RemoteHost;
+    m_remotePort = RemotePort;
+    m_proxyMode = m_useproxy;
+
+    QByteArray host = m_remoteHost;
+    quint16 port = m_remotePort;
+    if (m_proxyMode) {
+        if (m_socksPort < 0 || m_socksPort > 65535) {
+            Q_EMIT SocksConnectError(ConnectorErrors::Overflow, kOverflow);
+            return;
+        }
+        host = m_socksHost;
+        port = quint16(m_socksPort);
+    }
+
+    // No parent: a receiver may destroy this component while the socket is inside one
+    // of its own notifications, so the socket is only ever released with deleteLater.
+    auto* socket = new QTcpSocket;
+    // The system's proxy settings must not reroute a connection the user configured.
+    socket->setProxy(QNetworkProxy::NoProxy);
+    connect(socket, &QTcpSocket::connected, this, [this, socket] { onSocketConnected(socket); });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onSocketReadyRead(socket); });
+    connect(socket, &QTcpSocket::disconnected, this,
+            [this, socket] { onSocketDisconnected(socket); });
+    connect(socket, &QTcpSocket::errorOccurred, this,
+            [this, socket](QAbstractSocket::SocketError error) { onSocketError(socket, error); });
+    m_socket = socket;
+    // Qt may report the outcome from inside this call already; nothing follows it here.
+    socket->connectToHost(QString::fromLatin1(host), port);
+}
+
+void socks5::DisConnect()
+{
+    dropSocket();
+    m_state = 0;
+    m_sockState = 0;
+}
+
+void socks5::SendData(const QByteArray& data)
+{
+    QTcpSocket* socket = m_socket.data();
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+        Q_EMIT ConError(ConnectorErrors::NotConnected, kNotConnected);
+        return;
+    }
+    if (socket->write(data) < 0)
+        Q_EMIT ConError(SocketErrorNumber(socket->error()), socket->errorString().toLatin1());
+}
+
+void socks5::dropSocket()
+{
+    ++m_generation;
+    m_reply.clear();
+    m_negotiationOver = false;
+    m_socketFailed = false;
+    QTcpSocket* socket = m_socket.data();
+    m_socket = nullptr;
+    if (!socket) return;
+    // Cut it off first so that nothing the abort raises reaches us.
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+bool socks5::isCurrent(const QTcpSocket* socket) const
+{
+    return socket && socket == m_socket.data();
+}
+
+void socks5::onSocketConnected(QTcpSocket* socket)
+{
+    if (!isCurrent(socket)) return;
+    m_sockState = 2;
+    if (m_proxyMode) {
+        socket->write(QByteArray("\x05\x01\x00", 3));
+        return;
+    }
+    m_state = 0;
+    m_sockState = 7;
+    Q_EMIT Connect();
+}
+
+void socks5::onSocketReadyRead(QTcpSocket* socket)
+{
+    if (!isCurrent(socket)) return;
+    const QByteArray data = socket->readAll();
+    if (data.isEmpty()) return;
+    if (!m_proxyMode || m_state == 7) {
+        Q_EMIT DataArrival(data, qint32(data.size()));
+        return;
+    }
+    HandleSocksReply(data);
+}
+
+void socks5::onSocketDisconnected(QTcpSocket* socket)
+{
+    if (!isCurrent(socket)) return;
+    const QPointer<socks5> self(this);
+    const quint64 generation = m_generation;
+    // What arrived together with the close is still the peer's data and comes first.
+    if (socket->bytesAvailable() > 0) {
+        onSocketReadyRead(socket);
+        if (!self || m_generation != generation) return;
+    }
+    const bool failed = m_socketFailed;
+    dropSocket();
+    // A failure was already reported as SocksConnectionError; its close is no news.
+    if (!failed) Q_EMIT Close();
+}
+
+void socks5::onSocketError(QTcpSocket* socket, QAbstractSocket::SocketError error)
+{
+    if (!isCurrent(socket)) return;
+    // The peer closing is reported by the disconnected notification that follows, as Close.
+    if (error == QAbstractSocket::RemoteHostClosedError) return;
+    m_socketFailed = true;
+    Q_EMIT SocksConnectionError(SocketErrorNumber(error), socket->errorString().toLatin1());
+}
+
+void socks5::stopNegotiation()
+{
+    m_negotiationOver = true;
+    m_reply.clear();
+}
+
+// The proxy's replies are a byte stream: a reply may come in pieces, and several may
+// come in one arrival. Each is taken once it is complete; what follows a granted
+// CONNECT reply is already the remote host's data.
+void socks5::HandleSocksReply(const QByteArray& arrival)
+{
+    if (m_negotiationOver) return;
+    m_reply += arrival;
+    while (m_reply.size() >= 2) {
+        if (m_sockState == 2) {
+            const quint8 method = quint8(m_reply.at(1));
+            m_reply.remove(0, 2);
+            if (method != 0) {
+                stopNegotiation();
+                Q_EMIT SocksError(method, methodRefusalText(method));
+                return;
+            }
+            m_sockState = 3;
+            const AddressBytes address = IpToBytes(m_remoteHost);
+            if (!address.ok) {
+                stopNegotiation();
+                Q_EMIT SocksError(address.errorNumber, address.errorText);
+                return;
+            }
+            m_socket->write(QByteArray("\x05\x01\x00\x01", 4) + address.bytes +
+                            PortToBytes(m_remotePort));
+            continue;
+        }
+        if (m_sockState == 3) {
+            const quint8 code = quint8(m_reply.at(1));
+            if (code != 0) {
+                m_sockState = 0;
+                stopNegotiation();
+                Q_EMIT SocksConnectError(code, connectRefusalText(code));
+                return;
+            }
+            const qsizetype length = grantedReplyLength(m_reply);
+            if (length == 0 || m_reply.size() < length) {
+                Q_ASSERT(m_reply.size() < kMaxReplyLength);
+                return;
+            }
+            const QByteArray payload = m_reply.mid(length);
+            m_reply.clear();
+            m_state = 7;
+            m_sockState = 4;
+            const QPointer<socks5> self(this);
+            const quint64 generation = m_generation;
+            Q_EMIT Connect();
+            if (!self || m_generation != generation || payload.isEmpty()) return;
+            Q_EMIT DataArrival(payload, qint32(payload.size()));
+            return;
+        }
+        // No reply is expected in any other sub-state.
+        m_reply.clear();
+        return;
+    }
+}
+
+qsizetype socks5::pos(QByteArrayView InString, QByteArrayView WhatString)
+{
+    const qsizetype index = InString.indexOf(WhatString);
+    if (index < 0) return InString.size();
+    return index + 1 - WhatString.size();
+}
+
+socks5::AddressBytes socks5::IpToBytes(QByteArrayView host)
+{
+    // Four parts split at the first three dots; the fourth ends at a fourth dot if any.
+    QByteArrayView parts[4];
+    QByteArrayView rest = host;
+    for (int i = 0; i < 4; ++i) {
+        const qsizetype length = pos(rest, ".");
+        parts[i] = rest.first(length);
+        rest = length < rest.size() ? rest.sliced(length + 1) : QByteArrayView();
+    }
+
+    AddressBytes result;
+    for (const QByteArrayView part : parts) {
+        qint64 value = 0;
+        if (!readDecimal(part, value)) {
+            result.errorNumber = ConnectorErrors::TypeMismatch;
+            result.errorText = kNoDns;
+            return result;
+        }
+        if (value < 0 || value > 255) {
+            result.errorNumber = ConnectorErrors::InvalidArgument;
+            result.errorText = kInvalidArgument;
+            return result;
+        }
+        result.bytes.append(char(value));
+    }
+    result.ok = true;
+    return result;
+}
+
+QByteArray socks5::PortToBytes(quint16 port)
+{
+    QByteArray bytes;
+    bytes.append(char(port / 256));
+    bytes.append(char(port % 256));
+    return bytes;
+}
+
+void socks5::setSocksHost(const QByteArray& host)
+{
+    m_socksHost = host;
+    Q_EMIT propertiesChanged();
+}
+
+void socks5::setSocksPort(int port)
+{
+    m_socksPort = port;
+    Q_EMIT propertiesChanged();
+}
+
+void socks5::setUseproxy(bool on)
+{
+    m_useproxy = on;
+    Q_EMIT propertiesChanged();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QObject>
@@ -45,7 +46,7 @@ public:
     struct AddressBytes
     {
         bool ok = false;
-        QByteArray bytes;  // four bytes when ok
+        QByteArray bytes; // four bytes when ok
         int errorNumber = 0;
         QByteArray errorText;
     };
@@ -73,12 +74,15 @@ Q_SIGNALS:
     void propertiesChanged();
 
 private:
-    void onSocketConnected();
-    void onSocketReadyRead();
-    void onSocketDisconnected();
-    void onSocketError();
-    void HandleSocksReply();
+    void startConnection(const QByteArray& RemoteHost, quint16 RemotePort);
+    void onSocketConnected(QTcpSocket* socket);
+    void onSocketReadyRead(QTcpSocket* socket);
+    void onSocketDisconnected(QTcpSocket* socket);
+    void onSocketError(QTcpSocket* socket, QAbstractSocket::SocketError error);
+    void HandleSocksReply(const QByteArray& arrival);
+    void stopNegotiation();
     void dropSocket();
+    bool isCurrent(const QTcpSocket* socket) const;
 
     QPointer<QTcpSocket> m_socket;
     QByteArray m_socksHost = QByteArrayLiteral("127.0.0.1");
@@ -87,9 +91,13 @@ private:
 
     QByteArray m_remoteHost;
     quint16 m_remotePort = 0;
-    bool m_proxyMode = false;  // the mode of the running connection
+    bool m_proxyMode = false; // the mode of the running connection
     int m_state = 0;
     int m_sockState = 0;
-    bool m_negotiationOver = false;  // a refusal was reported; later replies are ignored
-    QByteArray m_reply;              // proxy reply bytes not yet consumed
+    // Bumped whenever the socket is dropped, so a notification can tell that a receiver
+    // reconnected or disconnected underneath it.
+    quint64 m_generation = 0;
+    bool m_socketFailed = false;    // an error was reported; its close is not a Close
+    bool m_negotiationOver = false; // a refusal was reported; later replies are ignored
+    QByteArray m_reply;             // proxy reply bytes not yet consumed
 };
