@@ -1,1 +1,442 @@
-// placeholder
+#include "napserver.h"
+
+#include <QCryptographicHash>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+constexpr qsizetype HeaderSize = 4;
+// The header's length field is 16 bits, so no partial packet is ever longer than this.
+constexpr qsizetype MaxBuffered = HeaderSize + 65535;
+
+quint16 readLe16(const char* p)
+{
+    return quint16(quint8(p[0]) | (quint8(p[1]) << 8));
+}
+
+// Servers send an MD5 of the file's head; a hash of the path is stable and looks the same.
+QByteArray checksumFor(const QByteArray& path)
+{
+    return QCryptographicHash::hash(path, QCryptographicHash::Md5).toHex();
+}
+
+QByteArray quoted(const QByteArray& text)
+{
+    return '"' + text + '"';
+}
+
+// Splits `nick "path"` (the form of 203 and 500); a missing closing quote runs to the end.
+void splitNickAndPath(const QByteArray& payload, QByteArray* nick, QByteArray* path)
+{
+    const qsizetype blank = payload.indexOf(' ');
+    *nick = blank < 0 ? payload : payload.left(blank);
+    QByteArray rest = blank < 0 ? QByteArray() : payload.mid(blank + 1);
+    if (rest.startsWith('"')) {
+        rest.remove(0, 1);
+        const qsizetype close = rest.indexOf('"');
+        if (close >= 0) rest.truncate(close);
+    }
+    *path = rest;
+}
+
+// A name as a client may send it: trimmed, optionally in double quotes.
+QByteArray bareName(const QByteArray& payload)
+{
+    QByteArray name = payload.trimmed();
+    if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+bool sameNick(const QByteArray& a, const QByteArray& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+struct SearchQuery
+{
+    bool valid = false;
+    QList<QByteArray> words;
+    int maxResults = -1; // -1: no limit given
+};
+
+SearchQuery parseSearch(const QByteArray& payload)
+{
+    SearchQuery query;
+    static const QByteArray clause = QByteArrayLiteral("FILENAME CONTAINS \"");
+    const qsizetype start = payload.indexOf(clause);
+    if (start < 0) return query;
+    const qsizetype wordsStart = start + clause.size();
+    const qsizetype close = payload.indexOf('"', wordsStart);
+    if (close < 0) return query;
+    query.valid = true;
+    for (const QByteArray& word : payload.mid(wordsStart, close - wordsStart).split(' ')) {
+        if (!word.isEmpty()) query.words.append(word.toLower());
+    }
+    static const QByteArray maxClause = QByteArrayLiteral("MAX_RESULTS ");
+    const qsizetype max = payload.indexOf(maxClause, close);
+    if (max >= 0) {
+        QByteArray number = payload.mid(max + maxClause.size());
+        const qsizetype end = number.indexOf(' ');
+        if (end >= 0) number.truncate(end);
+        bool ok = false;
+        const int value = number.toInt(&ok);
+        if (ok && value >= 0) query.maxResults = value;
+    }
+    return query;
+}
+
+bool matches(const SearchQuery& query, const QByteArray& path)
+{
+    const QByteArray lower = path.toLower();
+    for (const QByteArray& word : query.words) {
+        if (!lower.contains(word)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+struct NapServer::Client
+{
+    int number = 0;
+    QTcpSocket* socket = nullptr;
+    QByteArray buffer;     // unparsed input; bounded by MaxBuffered
+    QByteArray pendingOut; // reply bytes not yet handed to the socket (chunked mode)
+    bool pumpScheduled = false;
+    bool closeWhenFlushed = false;
+    bool gone = false; // disconnected; the struct lives until the socket is deleted
+};
+
+NapServer::NapServer(QObject* parent) : QObject(parent), m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &NapServer::onNewConnection);
+}
+
+NapServer::~NapServer()
+{
+    // The sockets are children and go with this object; each one frees its struct then.
+    for (Client* client : std::as_const(m_clients)) {
+        client->gone = true;
+        client->socket->disconnect(this);
+        client->socket->abort();
+    }
+}
+
+bool NapServer::listen(quint16 port)
+{
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
+
+quint16 NapServer::port() const
+{
+    return m_server->serverPort();
+}
+
+void NapServer::close()
+{
+    m_server->close();
+    const QList<Client*> clients = m_clients;
+    for (Client* client : clients)
+        closeConnection(client->number);
+}
+
+QList<NapServer::Received> NapServer::receivedOfType(int type) const
+{
+    QList<Received> result;
+    for (const Received& r : m_received) {
+        if (r.type == type) result.append(r);
+    }
+    return result;
+}
+
+QByteArray NapServer::rawReceived(int connection) const
+{
+    return m_raw.value(connection);
+}
+
+void NapServer::sendPacket(int type, const QByteArray& payload, int connection)
+{
+    sendRaw(frame(type, payload), connection);
+}
+
+void NapServer::sendRaw(const QByteArray& bytes, int connection)
+{
+    if (Client* client = clientFor(connection)) write(client, bytes);
+}
+
+void NapServer::closeConnection(int connection)
+{
+    Client* client = clientFor(connection);
+    if (!client || client->closeWhenFlushed) return;
+    client->closeWhenFlushed = true;
+    // Bytes still waiting for their turn go out first; the pump closes after the last one.
+    if (client->pendingOut.isEmpty()) client->socket->disconnectFromHost();
+}
+
+QByteArray NapServer::frame(int type, const QByteArray& payload)
+{
+    const qsizetype length = payload.size();
+    QByteArray packet;
+    packet.reserve(HeaderSize + length);
+    packet.append(char(length & 0xff));
+    packet.append(char((length >> 8) & 0xff));
+    packet.append(char(type & 0xff));
+    packet.append(char((type >> 8) & 0xff));
+    packet.append(payload);
+    return packet;
+}
+
+QByteArray NapServer::resultPayload(const SharedFile& file)
+{
+    return quoted(file.path) + ' ' + checksumFor(file.path) + ' ' + QByteArray::number(file.size) +
+           ' ' + QByteArray::number(file.bitrate) + ' ' + QByteArray::number(file.freq) + ' ' +
+           QByteArray::number(file.length) + ' ' + file.nick + ' ' + QByteArray::number(file.ip) +
+           ' ' + QByteArray::number(file.speed);
+}
+
+void NapServer::onNewConnection()
+{
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        socket->setParent(this);
+        // Small replies, and chunked ones above all, must not wait for Nagle.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        auto* client = new Client;
+        client->number = ++m_connectionCount;
+        client->socket = socket;
+        m_clients.append(client);
+        m_raw.insert(client->number, QByteArray());
+
+        connect(socket, &QTcpSocket::readyRead, this, [this, client] { onReadyRead(client); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, client] {
+            if (client->gone) return;
+            client->gone = true;
+            m_clients.removeOne(client);
+            client->socket->deleteLater();
+            Q_EMIT clientDisconnected(client->number);
+        });
+        // Freed with the socket, so a read loop still running for this client never
+        // touches freed memory.
+        connect(socket, &QObject::destroyed, [client] { delete client; });
+        Q_EMIT clientConnected(client->number);
+    }
+}
+
+void NapServer::onReadyRead(Client* client)
+{
+    const QPointer<NapServer> self(this);
+    while (!client->gone && client->socket->bytesAvailable() > 0) {
+        // Read no more than the room left: what stays unparsed is at most one partial
+        // packet, and a 16-bit length caps that at MaxBuffered.
+        const QByteArray chunk = client->socket->read(MaxBuffered - client->buffer.size());
+        if (chunk.isEmpty()) break;
+        m_raw[client->number].append(chunk);
+        client->buffer.append(chunk);
+
+        qsizetype offset = 0;
+        while (client->buffer.size() - offset >= HeaderSize) {
+            const char* head = client->buffer.constData() + offset;
+            const qsizetype length = readLe16(head);
+            const int type = readLe16(head + 2);
+            if (client->buffer.size() - offset < HeaderSize + length) break;
+            const QByteArray payload = client->buffer.mid(offset + HeaderSize, length);
+            offset += HeaderSize + length;
+            handlePacket(client, type, payload);
+            if (!self || client->gone) return;
+        }
+        // One compaction per read, not one per packet.
+        client->buffer.remove(0, offset);
+    }
+}
+
+void NapServer::handlePacket(Client* client, int type, const QByteArray& payload)
+{
+    const int connection = client->number;
+    m_received.append(Received{connection, type, payload});
+
+    const QPointer<NapServer> self(this);
+    const bool handled = handler && handler(connection, type, payload);
+    if (!self) return;
+    if (!handled && !client->gone) answer(client, type, payload);
+    if (self) Q_EMIT packetReceived(connection, type, payload);
+}
+
+void NapServer::answer(Client* client, int type, const QByteArray& payload)
+{
+    switch (type) {
+    case 2: // login
+        if (!loginRefusal.isEmpty()) {
+            write(client, frame(0, loginRefusal));
+            closeConnection(client->number);
+            return;
+        }
+        write(client, frame(3, loginAckPayload));
+        for (const QByteArray& line : std::as_const(motdLines))
+            write(client, frame(621, line));
+        if (sendStats) write(client, frame(214, statsPayload));
+        return;
+
+    case 200: { // search
+        const SearchQuery query = parseSearch(payload);
+        SearchMode mode = searchMode;
+        if (mode == SearchMode::Answer && !query.valid) mode = SearchMode::Error404End;
+        switch (mode) {
+        case SearchMode::Answer: {
+            int sent = 0;
+            for (const SharedFile& file : std::as_const(files)) {
+                if (query.maxResults >= 0 && sent >= query.maxResults) break;
+                if (filterResults && !matches(query, file.path)) continue;
+                write(client, frame(201, resultPayload(file)));
+                ++sent;
+            }
+            write(client, frame(202, QByteArray()));
+            return;
+        }
+        case SearchMode::Silent:
+            return;
+        case SearchMode::Close:
+            closeConnection(client->number);
+            return;
+        case SearchMode::Error404:
+            write(client, frame(404, error404Text));
+            return;
+        case SearchMode::Error404End:
+            write(client, frame(404, error404Text));
+            write(client, frame(202, QByteArray()));
+            return;
+        }
+        return;
+    }
+
+    case 203: // download
+        answerDownload(client, downloadMode, 204, payload);
+        return;
+
+    case 500: // alternate download: the sharer cannot accept connections
+        answerDownload(client, altDownloadMode, 501, payload);
+        return;
+
+    case 211: { // browse
+        const QByteArray nick = bareName(payload);
+        for (const SharedFile& file : std::as_const(files)) {
+            if (!sameNick(file.nick, nick)) continue;
+            write(client,
+                  frame(212, file.nick + ' ' + quoted(file.path) + ' ' + checksumFor(file.path) +
+                                 ' ' + QByteArray::number(file.size) + ' ' +
+                                 QByteArray::number(file.bitrate) + ' ' +
+                                 QByteArray::number(file.freq) + ' ' +
+                                 QByteArray::number(file.length)));
+        }
+        write(client, frame(213, QByteArray()));
+        return;
+    }
+
+    case 603: { // whois
+        const QByteArray nick = bareName(payload);
+        const auto configured = whois.constFind(nick);
+        if (configured != whois.constEnd()) {
+            write(client, frame(604, configured.value()));
+            return;
+        }
+        const SharedFile* first = nullptr;
+        int count = 0;
+        for (const SharedFile& file : std::as_const(files)) {
+            if (sameNick(file.nick, nick)) {
+                if (!first) first = &file;
+                ++count;
+            }
+        }
+        if (!first) {
+            write(client, frame(404, "user " + nick + " is not online"));
+            return;
+        }
+        write(client, frame(604, first->nick + " \"User\" 3600 \" \" \"Active\" " +
+                                     QByteArray::number(count) + " 0 0 " +
+                                     QByteArray::number(first->speed) + " \"napsim\""));
+        return;
+    }
+
+    case 751: // ping
+        if (answerPings) write(client, frame(752, payload));
+        return;
+
+    default: // 10112 and everything else are only recorded
+        return;
+    }
+}
+
+void NapServer::answerDownload(Client* client, DownloadMode mode, int ackType,
+                               const QByteArray& payload)
+{
+    QByteArray nick;
+    QByteArray path;
+    splitNickAndPath(payload, &nick, &path);
+    const QByteArray nickAndPath = nick + ' ' + quoted(path);
+    switch (mode) {
+    case DownloadMode::Ack:
+        for (const SharedFile& file : std::as_const(files)) {
+            if (sameNick(file.nick, nick) && file.path == path) {
+                write(client, frame(ackType, file.nick + ' ' + QByteArray::number(file.ip) + ' ' +
+                                                 QByteArray::number(file.dataPort) + ' ' +
+                                                 quoted(file.path) + ' ' + checksumFor(file.path) +
+                                                 ' ' + QByteArray::number(file.speed)));
+                return;
+            }
+        }
+        write(client, frame(206, nickAndPath));
+        return;
+    case DownloadMode::Offline:
+        write(client, frame(206, nickAndPath));
+        return;
+    case DownloadMode::QueueLimit:
+        write(client, frame(620, nickAndPath + ' ' + QByteArray::number(queueLimit)));
+        return;
+    case DownloadMode::Silent:
+        return;
+    }
+}
+
+void NapServer::write(Client* client, const QByteArray& bytes)
+{
+    if (client->gone || client->closeWhenFlushed) return;
+    if (chunkSize <= 0 && client->pendingOut.isEmpty()) {
+        client->socket->write(bytes);
+        return;
+    }
+    client->pendingOut.append(bytes);
+    if (!client->pumpScheduled) {
+        client->pumpScheduled = true;
+        const int connection = client->number;
+        QTimer::singleShot(0, this, [this, connection] { pumpOutput(connection); });
+    }
+}
+
+// Hands one piece of the queued output to the socket and comes back on the next turn;
+// looked up by number because the client may have gone in between.
+void NapServer::pumpOutput(int connection)
+{
+    Client* client = clientFor(connection);
+    if (!client) return;
+    const qsizetype piece = chunkSize > 0 ? chunkSize : client->pendingOut.size();
+    client->socket->write(client->pendingOut.left(piece));
+    client->socket->flush();
+    client->pendingOut.remove(0, piece);
+    if (!client->pendingOut.isEmpty()) {
+        QTimer::singleShot(0, this, [this, connection] { pumpOutput(connection); });
+        return;
+    }
+    client->pumpScheduled = false;
+    if (client->closeWhenFlushed) client->socket->disconnectFromHost();
+}
+
+NapServer::Client* NapServer::clientFor(int connection) const
+{
+    if (connection == 0) return m_clients.isEmpty() ? nullptr : m_clients.last();
+    for (Client* client : m_clients) {
+        if (client->number == connection) return client;
+    }
+    return nullptr;
+}

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <functional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -20,36 +20,38 @@ class NapServer : public QObject
 public:
     struct SharedFile
     {
-        QByteArray nick;      // the sharing user
-        QByteArray path;      // remote path, Windows style
+        QByteArray nick; // the sharing user
+        QByteArray path; // remote path, Windows style
         qint64 size = 0;
         int bitrate = 128;
         int freq = 44100;
-        int length = 180;     // seconds
-        quint32 ip = 16777343;  // address number (127.0.0.1)
-        int speed = 7;        // link speed code
-        int dataPort = 6699;  // the sharer's data port; 0 = firewalled
+        int length = 180;      // seconds
+        quint32 ip = 16777343; // address number (127.0.0.1)
+        int speed = 7;         // link speed code
+        int dataPort = 6699;   // the sharer's data port; 0 = firewalled
     };
 
     struct Received
     {
-        int connection = 0;   // 1-based number of the client connection
+        int connection = 0; // 1-based number of the client connection
         int type = 0;
         QByteArray payload;
     };
 
-    enum class SearchMode {
-        Answer,       // 201 for every matching file, then 202
-        Silent,       // say nothing
-        Close,        // close the connection
-        Error404,     // a 404 text, nothing else
-        Error404End,  // a 404 text followed by 202 (what servers do with a query they cannot parse)
+    enum class SearchMode
+    {
+        Answer,      // 201 for every matching file, then 202
+        Silent,      // say nothing
+        Close,       // close the connection
+        Error404,    // a 404 text, nothing else
+        Error404End, // a 404 text followed by 202 (what servers do with a query they cannot parse)
     };
 
-    enum class DownloadMode {
-        Ack,         // 204 with the sharer's address and data port
-        Offline,     // 206
-        QueueLimit,  // 620
+    enum class DownloadMode
+    {
+        Ack,        // 204 with the sharer's address and data port
+        Offline,    // 206
+        QueueLimit, // 620
         Silent,
     };
 
@@ -62,21 +64,21 @@ public:
     void close();
 
     // --- settings, read when the matching request arrives ---
-    QByteArray loginRefusal;              // non-empty: answer the login with type 0 and close
+    QByteArray loginRefusal; // non-empty: answer the login with type 0 and close
     QByteArray loginAckPayload = QByteArrayLiteral("anon@napsim");
-    QList<QByteArray> motdLines;          // 621 after the login acknowledgement
-    bool sendStats = true;                // 214 after the MOTD
+    QList<QByteArray> motdLines; // 621 after the login acknowledgement
+    bool sendStats = true;       // 214 after the MOTD
     QByteArray statsPayload = QByteArrayLiteral("3 42 17");
     SearchMode searchMode = SearchMode::Answer;
-    bool filterResults = true;            // only files whose path holds every search word
+    bool filterResults = true; // only files whose path holds every search word
     QByteArray error404Text = QByteArrayLiteral("invalid search request");
-    QList<SharedFile> files;              // what searches and browses report
+    QList<SharedFile> files; // what searches and browses report
     DownloadMode downloadMode = DownloadMode::Ack;
-    DownloadMode altDownloadMode = DownloadMode::Ack;  // for 500: 501 to the downloader
+    DownloadMode altDownloadMode = DownloadMode::Ack; // for 500: 501 to the downloader
     int queueLimit = 3;
-    QHash<QByteArray, QByteArray> whois;  // nick -> full 604 payload
-    bool answerPings = true;              // 751 -> 752 with the same payload
-    int chunkSize = 0;                    // > 0: write replies in pieces of this many bytes
+    QHash<QByteArray, QByteArray> whois; // nick -> full 604 payload
+    bool answerPings = true;             // 751 -> 752 with the same payload
+    int chunkSize = 0;                   // > 0: write replies in pieces of this many bytes
 
     // A test's own handler runs first; returning true means it handled the packet.
     std::function<bool(int connection, int type, const QByteArray& payload)> handler;
@@ -84,16 +86,17 @@ public:
     // --- what happened ---
     QList<Received> received() const { return m_received; }
     QList<Received> receivedOfType(int type) const;
-    QByteArray rawReceived(int connection) const;  // every byte, as it came
+    QByteArray rawReceived(int connection) const; // every byte, as it came
     int connectionCount() const { return m_connectionCount; }
 
-    // --- sending on the newest (or a given) connection ---
+    // --- sending on the newest open (or a given) connection; replies queued before a
+    // close still go out first ---
     void sendPacket(int type, const QByteArray& payload, int connection = 0);
     void sendRaw(const QByteArray& bytes, int connection = 0);
     void closeConnection(int connection = 0);
 
     static QByteArray frame(int type, const QByteArray& payload);
-    static QByteArray resultPayload(const SharedFile& file);  // 201 payload
+    static QByteArray resultPayload(const SharedFile& file); // 201 payload
 
 Q_SIGNALS:
     void clientConnected(int connection);
@@ -105,7 +108,10 @@ private:
     void onNewConnection();
     void onReadyRead(Client* client);
     void handlePacket(Client* client, int type, const QByteArray& payload);
+    void answer(Client* client, int type, const QByteArray& payload);
+    void answerDownload(Client* client, DownloadMode mode, int ackType, const QByteArray& payload);
     void write(Client* client, const QByteArray& bytes);
+    void pumpOutput(int connection);
     Client* clientFor(int connection) const;
 
     QTcpServer* m_server = nullptr;

@@ -1,1 +1,52 @@
 #pragma once
+
+// napsim's configuration file: single-byte text, one setting per line as "key = value".
+// Blank lines and lines whose first non-blank character is '#' are ignored. A value that
+// is a word or a number may be followed by "# comment"; text values (login-ack,
+// refuse-login, motd, stats, error404, whois, file) run to the end of the line, '#'
+// included. Any other key, or a line that does not read, is an error with its line number.
+//
+//   login-ack = anon@napsim           payload of the login acknowledgement (3)
+//   refuse-login = Invalid password   refuse every login with this text (0), then close
+//   motd = Welcome                    one message-of-the-day line (621); repeat, order kept
+//   stats = 3 42 17                   payload of the statistics (214); "off" sends none
+//   search = answer                   answer | silent | close | 404 | 404end
+//   filter = on                       on: answer only files holding every search word; off
+//   error404 = invalid search request the text the 404 search modes send
+//   download = ack                    ack | offline | queuelimit | silent (for 203)
+//   alt-download = ack                the same for the alternate download (500 -> 501)
+//   queue-limit = 3                   the limit that queuelimit reports (620)
+//   ping = on                         on: answer 751 with 752; off
+//   chunk = 0                         > 0: write replies in pieces of this many bytes
+//   whois = nick | payload            the whole 604 payload for that nick
+//   file = nick | path | size | bitrate | freq | length | speed | port [| ip]
+//
+// The fields of "file" and "whois" are separated by " | " (blank, bar, blank), so a bar
+// inside a path ("Song|wav.mp3") stays part of the path. port is the sharer's data port
+// (0 = firewalled); ip is dotted ("127.0.0.1") or an address number, 127.0.0.1 if left out.
+
+#include <QByteArray>
+#include <QString>
+
+class NapServer;
+
+struct NapsimConfigError
+{
+    int line = 0; // 1-based; 0 when the error is about the file as a whole
+    QString message;
+
+    QString toString() const; // "line 3: unknown key 'colour'"
+};
+
+namespace NapsimConfig {
+
+inline constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+
+// Applies every setting of `text` to `server`. On an error, returns false with the first
+// error; the settings before the bad line have already been applied.
+bool apply(const QByteArray& text, NapServer& server, NapsimConfigError* error);
+
+// Reads the file (at most MaxFileSize bytes) and applies it.
+bool load(const QString& path, NapServer& server, NapsimConfigError* error);
+
+} // namespace NapsimConfig
