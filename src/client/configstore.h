@@ -1,0 +1,39 @@
+#pragma once
+
+#include "configvalues.h"
+
+#include <QString>
+
+// Reads and writes "TRW.ini" in the data folder. The caller holds the live values; the
+// store only turns them into the file and back.
+class ConfigStore
+{
+public:
+    // The file name inside the data folder.
+    static QString filePath(const QString& appdir);
+
+    // The values of a first start: every key's default, the download folder the
+    // platform's one (else the home folder).
+    static ConfigValues defaults();
+
+    // Reads every key; a missing file, section or key, or an empty value gives that
+    // key's default. A check box that holds neither "0" nor "1", a list position outside
+    // its list and a column width that is not a sane number also give the default;
+    // `autowrap` takes only "true" and "false" and is clear for any other text. A window
+    // value that is not a number, or a width or height below 1, stays empty.
+    static ConfigValues load(const QString& appdir);
+
+    // Rewrites the whole file atomically, readable and writable by its owner only.
+    // `screenHeight` (1/1440 inch) bounds the stored top edge. Line breaks inside a
+    // text would start new keys, so they are written as blanks. Returns an empty text
+    // on success, else the reason; a failed write leaves the old file as it was.
+    static QString save(const QString& appdir, const ConfigValues& values, int screenHeight);
+
+    // The exact bytes `save` writes.
+    static QByteArray serialize(const ConfigValues& values, int screenHeight);
+};
+
+// The data folder: $TRW_HOME when set, else the user's configuration folder for the
+// application. It is created when missing; on failure the path is still returned and
+// `error` (when given) says why.
+QString ResolveAppDir(QString* error = nullptr);

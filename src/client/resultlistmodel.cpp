@@ -1,0 +1,241 @@
+#include "resultlistmodel.h"
+
+#include "formatting.h"
+#include "latin1fold.h"
+#include "resultbuffer.h"
+#include "resultintake.h"
+
+#include <algorithm>
+
+namespace {
+
+// Sorting compares texts without regard to letter case: bytes are folded with the
+// Latin-1 case table and then compared as unsigned bytes, so digits come before
+// letters and accented letters after "z". Equal texts keep their order.
+struct FoldTable
+{
+    std::array<unsigned char, 256> lower;
+    FoldTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            lower[size_t(c)] = latin1Fold(static_cast<unsigned char>(c));
+    }
+};
+
+bool foldedLess(QByteArrayView a, QByteArrayView b)
+{
+    static const FoldTable table;
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char ca = table.lower[static_cast<unsigned char>(a[i])];
+        const unsigned char cb = table.lower[static_cast<unsigned char>(b[i])];
+        if (ca != cb) return ca < cb;
+    }
+    return a.size() < b.size();
+}
+
+bool isDigits(QByteArrayView text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A tab or line break inside a field would break the line format of the headless output.
+QByteArray tsvField(QByteArray text)
+{
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+} // namespace
+
+ResultListModel::ResultListModel(QObject* parent)
+    : QAbstractTableModel(parent), m_captions{"Filename", "Filesize", "Bitrate",   "Freq",
+                                              "Time",     "User",     "Linespeed", "On Server"}
+{
+    m_nextOrder.fill(Qt::AscendingOrder);
+}
+
+int ResultListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ResultListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ResultListModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || !isRow(index.row())) return {};
+    return QString::fromLatin1(text(index.row(), index.column()));
+}
+
+QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section < 0 || section >= ColumnCount) return {};
+    return QString::fromLatin1(m_captions[size_t(section)]);
+}
+
+void ResultListModel::setCaption(int column, const QByteArray& caption)
+{
+    if (column < 0 || column >= ColumnCount) return;
+    m_captions[size_t(column)] = caption;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QByteArray ResultListModel::caption(int column) const
+{
+    return column >= 0 && column < ColumnCount ? m_captions[size_t(column)] : QByteArray();
+}
+
+void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte)
+{
+    const int first = int(m_rows.size());
+    std::vector<Row> fresh;
+    fresh.reserve(size_t(buffer.count()));
+    m_keyIndex.reserve(first + buffer.count());
+    for (ResultEntry& entry : buffer.usedRows()) {
+        // Found before, on this or another server, in this or an earlier search.
+        if (m_keyIndex.contains(entry.key)) continue;
+        m_keyIndex.insert(entry.key, first + int(fresh.size()));
+
+        Row& row = fresh.emplace_back();
+        row.key = std::move(entry.key);
+        row.columns[FilenameColumn] = std::move(entry.displayName);
+        if (filesizeinbyte) {
+            row.columns[FilesizeColumn] = makecomas(entry.size) + " bytes";
+        } else if (isDigits(entry.size)) {
+            row.columns[FilesizeColumn] = SizeText(entry.size.toDouble());
+        } else {
+            // A size that cannot be sized leaves the rest of this row empty; the row
+            // itself stays so that its file can still be seen and fetched.
+            continue;
+        }
+        row.columns[BitrateColumn] = std::move(entry.bitrate);
+        row.columns[FreqColumn] = std::move(entry.frequency);
+        row.columns[TimeColumn] = std::move(entry.time);
+        row.columns[UserColumn] = std::move(entry.nick);
+        row.columns[LinespeedColumn] = std::move(entry.speed);
+        row.columns[OnServerColumn] = std::move(entry.server);
+    }
+    buffer.ClearResultBuffer();
+
+    if (!fresh.empty()) {
+        beginInsertRows({}, first, first + int(fresh.size()) - 1);
+        m_rows.insert(m_rows.end(), std::make_move_iterator(fresh.begin()),
+                      std::make_move_iterator(fresh.end()));
+        endInsertRows();
+    }
+    Q_EMIT filesFound(QByteArray::number(rowCount()) + " Files found!");
+}
+
+void ResultListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount || m_rows.size() < 2) return;
+
+    struct Item
+    {
+        QByteArrayView text;
+        int row;
+    };
+    std::vector<Item> items;
+    items.reserve(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        items.push_back({m_rows[i].columns[size_t(column)], int(i)});
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(items.begin(), items.end(),
+                         [](const Item& a, const Item& b) { return foldedLess(a.text, b.text); });
+    else
+        std::stable_sort(items.begin(), items.end(),
+                         [](const Item& a, const Item& b) { return foldedLess(b.text, a.text); });
+
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRowOf(m_rows.size());
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    for (const Item& item : items) {
+        newRowOf[size_t(item.row)] = int(sorted.size());
+        sorted.push_back(std::move(m_rows[size_t(item.row)]));
+    }
+    m_rows = std::move(sorted);
+    reindexFrom(0);
+
+    // Selection and focus in a view follow their rows.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after.append(index.isValid() && isRow(index.row())
+                         ? createIndex(newRowOf[size_t(index.row())], index.column())
+                         : QModelIndex());
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+Qt::SortOrder ResultListModel::sortColumnClicked(int column)
+{
+    if (column < 0 || column >= ColumnCount) return Qt::AscendingOrder;
+    const Qt::SortOrder order = m_nextOrder[size_t(column)];
+    m_nextOrder[size_t(column)] =
+        order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    sort(column, order);
+    return order;
+}
+
+void ResultListModel::clearAll()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_keyIndex.clear();
+    endResetModel();
+}
+
+bool ResultListModel::clearRow(int row)
+{
+    if (!isRow(row)) return false;
+    beginRemoveRows({}, row, row);
+    m_keyIndex.remove(m_rows[size_t(row)].key);
+    m_rows.erase(m_rows.begin() + row);
+    reindexFrom(row);
+    endRemoveRows();
+    return true;
+}
+
+QByteArray ResultListModel::text(int row, int column) const
+{
+    if (!isRow(row) || column < 0 || column >= ColumnCount) return {};
+    return m_rows[size_t(row)].columns[size_t(column)];
+}
+
+QByteArray ResultListModel::keyAt(int row) const
+{
+    return isRow(row) ? m_rows[size_t(row)].key : QByteArray();
+}
+
+QByteArray ResultListModel::tsvHeader() const
+{
+    QByteArray line = m_captions[0];
+    for (int c = 1; c < ColumnCount; ++c)
+        line += '\t' + m_captions[size_t(c)];
+    return line + "\tKey";
+}
+
+QByteArray ResultListModel::tsvRow(int row) const
+{
+    if (!isRow(row)) return {};
+    const Row& r = m_rows[size_t(row)];
+    QByteArray line = tsvField(r.columns[0]);
+    for (int c = 1; c < ColumnCount; ++c)
+        line += '\t' + tsvField(r.columns[size_t(c)]);
+    return line + '\t' + tsvField(r.key);
+}
+
+void ResultListModel::reindexFrom(int first)
+{
+    for (size_t i = size_t(first); i < m_rows.size(); ++i)
+        m_keyIndex[m_rows[i].key] = int(i);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QHash>
+
+#include <array>
+#include <vector>
+
+class ResultBuffer;
+
+// The result list: one row per distinct result key, eight text columns. Rows stay in
+// the order they arrived until a header click sorts them once; later rows are appended.
+//
+// Keys are compared exactly, so keys that differ only in letter case are different
+// rows: the key names the remote file as the server spelled it and goes unchanged into
+// the download-information file, and peers may share both spellings.
+class ResultListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column
+    {
+        FilenameColumn,
+        FilesizeColumn,
+        BitrateColumn,
+        FreqColumn,
+        TimeColumn,
+        UserColumn,
+        LinespeedColumn,
+        OnServerColumn,
+        ColumnCount
+    };
+
+    explicit ResultListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    // Sorts once by the column's text, stably; see sortKeyLess() for the order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The language module may replace the default captions.
+    void setCaption(int column, const QByteArray& caption);
+    QByteArray caption(int column) const;
+
+    // Moves every used entry of `buffer` into the list in one insertion, skipping keys
+    // the list already holds, then frees the buffer and reports the row count.
+    void addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte);
+
+    // A header click: flips that column's own direction (the first click sorts
+    // ascending) and sorts once. Returns the direction used.
+    Qt::SortOrder sortColumnClicked(int column);
+
+    void clearAll();
+    // Removes one row; false when `row` is not a row.
+    bool clearRow(int row);
+
+    QByteArray text(int row, int column) const;
+    QByteArray displayNameAt(int row) const { return text(row, FilenameColumn); }
+    QByteArray keyAt(int row) const;
+    // The row holding `key`, or -1.
+    int rowOfKey(const QByteArray& key) const { return m_keyIndex.value(key, -1); }
+
+    // The headless search prints the list as tab-separated lines: the eight columns,
+    // then the row key.
+    QByteArray tsvHeader() const;
+    QByteArray tsvRow(int row) const;
+
+Q_SIGNALS:
+    // "N Files found!" for the second status bar panel, after every move into the list.
+    void filesFound(const QByteArray& statusText);
+
+private:
+    struct Row
+    {
+        QByteArray key;
+        std::array<QByteArray, ColumnCount> columns;
+    };
+
+    bool isRow(int row) const { return row >= 0 && size_t(row) < m_rows.size(); }
+    void reindexFrom(int first);
+
+    std::vector<Row> m_rows;
+    QHash<QByteArray, int> m_keyIndex;
+    std::array<QByteArray, ColumnCount> m_captions;
+    // The direction of each column's next click.
+    std::array<Qt::SortOrder, ColumnCount> m_nextOrder;
+};

@@ -1,0 +1,188 @@
+#include "serverlist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kReadChunk = 64 * 1024;
+
+QByteArray cell(const ServerRow& row, int column)
+{
+    return column == ServerList::ServerIpColumn ? row.address : row.network;
+}
+
+} // namespace
+
+ServerList::ServerList(QObject* parent) : QAbstractTableModel(parent) {}
+
+QString ServerList::fileIn(const QString& appdir)
+{
+    return QDir(appdir).filePath(QStringLiteral("servers.ini"));
+}
+
+void ServerList::clear()
+{
+    setRows({});
+}
+
+void ServerList::addRow(const QByteArray& address, const QByteArray& network)
+{
+    const int at = int(m_rows.size());
+    beginInsertRows(QModelIndex(), at, at);
+    m_rows.append(ServerRow{address, network});
+    endInsertRows();
+}
+
+void ServerList::setRows(QList<ServerRow> rows)
+{
+    if (rows.size() > kMaxRows) rows.resize(kMaxRows);
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void ServerList::loadserverlist(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        clear();
+        return;
+    }
+    setRows(readServerList(file));
+}
+
+bool ServerList::savelist(const QString& fileName)
+{
+    QSaveFile file(fileName);
+    const QByteArray bytes = serverListBytes(m_rows);
+    const bool ok =
+        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (ok) return true;
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    Q_EMIT saveFailed("Could not save " + QFile::encodeName(fileName) + ": " + reason.toLatin1());
+    return false;
+}
+
+void ServerList::removeSelected(const QModelIndexList& selected)
+{
+    QList<int> rows;
+    for (const QModelIndex& index : selected) {
+        if (index.isValid() && index.model() == this) rows.append(index.row());
+    }
+    removeSelected(std::move(rows));
+}
+
+void ServerList::removeSelected(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // From the bottom up, one block of neighbouring rows at a time, so each index still
+    // names the row it named when the selection was taken.
+    qsizetype i = 0;
+    while (i < rows.size()) {
+        const int last = rows.at(i);
+        if (last < 0 || last >= m_rows.size()) {
+            ++i;
+            continue;
+        }
+        int first = last;
+        ++i;
+        while (i < rows.size() && rows.at(i) == first - 1 && rows.at(i) >= 0) {
+            first = rows.at(i);
+            ++i;
+        }
+        beginRemoveRows(QModelIndex(), first, last);
+        m_rows.remove(first, last - first + 1);
+        endRemoveRows();
+    }
+}
+
+ServerRow ServerList::parseServerLine(QByteArrayView line)
+{
+    const qsizetype bar = line.indexOf('|');
+    if (bar < 0) return ServerRow{line.toByteArray(), {}};
+    const QByteArrayView rest = line.sliced(bar + 1);
+    const qsizetype nextBar = rest.indexOf('|');
+    return ServerRow{line.first(bar).toByteArray(),
+                     (nextBar < 0 ? rest : rest.first(nextBar)).toByteArray()};
+}
+
+QList<ServerRow> ServerList::readServerList(QIODevice& device)
+{
+    QList<ServerRow> rows;
+    QByteArray line;
+    bool lineOpen = false; // bytes of an unfinished line have been seen
+    qint64 total = 0;
+    QByteArray chunk;
+    while (rows.size() < kMaxRows && total < kMaxFileBytes) {
+        chunk = device.read(std::min(kReadChunk, kMaxFileBytes - total));
+        if (chunk.isEmpty()) break;
+        total += chunk.size();
+        for (const char c : std::as_const(chunk)) {
+            if (c == '\n') {
+                // CR LF ends a line as LF does; the CR is not part of it.
+                if (line.endsWith('\r') && line.size() <= kMaxLineLength) line.chop(1);
+                rows.append(parseServerLine(line.first(std::min(line.size(), kMaxLineLength))));
+                line.clear();
+                lineOpen = false;
+                if (rows.size() >= kMaxRows) break;
+                continue;
+            }
+            lineOpen = true;
+            // One byte past the limit is kept so that a CR right at the limit can still
+            // be told apart from data.
+            if (line.size() <= kMaxLineLength) line.append(c);
+        }
+    }
+    if (lineOpen && rows.size() < kMaxRows)
+        rows.append(parseServerLine(line.first(std::min(line.size(), kMaxLineLength))));
+    return rows;
+}
+
+QByteArray ServerList::serverListBytes(const QList<ServerRow>& rows)
+{
+    QByteArray bytes;
+    qsizetype size = 0;
+    for (const ServerRow& row : rows)
+        size += row.address.size() + row.network.size() + 3;
+    bytes.reserve(size);
+    for (const ServerRow& row : rows) {
+        bytes += row.address;
+        bytes += '|';
+        bytes += row.network;
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+int ServerList::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ServerList::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant ServerList::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() > 1) return {};
+    const QByteArray text = cell(m_rows.at(index.row()), index.column());
+    if (role == Qt::DisplayRole) return QString::fromLatin1(text);
+    if (role == RawBytesRole) return text;
+    return {};
+}
+
+QVariant ServerList::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section == ServerIpColumn) return QStringLiteral("Server IP");
+    if (section == ServerNetworkColumn) return QStringLiteral("Server Network");
+    return {};
+}
