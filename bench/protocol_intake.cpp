@@ -40,8 +40,8 @@ struct Run
     qint64 results = 0;
 };
 
-// Feeds `stream` `repeat` times; the driver lets the event loop run whenever the
-// client handed the rest of a burst to it.
+// Feeds `stream` `repeat` times. Like a socket, each arrival comes from its own turn of
+// the event loop, so the client's deferred slices run between arrivals.
 Run feed(const QByteArray& stream, int repeat, qint64 expected)
 {
     trw client;
@@ -61,6 +61,7 @@ Run feed(const QByteArray& stream, int repeat, qint64 expected)
         for (qsizetype at = 0; at < stream.size(); at += Arrival) {
             const QByteArray piece = stream.mid(at, Arrival);
             Q_EMIT client.tcp()->DataArrival(piece, qint32(piece.size()));
+            QCoreApplication::processEvents();
         }
     }
     while (count < expected)
