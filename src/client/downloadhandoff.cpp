@@ -1,0 +1,104 @@
+#include "downloadhandoff.h"
+
+#include "downloadinfo.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cstring>
+
+namespace {
+
+// QProcess reports why the program did not run only as text ("execv: Permission
+// denied"); the box's title wants the system's error number, so find the number whose
+// description ends the text. 0 when none matches.
+int systemErrorNumber(const QString& text)
+{
+    constexpr int kLastErrno = 200;
+    for (int number = 1; number < kLastErrno; ++number) {
+        const QString description = QString::fromLocal8Bit(std::strerror(number));
+        if (!description.isEmpty() && text.endsWith(description)) return number;
+    }
+    return 0;
+}
+
+} // namespace
+
+DownloadHandoff::DownloadHandoff(const QString& appdir)
+    : enginePath(QCoreApplication::applicationDirPath() + QStringLiteral("/trwdownload")),
+      m_appdir(appdir)
+{
+}
+
+QString DownloadHandoff::infoFileErrorTitle()
+{
+    return QStringLiteral("Error creating Download-Information File");
+}
+
+QString DownloadHandoff::infoFileErrorText(const QByteArray& displayName,
+                                           const QString& description)
+{
+    return QStringLiteral("Error while creating the TRW Download info file. '") +
+           QString::fromLatin1(displayName) + QStringLiteral(".TRW' ") + u'\r' +
+           QStringLiteral("This error appears: ") + description;
+}
+
+QString DownloadHandoff::missingEngineText()
+{
+    return QStringLiteral(
+        "Could not find 'trwdownload' please copy the download-engine file to your trw dir.");
+}
+
+HandoffResult DownloadHandoff::startdownload(HandoffCaller caller, const QByteArray& displayName,
+                                             const QByteArray& fileKey, const QByteArray& user,
+                                             const QByteArray& server,
+                                             const QString& downloadFolder) const
+{
+    HandoffResult result;
+    const bool browser = caller == HandoffCaller::FileBrowser;
+    result.infoFilePath = downloadInfoPath(downloadFolder, displayName);
+
+    // A display name comes from a peer; one holding '/' would put the file elsewhere.
+    QString error = downloadInfoNameError(displayName);
+    DownloadInfo info;
+    info.fileKey = fileKey;
+    info.username = user;
+    info.server = server;
+    if (error.isEmpty() && writeDownloadInfo(result.infoFilePath, info, &error))
+        result.infoFileWritten = true;
+    if (!result.infoFileWritten) {
+        if (!browser) {
+            result.showMessage = true;
+            result.title = infoFileErrorTitle();
+            result.text = infoFileErrorText(displayName, error);
+        }
+        return result;
+    }
+
+    const QFileInfo engine(enginePath);
+    if (!engine.exists() || engine.isDir()) {
+        result.showMessage = true;
+        result.title = QStringLiteral("Error");
+        result.text = browser ? QStringLiteral("No such file or directory") : missingEngineText();
+        return result;
+    }
+
+    QProcess process;
+    process.setProgram(enginePath);
+    process.setArguments({quoteCommandLinePath(result.infoFilePath)});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TRW_HOME"), m_appdir);
+    process.setProcessEnvironment(env);
+    if (process.startDetached()) {
+        result.engineStarted = true;
+        return result;
+    }
+    result.showMessage = true;
+    result.text = process.errorString();
+    result.title = browser
+                       ? QStringLiteral("Error")
+                       : QStringLiteral("Error-") + QString::number(systemErrorNumber(result.text));
+    return result;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The three places that start downloads; each reports failures in its own way.
+enum class HandoffCaller
+{
+    ResultList,
+    DownloadManager,
+    FileBrowser
+};
+
+// What `startdownload` did, and the error box the window shows when `showMessage`.
+struct HandoffResult
+{
+    bool infoFileWritten = false;
+    bool engineStarted = false;
+    QString infoFilePath;
+    bool showMessage = false;
+    QString title;
+    QString text;
+};
+
+// The hand-off to the download engine: writes the download-information file into the
+// download folder and starts `trwdownload` detached, with the quoted path of that file
+// as its only argument and TRW_HOME set to the client's data folder, so that both
+// programs read the same "TRW.ini". The client keeps no record of the engine; the
+// engine owns the file from then on.
+class DownloadHandoff
+{
+public:
+    // `appdir` is the data folder; the engine is looked for beside the running program.
+    explicit DownloadHandoff(const QString& appdir);
+
+    // The engine program. Tests point it elsewhere.
+    QString enginePath;
+
+    // `downloadFolder` is the `savepath` setting as a local folder. The result list and
+    // the download manager get an error box for every failure; the user file browser
+    // only for a failed engine start.
+    HandoffResult startdownload(HandoffCaller caller, const QByteArray& displayName,
+                                const QByteArray& fileKey, const QByteArray& user,
+                                const QByteArray& server, const QString& downloadFolder) const;
+
+    // The message texts, exactly as the windows show them.
+    static QString infoFileErrorTitle();
+    static QString infoFileErrorText(const QByteArray& displayName, const QString& description);
+    static QString missingEngineText();
+
+private:
+    QString m_appdir;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The download-information file (".TRW") that carries one download from the search
+// client to the engine. It is INI text with one section:
+//   [TRW Download] CR LF  filename=<file key> CR LF  user=<nick> CR LF  server=<host:port> CR LF
+// Texts are single-byte and written without any escaping.
+
+// Section and keys as written; readers match them without regard to letter case.
+inline constexpr char kDownloadInfoSection[] = "TRW Download";
+inline constexpr char kDownloadInfoExtension[] = ".TRW";
+
+// What a reader gets for a key that is missing or empty.
+inline constexpr char kDownloadInfoDefault[] = "error";
+
+// The file dialog of `loadfilename` (the engine opens it when it has no path).
+inline constexpr char kLoadFilenameTitle[] = "Select TRW Download File!";
+inline constexpr char kLoadFilenameFilter[] = "TRW-Download File (*.trw)";
+inline constexpr char kLoadFilenameSeveralText[] = "Please select only one File!";
+inline constexpr char kLoadFilenameSeveralTitle[] = "Error";
+
+// The file key split as the engine keeps it: `FullFilename` and `FullFilesize`.
+struct FileKeyParts
+{
+    QByteArray filename;
+    QByteArray filesize;
+};
+
+// A file key is quote, remote path, quote, blank, size (and, from the download
+// manager, a blank and the server). The first character is dropped whatever it is; the
+// path runs to the next quote (or to the end); then the path's length plus two is
+// skipped and the size runs to the next blank (or to the end, possibly empty).
+// "abc 12" therefore gives the path "bc 12" and an empty size.
+FileKeyParts parseFileKey(QByteArrayView key);
+
+struct DownloadInfo
+{
+    // Written and read as they stand.
+    QByteArray fileKey;  // the `filename` line
+    QByteArray username; // the `user` line
+    QByteArray server;   // the `server` line
+
+    // Filled by readDownloadInfo from fileKey; writing ignores them.
+    QByteArray filename; // FullFilename
+    QByteArray filesize; // FullFilesize
+};
+
+// The exact bytes of the file: the four lines, each ended by CR LF.
+QByteArray downloadInfoBytes(const DownloadInfo& info);
+
+// Writes the file whole and atomically, replacing an older one. On failure the old
+// file (if any) stays, `error` (when given) gets the system's description and false
+// comes back.
+bool writeDownloadInfo(const QString& path, const DownloadInfo& info, QString* error = nullptr);
+
+// True when `path` names an existing ordinary file, not a folder (`fileexists`).
+bool fileexists(const QString& path);
+
+// Reads a file the way the engine does: nothing when `path` is not an existing
+// ordinary file (`fileexists`); otherwise the three values through ReadIni (missing or
+// empty keys read as "error", at most 254 characters, cut at NUL, trailing blanks
+// dropped) and the file key parsed into filename/filesize.
+std::optional<DownloadInfo> readDownloadInfo(const QString& path);
+
+// The engine's command-line text to a path: a leading double quote is removed, then a
+// trailing one. Both "PATH" and PATH give PATH; a lone leading quote goes as well.
+QString unquoteCommandLinePath(const QString& text);
+
+// The command-line text of the engine from its arguments (without the program name):
+// the arguments joined by one blank, then unquoted. Options the caller already took out
+// (such as --headless) must not be in `args`.
+QString commandLinePath(const QStringList& args);
+
+// The quoted form the search client passes: a double quote, the path, a double quote.
+QString quoteCommandLinePath(const QString& path);
+
+// The rule of `loadfilename` over the files marked in its dialog: exactly one gives its
+// path; none (cancelled) gives an empty path; several give an empty path and set
+// `several` so the caller shows "Please select only one File!".
+QString loadfilenameChoice(const QStringList& selected, bool* several = nullptr);
+
+// The path of the information file of a download: the folder, a separator unless the
+// folder already ends with one ('/' or '\\'), the display name and ".TRW". The display
+// name is used unchanged; downloadInfoNameError tells whether it is fit to be one.
+QString downloadInfoPath(const QString& folder, const QByteArray& displayName);
+
+// Why a display name cannot name an information file directly inside its folder (it
+// holds '/' or NUL), or an empty text when it can.
+QString downloadInfoNameError(const QByteArray& displayName);
+
+// The engine deletes the file only after a complete transfer with auto-close on; in
+// every other case it stays. Returns true when the file was deleted.
+bool finishDownloadInfo(const QString& path, bool complete, bool autoClose);

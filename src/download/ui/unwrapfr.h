@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class Unwrapster;
+
+// The small window that shows one archive being expanded: the current file in `st`,
+// its progress in `ak`, the progress through the whole archive in `all`. It offers no
+// way to interrupt the expansion and closes itself when the expansion ends.
+class unwrapfr : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit unwrapfr(QWidget* parent = nullptr);
+    ~unwrapfr() override;
+
+    static constexpr int windowWidth = 312;
+    static constexpr int windowHeight = 94;
+
+    // Shows the window centred on the screen with the caption "Loading...", then
+    // starts the expansion. False when this window is already busy.
+    bool expand(const QString& archivePath, const QString& saveFolder);
+
+    Unwrapster& unwrapster() { return *m_unwrapster; }
+
+Q_SIGNALS:
+    // The expansion ended (successfully or not) and the window has closed.
+    void finished();
+
+private:
+    void buildControls();
+    void centreOnScreen();
+
+    Unwrapster* m_unwrapster = nullptr;
+    QLabel* st = nullptr;
+    QProgressBar* ak = nullptr;
+    QLabel* Label2 = nullptr;
+    QProgressBar* all = nullptr;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+#include <array>
+
+class unwrapfr;
+
+// The pool of unpacker windows, created on first use. A request takes the first
+// window that is not shown; with all of them shown it does nothing.
+class UnwrapPool : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kPoolSize = 20;
+
+    explicit UnwrapPool(QObject* parent = nullptr);
+    ~UnwrapPool() override;
+
+    // Starts expanding `archivePath` in a free window and returns that window (its
+    // finished() tells when the expansion has ended), or nullptr when none is free.
+    unwrapfr* expand(const QString& archivePath, const QString& saveFolder);
+
+    // The window at `index`, or nullptr when it has not been created yet.
+    unwrapfr* window(int index) const;
+
+private:
+    std::array<unwrapfr*, kPoolSize> m_windows{};
+};

@@ -1,0 +1,226 @@
+#include "downloadhandoff.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+class TstHandoff : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    QString m_appdir;
+    QString m_engine;
+    QString m_record;
+    int m_runs = 0;
+
+    static QByteArray readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+    }
+
+    DownloadHandoff handoff() const
+    {
+        DownloadHandoff h(m_appdir);
+        h.enginePath = m_engine;
+        return h;
+    }
+
+    // A fresh download folder whose name holds a blank.
+    QString newFolder()
+    {
+        const QString folder = m_root.filePath(u"my downloads %1"_s.arg(++m_runs));
+        if (!QDir().mkpath(folder)) qFatal("cannot create the folder");
+        return folder;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_appdir = m_root.filePath(u"app home"_s);
+        QVERIFY(QDir().mkpath(m_appdir));
+        m_record = m_root.filePath(u"argv.txt"_s);
+        // The stand-in engine writes its argument count, each argument on a line of its
+        // own and the data folder it was given, then renames the record into place so the
+        // test never reads a half-written one.
+        m_engine = m_root.filePath(u"trwdownload"_s);
+        writeFile(m_engine,
+                  "#!/bin/sh\n"
+                  "out='" +
+                      m_record.toLocal8Bit() +
+                      "'\n"
+                      "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done;"
+                      " echo \"home=$TRW_HOME\"; } > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n");
+        QVERIFY(QFile::setPermissions(m_engine,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    void init() { QFile::remove(m_record); }
+
+    void writesTheFileAndStartsTheEngine()
+    {
+        const QString folder = newFolder();
+        const HandoffResult r = handoff().startdownload(HandoffCaller::ResultList, "a b.mp3"_ba,
+                                                        R"("C:\My Music\a b.mp3" 4096)"_ba,
+                                                        "nick"_ba, "host:8888"_ba, folder);
+        QVERIFY2(!r.showMessage, qPrintable(r.title + u": "_s + r.text));
+        QVERIFY(r.infoFileWritten);
+        QVERIFY(r.engineStarted);
+        const QString infoPath = folder + u"/a b.mp3.TRW"_s;
+        QCOMPARE(r.infoFilePath, infoPath);
+        QCOMPARE(readAll(infoPath), "[TRW Download]\r\n"
+                                    "filename=\"C:\\My Music\\a b.mp3\" 4096\r\n"
+                                    "user=nick\r\n"
+                                    "server=host:8888\r\n"_ba);
+
+        // One argument: the path in double quotes, blanks and all; the data folder passed on.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_record), 10000);
+        QCOMPARE(readAll(m_record),
+                 "1\n\"" + infoPath.toLocal8Bit() + "\"\nhome=" + m_appdir.toLocal8Bit() + "\n");
+        // The client leaves the file to the engine.
+        QVERIFY(QFile::exists(infoPath));
+    }
+
+    void sameDisplayNameReplacesTheFirstFile()
+    {
+        const QString folder = newFolder();
+        DownloadHandoff h = handoff();
+        h.enginePath = m_root.filePath(u"absent"_s); // only the files matter here
+        const HandoffResult first = h.startdownload(HandoffCaller::DownloadManager, "x.mp3"_ba,
+                                                    "\"C:\\long\\first\\x.mp3\" 123456789 s:1"_ba,
+                                                    "first"_ba, "s:1"_ba, folder);
+        const HandoffResult second =
+            h.startdownload(HandoffCaller::DownloadManager, "x.mp3"_ba, "\"D:\\x.mp3\" 1"_ba,
+                            "u2"_ba, "t:2"_ba, folder + u'/');
+        QCOMPARE(second.infoFilePath, first.infoFilePath);
+        QCOMPARE(readAll(second.infoFilePath),
+                 "[TRW Download]\r\nfilename=\"D:\\x.mp3\" 1\r\nuser=u2\r\nserver=t:2\r\n"_ba);
+    }
+
+    void missingEngine_data()
+    {
+        QTest::addColumn<int>("caller");
+        QTest::addColumn<QString>("text");
+        const QString missing =
+            u"Could not find 'trwdownload' please copy the download-engine file to your trw dir."_s;
+        QTest::newRow("result list") << int(HandoffCaller::ResultList) << missing;
+        QTest::newRow("download manager") << int(HandoffCaller::DownloadManager) << missing;
+        QTest::newRow("user file browser") << int(HandoffCaller::FileBrowser) << QString();
+    }
+
+    void missingEngine()
+    {
+        QFETCH(int, caller);
+        QFETCH(QString, text);
+        const QString folder = newFolder();
+        DownloadHandoff h = handoff();
+        h.enginePath = m_root.filePath(u"no such engine"_s);
+        const HandoffResult r = h.startdownload(HandoffCaller(caller), "m.mp3"_ba, "\"m\" 1"_ba,
+                                                "u"_ba, "s:1"_ba, folder);
+        QVERIFY(r.infoFileWritten);
+        QVERIFY(!r.engineStarted);
+        QVERIFY(r.showMessage);
+        QCOMPARE(r.title, u"Error"_s);
+        if (!text.isEmpty())
+            QCOMPARE(r.text, text);
+        else
+            QVERIFY(!r.text.isEmpty());
+        // The information file stays for a later start.
+        QVERIFY(QFile::exists(folder + u"/m.mp3.TRW"_s));
+    }
+
+    void engineThatCannotRun()
+    {
+        const QString folder = newFolder();
+        const QString notRunnable = m_root.filePath(u"not runnable"_s);
+        writeFile(notRunnable, "#!/bin/sh\necho never\n");
+        QVERIFY(QFile::setPermissions(notRunnable, QFile::ReadOwner | QFile::WriteOwner));
+        DownloadHandoff h = handoff();
+        h.enginePath = notRunnable;
+
+        HandoffResult r = h.startdownload(HandoffCaller::ResultList, "n.mp3"_ba, "\"n\" 1"_ba,
+                                          "u"_ba, "s:1"_ba, folder);
+        QVERIFY(r.infoFileWritten);
+        QVERIFY(!r.engineStarted);
+        QVERIFY(r.showMessage);
+        QVERIFY2(r.title.startsWith(u"Error-"_s), qPrintable(r.title));
+        // The system's number and text for a file without the right to run it.
+        QCOMPARE(r.title, u"Error-%1"_s.arg(EACCES));
+        QVERIFY2(r.text.contains(QString::fromLocal8Bit(strerror(EACCES))), qPrintable(r.text));
+
+        r = h.startdownload(HandoffCaller::FileBrowser, "n.mp3"_ba, "\"n\" 1"_ba, "u"_ba, "s:1"_ba,
+                            folder);
+        QVERIFY(r.showMessage);
+        QCOMPARE(r.title, u"Error"_s);
+        QVERIFY(!r.text.isEmpty());
+    }
+
+    void unwritableFolder_data()
+    {
+        QTest::addColumn<int>("caller");
+        QTest::addColumn<QString>("folderKind");
+        QTest::newRow("missing folder, result list")
+            << int(HandoffCaller::ResultList) << u"missing"_s;
+        QTest::newRow("file as folder, manager")
+            << int(HandoffCaller::DownloadManager) << u"file"_s;
+        QTest::newRow("missing folder, browser") << int(HandoffCaller::FileBrowser) << u"missing"_s;
+    }
+
+    void unwritableFolder()
+    {
+        QFETCH(int, caller);
+        QFETCH(QString, folderKind);
+        QString folder = m_root.filePath(u"nowhere/deeper"_s);
+        if (folderKind == u"file"_s) {
+            folder = m_root.filePath(u"plain file"_s);
+            writeFile(folder, "x");
+        }
+        const HandoffResult r = handoff().startdownload(HandoffCaller(caller), "u.mp3"_ba,
+                                                        "\"u\" 1"_ba, "u"_ba, "s:1"_ba, folder);
+        QVERIFY(!r.infoFileWritten);
+        QVERIFY(!r.engineStarted);
+        if (HandoffCaller(caller) == HandoffCaller::FileBrowser) {
+            QVERIFY(!r.showMessage);
+        } else {
+            QVERIFY(r.showMessage);
+            QCOMPARE(r.title, u"Error creating Download-Information File"_s);
+            const QString prefix =
+                u"Error while creating the TRW Download info file. 'u.mp3.TRW' \rThis error appears: "_s;
+            QVERIFY2(r.text.startsWith(prefix), qPrintable(r.text));
+            QVERIFY(r.text.size() > prefix.size());
+        }
+        QVERIFY(!QFile::exists(m_record));
+    }
+
+    void displayNameCannotLeaveTheFolder()
+    {
+        const QString folder = newFolder();
+        const HandoffResult r = handoff().startdownload(HandoffCaller::ResultList, "../escape"_ba,
+                                                        "\"x\" 1"_ba, "u"_ba, "s:1"_ba, folder);
+        QVERIFY(!r.infoFileWritten);
+        QVERIFY(!r.engineStarted);
+        QVERIFY(r.showMessage);
+        QCOMPARE(r.title, u"Error creating Download-Information File"_s);
+        QVERIFY(!QFile::exists(m_root.filePath(u"escape.TRW"_s)));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstHandoff)
+#include "tst_handoff.moc"

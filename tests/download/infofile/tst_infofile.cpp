@@ -1,0 +1,320 @@
+#include "downloadinfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TstInfoFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_files = 0;
+
+    QString writeRaw(const QByteArray& content)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("raw%1.TRW").arg(++m_files));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write the test file");
+        return path;
+    }
+
+    static QByteArray readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+    static DownloadInfo sample()
+    {
+        DownloadInfo info;
+        info.fileKey = R"("C:\My Music\a b|wav.mp3" 4096)"_ba;
+        info.username = "nick"_ba;
+        info.server = "host:8888"_ba;
+        return info;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void writesExactlyFourLines()
+    {
+        const QString path = m_dir.filePath(u"exact.TRW"_s);
+        // A longer older file must be replaced whole, not overwritten in front.
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(500, 'x'));
+        old.close();
+
+        QString error;
+        QVERIFY(writeDownloadInfo(path, sample(), &error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(readAll(path), "[TRW Download]\r\n"
+                                "filename=\"C:\\My Music\\a b|wav.mp3\" 4096\r\n"
+                                "user=nick\r\n"
+                                "server=host:8888\r\n"_ba);
+        // Nothing else is left in the folder (no temporary file of the atomic write).
+        QCOMPARE(QDir(m_dir.path()).entryList({u"exact*"_s}, QDir::Files | QDir::Hidden),
+                 QStringList{u"exact.TRW"_s});
+    }
+
+    void writtenFileReadsBack()
+    {
+        const QString path = m_dir.filePath(u"roundtrip.TRW"_s);
+        DownloadInfo info = sample();
+        info.fileKey += " host:8888"; // a download manager key carries the server as well
+        QVERIFY(writeDownloadInfo(path, info));
+        const auto read = readDownloadInfo(path);
+        QVERIFY(read.has_value());
+        QCOMPARE(read->fileKey, info.fileKey);
+        QCOMPARE(read->filename, R"(C:\My Music\a b|wav.mp3)"_ba);
+        QCOMPARE(read->filesize, "4096"_ba);
+        QCOMPARE(read->username, "nick"_ba);
+        QCOMPARE(read->server, "host:8888"_ba);
+    }
+
+    void failedWriteKeepsOldFileAndSaysWhy()
+    {
+        // A folder that is really a file: the write cannot even start.
+        const QString notAFolder = writeRaw("plain file");
+        QString error;
+        QVERIFY(!writeDownloadInfo(notAFolder + u"/x.TRW"_s, sample(), &error));
+        QVERIFY(!error.isEmpty());
+
+        // An existing information file that cannot be replaced (it is a folder) stays.
+        const QString blocked = m_dir.filePath(u"blocked.TRW"_s);
+        QVERIFY(QDir().mkpath(blocked + u"/inner"_s));
+        error.clear();
+        QVERIFY(!writeDownloadInfo(blocked, sample(), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(QFileInfo(blocked + u"/inner"_s).isDir());
+    }
+
+    void reads_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("fileKey");
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QByteArray>("server");
+
+        QTest::newRow("as written")
+            << "[TRW Download]\r\nfilename=\"a\" 1\r\nuser=u\r\nserver=s:1\r\n"_ba
+            << "\"a\" 1"_ba
+            << "u"_ba
+            << "s:1"_ba;
+        QTest::newRow("letter case and order")
+            << "[trw download]\r\nSERVER=s:1\r\nUser=u\r\nFileName=\"a\" 1\r\n"_ba
+            << "\"a\" 1"_ba
+            << "u"_ba
+            << "s:1"_ba;
+        QTest::newRow("other sections and keys ignored")
+            << "[Other]\r\nuser=wrong\r\n[TRW Download]\r\nextra=1\r\nfilename=\"a\" 1\r\n"
+               "user=u\r\nserver=s:1\r\n[More]\r\nserver=wrong\r\n"_ba
+            << "\"a\" 1"_ba
+            << "u"_ba
+            << "s:1"_ba;
+        QTest::newRow("missing user") << "[TRW Download]\r\nfilename=\"a\" 1\r\nserver=s:1\r\n"_ba
+                                      << "\"a\" 1"_ba
+                                      << "error"_ba
+                                      << "s:1"_ba;
+        QTest::newRow("empty values") << "[TRW Download]\r\nfilename=\r\nuser=\r\nserver=\r\n"_ba
+                                      << "error"_ba
+                                      << "error"_ba
+                                      << "error"_ba;
+        QTest::newRow("no section") << "filename=\"a\" 1\r\nuser=u\r\nserver=s:1\r\n"_ba
+                                    << "error"_ba
+                                    << "error"_ba
+                                    << "error"_ba;
+        QTest::newRow("LF lines, trailing blanks, NUL")
+            << "[TRW Download]\nfilename=\"a\" 1   \nuser=u\0junk\nserver=s:1\n"_ba
+            << "\"a\" 1"_ba
+            << "u"_ba
+            << "s:1"_ba;
+        QTest::newRow("garbage") << QByteArray("\xff\0\x01[[[==\r\r\n]\0", 13) << "error"_ba
+                                 << "error"_ba
+                                 << "error"_ba;
+    }
+
+    void reads()
+    {
+        QFETCH(QByteArray, content);
+        const auto info = readDownloadInfo(writeRaw(content));
+        QVERIFY(info.has_value());
+        QTEST(info->fileKey, "fileKey");
+        QTEST(info->username, "user");
+        QTEST(info->server, "server");
+    }
+
+    void missingKeyParsesAsTheSystemDoes()
+    {
+        // The default "error" goes through the key parser: path "rror", no size.
+        const auto info = readDownloadInfo(writeRaw("[TRW Download]\r\nuser=u\r\n"_ba));
+        QVERIFY(info.has_value());
+        QCOMPARE(info->filename, "rror"_ba);
+        QCOMPARE(info->filesize, QByteArray());
+    }
+
+    void longValueLosesItsSize()
+    {
+        const QByteArray path = "C:\\" + QByteArray(260, 'p');
+        const auto info = readDownloadInfo(
+            writeRaw("[TRW Download]\r\nfilename=\"" + path + "\" 4096\r\nuser=u\r\n"));
+        QVERIFY(info.has_value());
+        QCOMPARE(info->fileKey.size(), 254);
+        QCOMPARE(info->filename, info->fileKey.mid(1));
+        QCOMPARE(info->filesize, QByteArray());
+    }
+
+    void onlyExistingFilesAreRead()
+    {
+        QVERIFY(!readDownloadInfo(m_dir.filePath(u"absent.TRW"_s)).has_value());
+        QVERIFY(!readDownloadInfo(m_dir.path()).has_value());
+        QVERIFY(!readDownloadInfo(QString()).has_value());
+        QVERIFY(!fileexists(m_dir.path()));
+        // A name beginning with a dot is an ordinary file here.
+        const QString dotted = m_dir.filePath(u".hidden.mp3.TRW"_s);
+        QVERIFY(QFile::copy(writeRaw("[TRW Download]\r\nuser=u\r\n"), dotted));
+        QVERIFY(fileexists(dotted));
+        QCOMPARE(readDownloadInfo(dotted)->username, "u"_ba);
+    }
+
+    void parsesFileKey_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("filename");
+        QTest::addColumn<QByteArray>("filesize");
+
+        QTest::newRow("blanks in path") << R"("C:\My Music\a b.mp3" 4096)"_ba
+                                        << R"(C:\My Music\a b.mp3)"_ba
+                                        << "4096"_ba;
+        QTest::newRow("third field") << R"("C:\My Music\a b.mp3" 4096 host:8888)"_ba
+                                     << R"(C:\My Music\a b.mp3)"_ba
+                                     << "4096"_ba;
+        QTest::newRow("no quotes") << "abc 12"_ba
+                                   << "bc 12"_ba << QByteArray();
+        QTest::newRow("first char dropped whatever") << "x\"y\" 5"_ba << QByteArray() << "\""_ba;
+        QTest::newRow("no closing quote") << "\"C:\\a b 12"_ba
+                                          << "C:\\a b 12"_ba << QByteArray();
+        QTest::newRow("quoted, no size") << "\"a\""_ba
+                                         << "a"_ba << QByteArray();
+        QTest::newRow("quoted, blank, no size") << "\"a\" "_ba
+                                                << "a"_ba << QByteArray();
+        QTest::newRow("no blank after quote") << "\"a\"x12 3"_ba
+                                              << "a"_ba
+                                              << "12"_ba;
+        QTest::newRow("empty path") << "\"\" 7"_ba << QByteArray() << "7"_ba;
+        QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray();
+        QTest::newRow("one quote") << "\""_ba << QByteArray() << QByteArray();
+    }
+
+    void parsesFileKey()
+    {
+        QFETCH(QByteArray, key);
+        const FileKeyParts parts = parseFileKey(key);
+        QTEST(parts.filename, "filename");
+        QTEST(parts.filesize, "filesize");
+    }
+
+    void unquotesCommandLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("path");
+
+        QTest::newRow("quoted") << u"\"/d/a b.TRW\""_s << u"/d/a b.TRW"_s;
+        QTest::newRow("bare") << u"/d/a b.TRW"_s << u"/d/a b.TRW"_s;
+        QTest::newRow("lone leading quote") << u"\"/d/a b.TRW"_s << u"/d/a b.TRW"_s;
+        QTest::newRow("lone trailing quote") << u"/d/a b.TRW\""_s << u"/d/a b.TRW"_s;
+        QTest::newRow("only one quote pair removed") << u"\"\"x\"\""_s << u"\"x\""_s;
+        QTest::newRow("empty quotes") << u"\"\""_s << QString();
+        QTest::newRow("single quote") << u"\""_s << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void unquotesCommandLine()
+    {
+        QFETCH(QString, text);
+        QTEST(unquoteCommandLinePath(text), "path");
+        // The quoting the client applies is undone exactly.
+        QFETCH(QString, path);
+        if (!path.startsWith(u'"'))
+            QCOMPARE(unquoteCommandLinePath(quoteCommandLinePath(path)), path);
+    }
+
+    void commandLineFromSplitArguments()
+    {
+        // A shell that split an unquoted path at its blanks still gives the whole path.
+        QCOMPARE(commandLinePath({u"\"/d/a"_s, u"b.TRW\""_s}), u"/d/a b.TRW"_s);
+        QCOMPARE(commandLinePath({u"/d/a b.TRW"_s}), u"/d/a b.TRW"_s);
+        QCOMPARE(commandLinePath({}), QString());
+    }
+
+    void loadfilenameTakesExactlyOne()
+    {
+        bool several = true;
+        QCOMPARE(loadfilenameChoice({u"/a.trw"_s}, &several), u"/a.trw"_s);
+        QVERIFY(!several);
+        QCOMPARE(loadfilenameChoice({}, &several), QString());
+        QVERIFY(!several);
+        QCOMPARE(loadfilenameChoice({u"/a.trw"_s, u"/b.trw"_s}, &several), QString());
+        QVERIFY(several);
+    }
+
+    void infoFilePath_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QByteArray>("displayName");
+        QTest::addColumn<QString>("path");
+
+        QTest::newRow("no separator") << u"/dl"_s << "a b.mp3"_ba << u"/dl/a b.mp3.TRW"_s;
+        QTest::newRow("trailing slash") << u"/dl/"_s << "a b.mp3"_ba << u"/dl/a b.mp3.TRW"_s;
+        QTest::newRow("trailing backslash") << u"/dl\\"_s << "a.mp3"_ba << u"/dl\\a.mp3.TRW"_s;
+        QTest::newRow("name unchanged")
+            << u"/dl"_s << "x|y_\xe9.mp3"_ba << u"/dl/x|y_\u00e9.mp3.TRW"_s;
+        QTest::newRow("dot names stay inside") << u"/dl"_s << ".."_ba << u"/dl/...TRW"_s;
+    }
+
+    void infoFilePath()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QByteArray, displayName);
+        QTEST(downloadInfoPath(folder, displayName), "path");
+        QVERIFY(downloadInfoNameError(displayName).isEmpty());
+    }
+
+    void refusesNamesThatLeaveTheFolder()
+    {
+        QVERIFY(!downloadInfoNameError("../../x.mp3"_ba).isEmpty());
+        QVERIFY(!downloadInfoNameError("a/b.mp3"_ba).isEmpty());
+        QVERIFY(!downloadInfoNameError(QByteArray("a\0b", 3)).isEmpty());
+        QVERIFY(downloadInfoNameError("C:\\x\\a.mp3"_ba).isEmpty());
+    }
+
+    void lifeSpan_data()
+    {
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<bool>("autoClose");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("complete, auto-close") << true << true << true;
+        QTest::newRow("complete, box unchecked") << true << false << false;
+        QTest::newRow("failed, auto-close") << false << true << false;
+        QTest::newRow("failed") << false << false << false;
+    }
+
+    void lifeSpan()
+    {
+        QFETCH(bool, complete);
+        QFETCH(bool, autoClose);
+        QFETCH(bool, deleted);
+        const QString path = writeRaw("[TRW Download]\r\n"_ba);
+        QCOMPARE(finishDownloadInfo(path, complete, autoClose), deleted);
+        QCOMPARE(QFile::exists(path), !deleted);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstInfoFile)
+#include "tst_infofile.moc"
