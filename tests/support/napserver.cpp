@@ -287,7 +287,7 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
         case SearchMode::Answer: {
             int sent = 0;
             for (const SharedFile& file : std::as_const(files)) {
-                if (query.maxResults >= 0 && sent >= query.maxResults) break;
+                if (honourMaxResults && query.maxResults >= 0 && sent >= query.maxResults) break;
                 if (filterResults && !matches(query, file.path)) continue;
                 write(client, frame(201, resultPayload(file)));
                 ++sent;

@@ -163,6 +163,10 @@ QString applySetting(const QByteArray& key, const QByteArray& value, NapServer& 
         const auto on = onOff(word);
         if (!on) return badValue();
         server.filterResults = *on;
+    } else if (key == "max-results") {
+        const auto on = onOff(word);
+        if (!on) return badValue();
+        server.honourMaxResults = *on;
     } else if (key == "download" || key == "alt-download") {
         const auto mode = downloadMode(word);
         if (!mode) return badValue();

@@ -12,6 +12,7 @@
 //   stats = 3 42 17                   payload of the statistics (214); "off" sends none
 //   search = answer                   answer | silent | close | 404 | 404end
 //   filter = on                       on: answer only files holding every search word; off
+//   max-results = on                  on: send at most MAX_RESULTS answers; off: every match
 //   error404 = invalid search request the text the 404 search modes send
 //   download = ack                    ack | offline | queuelimit | silent (for 203)
 //   alt-download = ack                the same for the alternate download (500 -> 501)

@@ -1,0 +1,159 @@
+#include "downloadinfo.h"
+#include "engineheadless.h"
+#include "enginesession.h"
+#include "form1.h"
+#include "unwrapfr.h"
+#include "unwrappool.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The data folder shared with the search client: TRW_HOME, else the configuration folder.
+QString resolveAppDir()
+{
+    QString dir = qEnvironmentVariable("TRW_HOME");
+    if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    dir = QDir::cleanPath(QDir(dir).absolutePath());
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void usage(std::FILE* to)
+{
+    std::fprintf(to, "Usage: trwdownload [--home DIR] [--headless] \"PATH\"\n"
+                     "Downloads the file a .TRW download-information file describes.\n"
+                     "  --headless  no window: log lines to stdout; exit status 0 after\n"
+                     "              \"Download Complete\", 1 after a final failure\n"
+                     "  --home DIR  data folder with TRW.ini (default $TRW_HOME, else the\n"
+                     "              user's configuration folder)\n"
+                     "  --time-scale F  multiply every pause and countdown step by F\n"
+                     "              (tests and demos; default 1)\n");
+}
+
+void scaleDurations(EngineSession& s, double factor)
+{
+    auto scaled = [factor](std::chrono::milliseconds d) {
+        return std::chrono::milliseconds(qint64(double(d.count()) * factor));
+    };
+    s.queryInterval = std::max(scaled(s.queryInterval), std::chrono::milliseconds(1));
+    s.restartDelayFirst = scaled(s.restartDelayFirst);
+    s.restartDelayMax = scaled(s.restartDelayMax);
+    s.progressInterval = std::max(scaled(s.progressInterval), std::chrono::milliseconds(1));
+    s.requestPause = scaled(s.requestPause);
+    s.acceptPause = scaled(s.acceptPause);
+    s.illegalPause = scaled(s.illegalPause);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Options come first; everything after them is the path, as the search client
+    // passes it in double quotes.
+    bool headless = false;
+    QByteArray home;
+    double timeScale = 1.0;
+    int first = 1;
+    for (; first < argc; ++first) {
+        const char* a = argv[first];
+        if (!std::strcmp(a, "--headless")) {
+            headless = true;
+        } else if (!std::strcmp(a, "--home") && first + 1 < argc) {
+            home = argv[++first];
+        } else if (!std::strcmp(a, "--time-scale") && first + 1 < argc) {
+            timeScale = std::strtod(argv[++first], nullptr);
+            if (!(timeScale >= 0.0 && timeScale <= 1000.0)) timeScale = 1.0;
+        } else if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            usage(stdout);
+            return 0;
+        } else if (!std::strcmp(a, "--")) {
+            ++first;
+            break;
+        } else {
+            break;
+        }
+    }
+    if (!home.isEmpty()) qputenv("TRW_HOME", home);
+
+    std::unique_ptr<QCoreApplication> app;
+    if (headless)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("trawler"));
+
+    QStringList rest;
+    for (int i = first; i < argc; ++i)
+        rest << QString::fromLocal8Bit(argv[i]);
+    QString path = commandLinePath(rest);
+
+    EngineSession session;
+    session.setAppDir(resolveAppDir());
+    if (timeScale != 1.0) scaleDurations(session, timeScale);
+
+    if (headless) {
+        if (path.isEmpty()) {
+            usage(stderr);
+            return 1;
+        }
+        session.setCommandLine(path);
+        EngineHeadless runner(session, stdout, stderr);
+        QObject::connect(&runner, &EngineHeadless::exitRequested, app.get(),
+                         [](int code) { QCoreApplication::exit(code); });
+        runner.run();
+        return app->exec();
+    }
+
+    // `loadfilename`, before the event loop runs, so no dialog opens inside a handler.
+    if (path.isEmpty()) {
+        const QStringList chosen = QFileDialog::getOpenFileNames(
+            nullptr, QString::fromLatin1(kLoadFilenameTitle),
+            QCoreApplication::applicationDirPath(), QString::fromLatin1(kLoadFilenameFilter));
+        bool several = false;
+        path = loadfilenameChoice(chosen, &several);
+        if (several)
+            QMessageBox::critical(nullptr, QString::fromLatin1(kLoadFilenameSeveralTitle),
+                                  QString::fromLatin1(kLoadFilenameSeveralText));
+        if (path.isEmpty()) return 0;
+    }
+    session.setCommandLine(path);
+
+    UnwrapPool pool;
+    session.unpacker = [&pool](const QString& archive, const QString& folder,
+                               std::function<void()> done) {
+        unwrapfr* window = pool.expand(archive, folder);
+        if (!window) {
+            done();
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(window, &unwrapfr::finished, [connection, done] {
+            QObject::disconnect(*connection);
+            done();
+        });
+    };
+
+    Form1 window(session);
+    QObject::connect(&window, &Form1::programEnded, app.get(),
+                     [](int code) { QCoreApplication::exit(code); });
+    window.show();
+    QTimer::singleShot(0, &session, [&session] { session.start(); });
+    const int code = app->exec();
+    session.unpacker = nullptr;
+    return code;
+}

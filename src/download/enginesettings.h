@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The [CFG] values of "TRW.ini" the engine uses, as texts, with the conversions done at
+// start-up. The search client writes the file; the engine only reads it.
+struct EngineSettings
+{
+    QByteArray socksproxy = "0";
+    QByteArray proxyserver = "127.0.0.1";
+    QByteArray proxyport = "1080";
+    int closedlwind = 0; // check box state 0, 1 or 2
+    QByteArray savepath; // the save folder as the file has it (empty: the platform default)
+    QByteArray tname, tpass, dlname, dlpass;
+    QByteArray sameuser = "1";
+    QByteArray verstring = "TRW Download";
+    bool autowrap = true;
+    QByteArray ontop = "0";
+    QByteArray mindltotray = "0";
+    QByteArray queryreconnect = "0";
+    QByteArray useproxy = "0";
+
+    // The account the engine logs in with: dlname/dlpass when sameuser is "0".
+    QByteArray loginName() const { return sameuser == "0" ? dlname : tname; }
+    QByteArray loginPassword() const { return sameuser == "0" ? dlpass : tpass; }
+};
+
+// A conversion failure: the error number and description the start-up box shows.
+struct SettingsError
+{
+    int number = 0;
+    QString description;
+    bool failed() const { return number != 0; }
+};
+
+// Reads the settings of start-up step 8 from `iniFile` (section CFG).
+SettingsError ReadEngineSettings(const QString& iniFile, EngineSettings& out);
+
+// A setting compared with a number the way the engine compares it: the text read as a
+// number. `ok` is false when it is not one.
+double SettingNumber(const QByteArray& text, bool* ok);
+
+// The boolean text of `autowrap`: true/false in any letter case, or a number (0 false).
+bool SettingBoolean(const QByteArray& text, bool* ok);
+
+// The save folder for the `savepath` value: the value itself, or the user's download
+// folder (else home) when it is empty or the Windows default "c:\".
+QString SaveFolder(const QByteArray& savepath);

@@ -1,0 +1,373 @@
+#include "peertransfer.h"
+
+#include <limits>
+
+#include <QPointer>
+#include <QTimer>
+
+#include "waitseconds.h"
+
+namespace {
+
+const QByteArray kInvalidRequest = QByteArrayLiteral("INVALID REQUEST");
+const QByteArray kFileNotShared = QByteArrayLiteral("FILE NOT SHARED");
+const QByteArray kSend = QByteArrayLiteral("SEND");
+const QByteArray kGet = QByteArrayLiteral("GET");
+
+bool allDigits(QByteArrayView text)
+{
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// True when `pending` could still grow into `word` (it is a proper prefix of it).
+bool couldBecome(const QByteArray& pending, const QByteArray& word)
+{
+    return pending.size() < word.size() && word.startsWith(pending);
+}
+
+double seconds(std::chrono::milliseconds ms)
+{
+    return std::chrono::duration<double>(ms).count();
+}
+
+} // namespace
+
+PeerTransfer::PeerTransfer(const Setup& setup, QObject* parent)
+    : QObject(parent), m_setup(setup),
+      m_state(setup.direction == Direction::Outgoing ? State::Connecting : State::Accepting),
+      m_size(setup.expectedSize)
+{
+}
+
+PeerTransfer::~PeerTransfer()
+{
+    closeFile();
+}
+
+void PeerTransfer::connected()
+{
+    Q_EMIT logLine(QByteArrayLiteral("Connected to Client!"));
+}
+
+void PeerTransfer::accepted()
+{
+    WaitSeconds(seconds(acceptPause), this, [this] { sendOne(); });
+}
+
+void PeerTransfer::sendOne()
+{
+    if (m_state != State::Accepting) return;
+    m_state = State::Accepted;
+    Q_EMIT sendBytes(QByteArrayLiteral("1"));
+    process();
+}
+
+qint64 PeerTransfer::takeKbs()
+{
+    const qint64 k = m_kbs;
+    m_kbs = 0;
+    return k;
+}
+
+void PeerTransfer::closeFile()
+{
+    if (m_file.isOpen()) m_file.close();
+}
+
+void PeerTransfer::feed(const QByteArray& bytes)
+{
+    if (bytes.isEmpty()) return;
+    switch (m_state) {
+    case State::Aborted:
+    case State::Refused:
+        return;
+    case State::Receiving:
+        // The common case: the arrival is file data and goes straight to disk.
+        if (m_pending.isEmpty() && !m_checkPending) {
+            m_kbs += bytes.size();
+            handleData(bytes);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (m_state == State::AwaitingReply || m_state == State::Receiving) m_kbs += bytes.size();
+    m_pending.append(bytes);
+    process();
+}
+
+// Works through the unconsumed bytes until they run out or the state waits for more.
+// A signal receiver may feed or abort this transfer from inside, so the loop is guarded.
+void PeerTransfer::process()
+{
+    if (m_processing) return;
+    m_processing = true;
+    QPointer<PeerTransfer> alive(this);
+    bool progress = true;
+    while (alive && progress && !m_pending.isEmpty()) {
+        switch (m_state) {
+        case State::Connecting:
+            if (m_pending.startsWith('1')) {
+                m_pending.remove(0, 1);
+                Q_EMIT logLine(QByteArrayLiteral("Requesting File from Client..."));
+                if (!alive) return;
+                m_state = State::Requesting;
+                Q_EMIT sendBytes(kGet);
+                if (!alive) return;
+                WaitSeconds(seconds(requestPause), this, [this] { sendRequest(); });
+            } else {
+                // Nothing may come before the greeting; it cannot be placed anywhere.
+                m_pending.clear();
+                internalError(false);
+            }
+            break;
+        case State::AwaitingReply:
+            progress = processOutgoingReply();
+            break;
+        case State::Accepted:
+            progress = processIncomingControl();
+            break;
+        case State::Receiving: {
+            QByteArray data;
+            data.swap(m_pending);
+            progress = handleData(data);
+            break;
+        }
+        case State::Requesting:
+        case State::Accepting:
+        case State::Refused:
+        case State::Aborted:
+            progress = false;
+            break;
+        }
+    }
+    if (!alive) return;
+    m_processing = false;
+    if (m_pending.size() > maxPendingControl && m_state != State::Receiving) {
+        m_pending.clear();
+        internalError(true);
+    }
+}
+
+void PeerTransfer::sendRequest()
+{
+    if (m_state != State::Requesting) return;
+    Q_EMIT localPathShown();
+    if (!openLocalFile()) {
+        internalError(true);
+        return;
+    }
+    m_ak = m_setup.resumebyte >= 0 ? m_setup.resumebyte : 0;
+    const QByteArray offset =
+        m_setup.resumebyte >= 0 ? QByteArray::number(m_setup.resumebyte) : QByteArray("0");
+    m_state = State::AwaitingReply;
+    QPointer<PeerTransfer> alive(this);
+    Q_EMIT sendBytes(m_setup.ownNick + " \"" + m_setup.remotePath + "\" " + offset);
+    if (alive) process();
+}
+
+// The reply to the request: a refusal text, or the size digits and then the data.
+bool PeerTransfer::processOutgoingReply()
+{
+    for (const QByteArray& refusal : {kInvalidRequest, kFileNotShared}) {
+        if (m_pending.startsWith(refusal)) {
+            m_pending.clear();
+            m_state = State::Refused;
+            Q_EMIT logLine(refusal);
+            return false;
+        }
+        if (couldBecome(m_pending, refusal)) return false;
+    }
+    // The peer states the size with as many digits as the information file gave it.
+    const qsizetype n = m_size.size();
+    const qsizetype have = qMin(n, m_pending.size());
+    if (n == 0 || !allDigits(QByteArrayView(m_pending).first(have))) {
+        m_pending.clear();
+        internalError(true);
+        return false;
+    }
+    if (m_pending.size() < n) return false;
+    m_size = m_pending.left(n);
+    m_pending.remove(0, n);
+    m_ak += 1;
+    m_state = State::Receiving;
+    QPointer<PeerTransfer> alive(this);
+    qint64 maximum = 0;
+    if (m_pending.isEmpty()) {
+        Q_EMIT logLine(QByteArrayLiteral("Downloading..."));
+        if (alive && progressMaximum(&maximum)) Q_EMIT progressMaximumChanged(maximum);
+        return false;
+    }
+    Q_EMIT logLine(QByteArrayLiteral("Packed recieved to fast. Fixing this problem..."));
+    if (alive) Q_EMIT logLine(QByteArrayLiteral("Downloading..."));
+    return alive;
+}
+
+bool PeerTransfer::processIncomingControl()
+{
+    if (m_pending.startsWith(kSend)) {
+        m_pending.remove(0, kSend.size());
+        Q_EMIT sendBytes(m_setup.resumebyte >= 0 ? QByteArray::number(m_setup.resumebyte)
+                                                 : QByteArray("0"));
+        return true;
+    }
+    if (m_pending.startsWith(kGet)) {
+        m_pending.clear();
+        m_state = State::Refused;
+        QPointer<PeerTransfer> alive(this);
+        Q_EMIT sendBytes(QByteArrayLiteral("ILLEGAL REQUEST"));
+        if (alive) Q_EMIT illegalRequest();
+        return false;
+    }
+    const QByteArray& nick = m_setup.peerNick;
+    if (!nick.isEmpty() && m_pending.startsWith(nick)) return takeIncomingHeader();
+    if (couldBecome(m_pending, kSend) || couldBecome(m_pending, kGet) ||
+        couldBecome(m_pending, nick))
+        return false;
+    // Data before any header: there is no file to put it in.
+    m_pending.clear();
+    internalError(false);
+    return false;
+}
+
+// The header `nick "path" size`; the data may follow at once in the same arrival.
+bool PeerTransfer::takeIncomingHeader()
+{
+    const qsizetype nickEnd = m_setup.peerNick.size();
+    qsizetype pos = nickEnd;
+    auto need = [&](qsizetype count) { return m_pending.size() >= pos + count; };
+    auto broken = [&] {
+        m_pending.clear();
+        internalError(true);
+        return false;
+    };
+    if (!need(2)) return false;
+    if (m_pending.at(pos) != ' ' || m_pending.at(pos + 1) != '"') return broken();
+    const qsizetype close = m_pending.indexOf('"', pos + 2);
+    if (close < 0) return false;
+    pos = close + 1;
+    if (!need(1)) return false;
+    if (m_pending.at(pos) != ' ') return broken();
+    ++pos;
+    // Its size has as many digits as ours; what follows them is already data.
+    const qsizetype n = m_size.size();
+    const qsizetype have = qMin(n, m_pending.size() - pos);
+    if (n == 0 || !allDigits(QByteArrayView(m_pending).sliced(pos, have))) return broken();
+    if (!need(n)) return false;
+    m_pending.remove(0, pos + n);
+
+    QPointer<PeerTransfer> alive(this);
+    Q_EMIT localPathShown();
+    if (!alive) return false;
+    qint64 maximum = 0;
+    if (!openLocalFile() || !progressMaximum(&maximum)) return broken();
+    m_state = State::Receiving;
+    Q_EMIT logLine(QByteArrayLiteral("Downloading..."));
+    if (!alive) return false;
+    m_timerStarted = true;
+    Q_EMIT receivingStarted();
+    if (!alive) return false;
+    m_ak = (m_setup.resumebyte >= 0 ? m_setup.resumebyte : 0) + 1;
+    m_checkPending = m_setup.resumebyte >= 0;
+    Q_EMIT progressChanged(m_ak, maximum);
+    if (!alive) return false;
+    m_kbs += m_pending.size();
+    return true;
+}
+
+// File data at position ak. The first data of a resume is held until the ten bytes
+// of the check are there.
+bool PeerTransfer::handleData(QByteArray data)
+{
+    QPointer<PeerTransfer> alive(this);
+    if (!m_timerStarted) {
+        m_timerStarted = true;
+        Q_EMIT receivingStarted();
+        if (!alive) return false;
+    }
+    if (m_setup.direction == Direction::Outgoing && m_setup.resumebyte >= 0 &&
+        m_ak == m_setup.resumebyte + 1 && !m_checkPending)
+        m_checkPending = true;
+    if (m_checkPending) {
+        if (data.size() < 10) {
+            m_pending = data;
+            return false;
+        }
+        m_checkPending = false;
+        if (!resumeCheck(data)) return false;
+        if (!alive) return false;
+    }
+    return writeData(data) && alive;
+}
+
+bool PeerTransfer::resumeCheck(const QByteArray& data)
+{
+    QPointer<PeerTransfer> alive(this);
+    Q_EMIT logLine(QByteArrayLiteral("Checking 10 bytes back for right Resume Offset..."));
+    if (!alive) return false;
+    const QByteArray& local = m_setup.last10bytes;
+    if (!data.startsWith(local) || local.size() != 10) {
+        const QByteArray last9 = local.right(9);
+        if (local.size() != 10 || !data.startsWith(last9)) {
+            Q_EMIT logLine(QByteArrayLiteral("Wrong Offset - Ignoring Download"));
+            if (alive) abort();
+            return false;
+        }
+        // The peer began one byte later than asked.
+        m_ak += 1;
+    }
+    Q_EMIT logLine("Right Offset - Resuming on Byte: " +
+                   QByteArray::number(m_setup.resumebyte + 10));
+    if (alive) Q_EMIT logLine(QByteArrayLiteral("Downloading..."));
+    return alive;
+}
+
+bool PeerTransfer::openLocalFile()
+{
+    if (m_file.isOpen()) return true;
+    m_file.setFileName(m_setup.localPath);
+    // Read and write without truncation: a resume keeps what the file holds.
+    return m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
+bool PeerTransfer::writeData(const QByteArray& data)
+{
+    qint64 maximum = 0;
+    if (!m_file.isOpen() || !progressMaximum(&maximum) || m_ak < 1 || !m_file.seek(m_ak - 1) ||
+        m_file.write(data) != data.size()) {
+        // The stream position is lost with this chunk; anything later would land short.
+        internalError(true);
+        return false;
+    }
+    m_ak += data.size();
+    Q_EMIT progressChanged(m_ak, maximum);
+    return true;
+}
+
+bool PeerTransfer::progressMaximum(qint64* maximum) const
+{
+    if (m_size.isEmpty() || !allDigits(m_size)) return false;
+    bool ok = false;
+    const qint64 size = m_size.toLongLong(&ok);
+    if (!ok || size == std::numeric_limits<qint64>::max()) return false;
+    *maximum = size + 1;
+    return true;
+}
+
+void PeerTransfer::internalError(bool abortToo)
+{
+    QPointer<PeerTransfer> alive(this);
+    Q_EMIT logLine(QByteArrayLiteral("Internal Error!"));
+    if (alive && abortToo) abort();
+}
+
+void PeerTransfer::abort()
+{
+    m_state = State::Aborted;
+    m_pending.clear();
+    closeFile();
+    Q_EMIT abortConnection();
+}

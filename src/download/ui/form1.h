@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+
+class EngineSession;
+class QCheckBox;
+class QLabel;
+class QMessageBox;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSystemTrayIcon;
+
+// The engine's window: shows the session's log, status line, progress and caption, and
+// forwards the button, the check box and the close box. All transfer logic lives in
+// EngineSession; this class only draws its state.
+class Form1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(EngineSession& session, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Inner heights of the two window sizes: the system's 200 and 332 pixels overall,
+    // less the 27 pixels of title bar and frame the window manager adds around them.
+    static constexpr int collapsedHeight = 173;
+    static constexpr int expandedHeight = 305;
+    static constexpr int windowWidth = 353;
+
+    // Whether "minimize to tray" may hide the window. Without a notification area the
+    // window minimizes normally, so it can never be lost; tests may switch it on.
+    bool trayAvailable = false;
+
+    // "Details >>": switches between the collapsed and the expanded height.
+    void toggleDetails();
+
+    // The pictures: the window icon before any progress, and progress picture 0..10.
+    static QIcon windowIconPicture();
+    static QIcon progressPicture(int index);
+
+    QSystemTrayIcon* trayIcon() const { return ico; }
+
+Q_SIGNALS:
+    // The program should end now; emitted once the session asked for it and any
+    // start-up error box has been dismissed.
+    void programEnded(int exitCode);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void wireSession();
+    void showEverything();
+    void appendLogLine(const QByteArray& line);
+    void showCheckState(int state);
+    void showProgress(qint64 value, qint64 maximum);
+    void showDisplay();
+    void applyOntop(bool on);
+    void showStartupError(const QString& text, const QString& title);
+    void endProgram(int exitCode);
+    void minimizeToTray();
+    void refreshTray();
+    void restoreFromTray();
+
+    EngineSession& m_session;
+    QLabel* st2 = nullptr;
+    QLabel* st1 = nullptr;
+    QProgressBar* pro = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* ttimeleft = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* tdldir = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* tkabs = nullptr;
+    QCheckBox* check = nullptr;
+    QPushButton* show_hide_log = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPlainTextEdit* log = nullptr;
+    QSystemTrayIcon* ico = nullptr;
+    QPointer<QMessageBox> m_errorBox;
+    int m_pendingExit = -1; // exit code waiting for the error box to close
+    bool m_ending = false;
+};

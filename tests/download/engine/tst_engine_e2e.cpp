@@ -1,0 +1,500 @@
+// The built `trwdownload --headless` on real information files, against a fixture
+// Napster server and a sharing peer running in this test's event loop.
+#include "napserver.h"
+#include "sharingpeer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray kNick = "sharer";
+const QByteArray kRemote = "C:\\MP3\\Artist - Song.mp3";
+const QString kLocalName = QStringLiteral("Artist - Song.mp3");
+
+QByteArray pattern(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = SharingPeer::patternByte(i);
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+quint16 closedPort()
+{
+    QTcpServer s;
+    return s.listen(QHostAddress::LocalHost) ? s.serverPort() : 1;
+}
+
+// One engine process with its own data folder, save folder and information file.
+struct Engine
+{
+    QTemporaryDir dir;
+    QProcess process;
+    QByteArray out;
+    QMap<QByteArray, QByteArray> ini{{"tname", "me"},      {"tpass", "secret"},
+                                     {"useproxy", "0"},    {"socksproxy", "0"},
+                                     {"closedlwind", "0"}, {"queryreconnect", "0"}};
+
+    QString home() const { return dir.filePath(QStringLiteral("home")); }
+    QString saveDir() const { return dir.filePath(QStringLiteral("save")); }
+    QString localFile() const { return QDir(saveDir()).filePath(kLocalName); }
+    QString infoFile() const { return dir.filePath(QStringLiteral("Artist - Song.mp3.TRW")); }
+
+    bool start(quint16 serverPort, qint64 size)
+    {
+        if (!dir.isValid() || !QDir().mkpath(home()) || !QDir().mkpath(saveDir())) return false;
+        QByteArray cfg = "[CFG]\r\nsavepath=" + saveDir().toLocal8Bit() + "\r\n";
+        for (auto it = ini.cbegin(); it != ini.cend(); ++it)
+            cfg += it.key() + '=' + it.value() + "\r\n";
+        const QByteArray info = "[TRW Download]\r\nfilename=\"" + kRemote + "\" " +
+                                QByteArray::number(size) + "\r\nuser=" + kNick +
+                                "\r\nserver=127.0.0.1:" + QByteArray::number(serverPort) + "\r\n";
+        if (!writeFile(QDir(home()).filePath(QStringLiteral("TRW.ini")), cfg) ||
+            !writeFile(infoFile(), info))
+            return false;
+        QObject::connect(&process, &QProcess::readyReadStandardOutput,
+                         [this] { out += process.readAllStandardOutput(); });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(qEnvironmentVariable("TRW_DOWNLOAD_BIN"),
+                      {QStringLiteral("--home"), home(), QStringLiteral("--time-scale"),
+                       QStringLiteral("0.01"), QStringLiteral("--headless"),
+                       QLatin1Char('"') + infoFile() + QLatin1Char('"')});
+        return process.waitForStarted(5000);
+    }
+    bool has(const QByteArray& line) const { return lines().contains(line); }
+    QByteArrayList lines() const
+    {
+        QByteArrayList l = out.split('\n');
+        if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
+        return l;
+    }
+    int count(const QByteArray& line) const { return int(lines().count(line)); }
+    bool done() const { return process.state() == QProcess::NotRunning; }
+    int exitCode() const
+    {
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+    // The listener port the engine found, once it logged it.
+    quint16 listenPort() const
+    {
+        static const QRegularExpression re(QStringLiteral("FreePort found! \\((\\d+)\\)"));
+        const QRegularExpressionMatch m = re.match(QString::fromLatin1(out));
+        return m.hasMatch() ? quint16(m.captured(1).toUInt()) : 0;
+    }
+    ~Engine()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+};
+
+NapServer::SharedFile shared(const SharingPeer& peer, int dataPort)
+{
+    NapServer::SharedFile f;
+    f.nick = kNick;
+    f.path = kRemote;
+    f.size = peer.fileSize();
+    f.dataPort = dataPort;
+    return f;
+}
+
+} // namespace
+
+class tst_EngineE2e : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void outgoing_data();
+    void outgoing();
+    void resume_data();
+    void resume();
+    void incoming_data();
+    void incoming();
+    void incomingRefusesOtherAddressesAndGet();
+    void peerFailures_data();
+    void peerFailures();
+    void serverAnswers_data();
+    void serverAnswers();
+    void queueLimitRerequests();
+    void autoCloseDeletesInfoFile();
+};
+
+void tst_EngineE2e::outgoing_data()
+{
+    QTest::addColumn<int>("framing");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("chunk");
+    QTest::newRow("size alone") << int(SharingPeer::ReplyFraming::SizeAlone) << qint64(5000)
+                                << 16384;
+    QTest::newRow("size with first data")
+        << int(SharingPeer::ReplyFraming::Packed) << qint64(5000) << 16384;
+    QTest::newRow("size split in two")
+        << int(SharingPeer::ReplyFraming::SplitSize) << qint64(5000) << 16384;
+    QTest::newRow("large, small pieces")
+        << int(SharingPeer::ReplyFraming::Packed) << qint64(3000001) << 1000;
+}
+
+// Fresh outgoing downloads: the request line byte for byte, the file exact, the verdict.
+void tst_EngineE2e::outgoing()
+{
+    QFETCH(int, framing);
+    QFETCH(qint64, size);
+    QFETCH(int, chunk);
+    SharingPeer peer;
+    peer.patternSize = size;
+    peer.replyFraming = SharingPeer::ReplyFraming(framing);
+    peer.dataChunkSize = chunk;
+    QVERIFY(peer.listen());
+    NapServer server;
+    server.files << shared(peer, peer.port());
+    QVERIFY(server.listen());
+
+    Engine e;
+    QVERIFY(e.start(server.port(), size));
+    QTRY_VERIFY_WITH_TIMEOUT(e.done(), 60000);
+    QCOMPARE(e.exitCode(), 0);
+    QVERIFY2(e.has("Download Complete"), e.out.constData());
+    QCOMPARE(e.count("Downloading..."), 1);
+    QCOMPARE(e.has("Packed recieved to fast. Fixing this problem..."),
+             peer.replyFraming == SharingPeer::ReplyFraming::Packed);
+    QCOMPARE(peer.received(1), "GETme \"" + kRemote + "\" 0");
+    QCOMPARE(readFile(e.localFile()), pattern(size));
+    // Not auto-closing: the information file stays for the user.
+    QVERIFY(QFile::exists(e.infoFile()));
+    // The server saw the login and the request for exactly this file.
+    QCOMPARE(server.receivedOfType(203).size(), 1);
+    QCOMPARE(server.receivedOfType(203).first().payload, kNick + " \"" + kRemote + '"');
+}
+
+void tst_EngineE2e::resume_data()
+{
+    QTest::addColumn<qint64>("shift");
+    QTest::addColumn<bool>("corruptLocal");
+    QTest::addColumn<bool>("incoming");
+    QTest::newRow("exact offset") << qint64(0) << false << false;
+    QTest::newRow("one byte late") << qint64(1) << false << false;
+    QTest::newRow("wrong offset") << qint64(0) << true << false;
+    QTest::newRow("two bytes late") << qint64(2) << false << false;
+    QTest::newRow("incoming exact") << qint64(0) << false << true;
+    QTest::newRow("incoming one byte late") << qint64(1) << false << true;
+    QTest::newRow("incoming wrong offset") << qint64(0) << true << true;
+}
+
+// A 1000-byte partial file of a 5000-byte file: asked from 990, checked 10 bytes back.
+void tst_EngineE2e::resume()
+{
+    QFETCH(qint64, shift);
+    QFETCH(bool, corruptLocal);
+    QFETCH(bool, incoming);
+    const qint64 size = 5000;
+    SharingPeer peer;
+    peer.patternSize = size;
+    peer.offsetShift = shift;
+    peer.sendFraming = SharingPeer::SendFraming::Together;
+    QVERIFY(peer.listen());
+    NapServer server;
+    server.files << shared(peer, incoming ? 0 : peer.port());
+    QVERIFY(server.listen());
+
+    Engine e;
+    QByteArray local = pattern(1000);
+    if (corruptLocal) local[995] = char(local[995] ^ 0x55);
+    QVERIFY(QDir().mkpath(e.saveDir()));
+    QVERIFY(writeFile(e.localFile(), local));
+    QVERIFY(e.start(server.port(), size));
+    if (incoming) {
+        QTRY_VERIFY_WITH_TIMEOUT(e.has("Waiting for Connection from: 127.0.0.1"), 20000);
+        QVERIFY(e.listenPort() != 0);
+        peer.connectTo(e.listenPort());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(e.done(), 30000);
+    QVERIFY2(e.has("File already exists (1000 bytes) - Checking for Resume!"), e.out.constData());
+    QCOMPARE(peer.requestedOffset(1), qint64(990));
+    QVERIFY(e.has("Checking 10 bytes back for right Resume Offset..."));
+    if (corruptLocal || shift > 1) {
+        QCOMPARE(e.exitCode(), 1);
+        QVERIFY(e.has("Wrong Offset - Ignoring Download"));
+        QCOMPARE(readFile(e.localFile()), local);
+        QVERIFY(QFile::exists(e.infoFile()));
+    } else {
+        QCOMPARE(e.exitCode(), 0);
+        QVERIFY(e.has("Right Offset - Resuming on Byte: 1000"));
+        QVERIFY(e.has("Download Complete"));
+        QCOMPARE(readFile(e.localFile()), pattern(size));
+    }
+}
+
+void tst_EngineE2e::incoming_data()
+{
+    QTest::addColumn<int>("framing");
+    QTest::addColumn<bool>("altAck");
+    using F = SharingPeer::SendFraming;
+    for (bool ack : {true, false}) {
+        const char* suffix = ack ? "" : ", no 501";
+        QTest::addRow("SEND and header together%s", suffix) << int(F::Together) << ack;
+        QTest::addRow("SEND, then header%s", suffix) << int(F::TwoWrites) << ack;
+        QTest::addRow("header split in the middle%s", suffix) << int(F::SplitHeader) << ack;
+        QTest::addRow("header after the offset%s", suffix) << int(F::HeaderAfterOffset) << ack;
+    }
+}
+
+// The firewalled peer connects to the engine's listener, with or without the server's
+// alternative acknowledgement reaching the engine.
+void tst_EngineE2e::incoming()
+{
+    QFETCH(int, framing);
+    QFETCH(bool, altAck);
+    const qint64 size = 70000;
+    SharingPeer peer;
+    peer.patternSize = size;
+    peer.sendFraming = SharingPeer::SendFraming(framing);
+    NapServer server;
+    server.files << shared(peer, 0);
+    server.altDownloadMode =
+        altAck ? NapServer::DownloadMode::Ack : NapServer::DownloadMode::Silent;
+    QVERIFY(server.listen());
+
+    Engine e;
+    QVERIFY(e.start(server.port(), size));
+    QTRY_VERIFY_WITH_TIMEOUT(e.has("Request alt. Download Method"), 20000);
+    if (altAck) QTRY_VERIFY_WITH_TIMEOUT(e.has("Waiting for Connection from: 127.0.0.1"), 10000);
+    QCOMPARE(server.receivedOfType(500).size(), 1);
+    QVERIFY(e.listenPort() != 0);
+    peer.connectTo(e.listenPort());
+    QTRY_VERIFY_WITH_TIMEOUT(e.done(), 30000);
+    QVERIFY2(e.has("Accepting Connection from Client! (127.0.0.1)"), e.out.constData());
+    QCOMPARE(e.exitCode(), 0);
+    QVERIFY(e.has("Download Complete"));
+    QCOMPARE(e.count("Downloading..."), 1);
+    QCOMPARE(peer.received(1), QByteArray("10"));
+    QCOMPARE(readFile(e.localFile()), pattern(size));
+}
+
+// Only the announced address is accepted; "GET" on the listener is turned away and the
+// listener waits again.
+void tst_EngineE2e::incomingRefusesOtherAddressesAndGet()
+{
+    const qint64 size = 3000;
+    SharingPeer peer;
+    peer.patternSize = size;
+    NapServer server;
+    server.files << shared(peer, 0);
+    QVERIFY(server.listen());
+    Engine e;
+    QVERIFY(e.start(server.port(), size));
+    QTRY_VERIFY_WITH_TIMEOUT(e.has("Waiting for Connection from: 127.0.0.1"), 20000);
+    const quint16 port = e.listenPort();
+    QVERIFY(port != 0);
+
+    peer.connectTo(port, QHostAddress(QHostAddress::LocalHost),
+                   QHostAddress(QStringLiteral("127.0.0.2")));
+    QTRY_VERIFY_WITH_TIMEOUT(e.has("Illegal Connection from: 127.0.0.2"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.isOpen(1), 10000);
+    QCOMPARE(peer.received(1), QByteArray());
+
+    peer.greeting = "GET";
+    peer.connectTo(port);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.received(2).endsWith("ILLEGAL REQUEST"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.isOpen(2), 10000);
+    QVERIFY(!e.done());
+
+    peer.greeting = "SEND";
+    peer.connectTo(port);
+    QTRY_VERIFY_WITH_TIMEOUT(e.done(), 30000);
+    QCOMPARE(e.exitCode(), 0);
+    QCOMPARE(readFile(e.localFile()), pattern(size));
+}
+
+void tst_EngineE2e::peerFailures_data()
+{
+    QTest::addColumn<int>("refusal");
+    QTest::addColumn<QByteArray>("sizeText");
+    QTest::addColumn<bool>("unreachable");
+    QTest::addColumn<QByteArray>("line");
+    using R = SharingPeer::Refusal;
+    QTest::newRow("connection refused") << int(R::None) << QByteArray() << true << QByteArray();
+    QTest::newRow("closed at once") << int(R::CloseAtOnce) << QByteArray() << false << QByteArray();
+    QTest::newRow("FILE NOT SHARED")
+        << int(R::FileNotShared) << QByteArray() << false << QByteArray("FILE NOT SHARED");
+    QTest::newRow("INVALID REQUEST")
+        << int(R::InvalidRequest) << QByteArray() << false << QByteArray("INVALID REQUEST");
+    QTest::newRow("size not digits")
+        << int(R::None) << QByteArray("50x0") << false << QByteArray("Internal Error!");
+    QTest::newRow("peer closes early") << int(R::None) << QByteArray() << false << QByteArray();
+}
+
+// Every way the peer side can fail ends with its line, exit status 1, the information
+// file kept and no data written.
+void tst_EngineE2e::peerFailures()
+{
+    QFETCH(int, refusal);
+    QFETCH(QByteArray, sizeText);
+    QFETCH(bool, unreachable);
+    QFETCH(QByteArray, line);
+    const bool early = QByteArray(QTest::currentDataTag()) == "peer closes early";
+    SharingPeer peer;
+    peer.patternSize = 5000;
+    peer.refusal = SharingPeer::Refusal(refusal);
+    peer.sizeText = sizeText;
+    if (early) peer.closeAfterBytes = 1234;
+    QVERIFY(peer.listen());
+    const quint16 port = unreachable ? closedPort() : peer.port();
+    NapServer server;
+    server.files << shared(peer, port);
+    QVERIFY(server.listen());
+
+    Engine e;
+    QVERIFY(e.start(server.port(), 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(e.done(), 30000);
+    QCOMPARE(e.exitCode(), 1);
+    if (!line.isEmpty()) QVERIFY2(e.has(line), e.out.constData());
+    if (unreachable) {
+        // The connector's own words, instead of "Connecting to Client..." for ever.
+        const QByteArrayList l = e.lines();
+        const qsizetype at =
+            l.indexOf("Connecting to Client...(127.0.0.1:" + QByteArray::number(port) + ")");
+        QVERIFY2(at >= 0 && at + 2 < l.size(), e.out.constData());
+        QVERIFY(l.at(at + 1).startsWith("<ERR>"));
+        QVERIFY(l.at(at + 1).size() > 5);
+    }
+    if (!sizeText.isEmpty()) {
+        QVERIFY(!e.has("Transfer Error!"));
+        QCOMPARE(readFile(e.localFile()), QByteArray());
+    } else {
+        QVERIFY(e.has("Transfer Error!"));
+    }
+    QCOMPARE(readFile(e.localFile()), early ? pattern(1234) : QByteArray());
+    QVERIFY(!e.has("Download Complete"));
+    QVERIFY(QFile::exists(e.infoFile()));
+}
+
+void tst_EngineE2e::serverAnswers_data()
+{
+    QTest::addColumn<QByteArray>("useproxy");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<qint64>("localSize");
+    QTest::addColumn<QByteArrayList>("expected");
+    QTest::addColumn<bool>("connects");
+    using M = NapServer::DownloadMode;
+    QTest::newRow("both firewalled")
+        << QByteArray("1") << int(M::Ack) << qint64(-1)
+        << QByteArrayList{"Setting your Mode to 'Firewalled User'", QByteArray(50, '*'),
+                          "Sorry other Side is behind a Firewall,",
+                          "You behind a Firewall so you can't",
+                          "Download this File from this User!"}
+        << true;
+    QTest::newRow("peer offline") << QByteArray("0") << int(M::Offline) << qint64(-1)
+                                  << QByteArrayList{"Download not Accepted (User Offline?)"}
+                                  << true;
+    QTest::newRow("queue limit, no re-request")
+        << QByteArray("0") << int(M::QueueLimit) << qint64(-1)
+        << QByteArrayList{"Download not Accepted (Querylimit reached)"} << true;
+    QTest::newRow("local file complete")
+        << QByteArray("0") << int(M::Ack) << qint64(5000)
+        << QByteArrayList{"File already exists - But have the same Size - Cancel Download!"}
+        << false;
+    QTest::newRow("local file bigger")
+        << QByteArray("0") << int(M::Ack) << qint64(5001)
+        << QByteArrayList{"File already exists - Local File is Bigger - Cancel Download!"} << false;
+}
+
+// Final answers: their lines, exit status 1, the local file untouched.
+void tst_EngineE2e::serverAnswers()
+{
+    QFETCH(QByteArray, useproxy);
+    QFETCH(int, mode);
+    QFETCH(qint64, localSize);
+    QFETCH(QByteArrayList, expected);
+    QFETCH(bool, connects);
+    SharingPeer peer;
+    peer.patternSize = 5000;
+    NapServer server;
+    server.files << shared(peer, 0);
+    server.downloadMode = NapServer::DownloadMode(mode);
+    QVERIFY(server.listen());
+    Engine e;
+    e.ini["useproxy"] = useproxy;
+    if (localSize >= 0) {
+        QVERIFY(QDir().mkpath(e.saveDir()));
+        QVERIFY(writeFile(e.localFile(), pattern(localSize)));
+    }
+    QVERIFY(e.start(server.port(), 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(e.done(), 30000);
+    QCOMPARE(e.exitCode(), 1);
+    for (const QByteArray& line : expected)
+        QVERIFY2(e.has(line), line.constData());
+    QCOMPARE(server.connectionCount(), connects ? 1 : 0);
+    QCOMPARE(readFile(e.localFile()), localSize >= 0 ? pattern(localSize) : QByteArray());
+    QVERIFY(QFile::exists(e.infoFile()));
+}
+
+// With queryreconnect on, the countdown runs out and a new attempt begins with the
+// re-request line after the cleared log.
+void tst_EngineE2e::queueLimitRerequests()
+{
+    SharingPeer peer;
+    peer.patternSize = 5000;
+    NapServer server;
+    server.files << shared(peer, 0);
+    server.downloadMode = NapServer::DownloadMode::QueueLimit;
+    QVERIFY(server.listen());
+    Engine e;
+    e.ini["queryreconnect"] = "1";
+    QVERIFY(e.start(server.port(), 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(server.receivedOfType(203).size() >= 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(e.has("ReRequesting file after QueryLimit reached!"), 10000);
+    QVERIFY(!e.done());
+    const QByteArrayList l = e.lines();
+    const qsizetype again = l.indexOf("ReRequesting file after QueryLimit reached!");
+    QVERIFY(again >= 2);
+    QCOMPARE(l.at(again - 2), QByteArray("Download not Accepted (Querylimit reached)"));
+    QCOMPARE(l.at(again - 1), QByteArray("DisConnected from Napster-Server!"));
+    QCOMPARE(l.at(again + 1), QByteArray("Reading TRW Download File..."));
+    QCOMPARE(e.count("TRW DownloadEngine"), 1);
+}
+
+// With the box checked a complete download deletes its information file and ends 0.
+void tst_EngineE2e::autoCloseDeletesInfoFile()
+{
+    SharingPeer peer;
+    peer.patternSize = 2000;
+    QVERIFY(peer.listen());
+    NapServer server;
+    server.files << shared(peer, peer.port());
+    QVERIFY(server.listen());
+    Engine e;
+    e.ini["closedlwind"] = "1";
+    QVERIFY(e.start(server.port(), 2000));
+    QTRY_VERIFY_WITH_TIMEOUT(e.done(), 30000);
+    QCOMPARE(e.exitCode(), 0);
+    QVERIFY(e.has("Download Complete"));
+    QVERIFY(!QFile::exists(e.infoFile()));
+    QCOMPARE(readFile(e.localFile()), pattern(2000));
+}
+
+QTEST_GUILESS_MAIN(tst_EngineE2e)
+#include "tst_engine_e2e.moc"

@@ -1,0 +1,390 @@
+#include "enginesession.h"
+#include "form1.h"
+#include "napserver.h"
+#include "sharingpeer.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QImage pictureOf(const QIcon& icon)
+{
+    return icon.pixmap(QSize(16, 16)).toImage();
+}
+
+// A data folder with "TRW.ini", a save folder and an info file for one download from a
+// sharing peer announced by a scripted server; the session runs with short durations.
+struct Rig
+{
+    QTemporaryDir dir;
+    NapServer server;
+    SharingPeer peer;
+    EngineSession session;
+    std::unique_ptr<Form1> form;
+    QString infoFile;
+
+    explicit Rig(const QByteArray& extraSettings = QByteArray(), int fileSize = 5000)
+    {
+        QByteArray content(fileSize, Qt::Uninitialized);
+        for (int i = 0; i < fileSize; ++i)
+            content[i] = char(i * 13 + i / 7);
+        peer.content = content;
+        peer.dataChunkSize = 700;
+        peer.pieceGapMs = 5;
+        peer.listen();
+        NapServer::SharedFile file;
+        file.nick = peer.nick;
+        file.path = peer.fileName;
+        file.size = fileSize;
+        file.dataPort = peer.port();
+        server.files = {file};
+        server.motdLines.clear();
+        server.listen();
+
+        QDir(dir.path()).mkpath(QStringLiteral("save"));
+        writeFile(dir.filePath(QStringLiteral("TRW.ini")),
+                  "[CFG]\r\ntname=me\r\ntpass=secret\r\nsavepath=" +
+                      QFile::encodeName(dir.filePath(QStringLiteral("save"))) + "\r\n" +
+                      extraSettings);
+        infoFile = dir.filePath(QStringLiteral("song.TRW"));
+        writeFile(infoFile, "[TRW Download]\r\nfilename=\"" + peer.fileName + "\" " +
+                                QByteArray::number(fileSize) + "\r\nuser=" + peer.nick +
+                                "\r\nserver=127.0.0.1:" + QByteArray::number(server.port()) +
+                                "\r\n");
+        session.setAppDir(dir.path());
+        session.setCommandLine(QLatin1Char('"') + infoFile + QLatin1Char('"'));
+        session.progressInterval = 40ms;
+        session.requestPause = 10ms;
+        session.acceptPause = 10ms;
+        session.illegalPause = 10ms;
+        session.restartDelayFirst = 50ms;
+        session.restartDelayMax = 200ms;
+        form = std::make_unique<Form1>(session);
+        form->show();
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    template <typename T> T* child(const char* name) const
+    {
+        return form->findChild<T*>(QLatin1StringView(name));
+    }
+    QString text(const char* label) const { return child<QLabel>(label)->text(); }
+    QString localFile() const { return dir.filePath(QStringLiteral("save/Artist - Song.mp3")); }
+};
+
+} // namespace
+
+class TestDlGui : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void controlsCarryTheirCaptions_data();
+    void controlsCarryTheirCaptions();
+    void detailsTogglesTheTwoHeights();
+    void logAndStatusFollowTheSession();
+    void checkBoxFollowsBothWays();
+    void picturesExistAndDiffer();
+    void transferEndsWithClose_data();
+    void transferEndsWithClose();
+    void autoCloseEndsTheProgram();
+    void startupErrorBoxHoldsTheEnd();
+    void minimizeToTray();
+    void ontopSetting();
+};
+
+void TestDlGui::controlsCarryTheirCaptions_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("geometry");
+
+    QTest::newRow("st2") << QByteArray("st2") << "Starting..." << QRect(8, 8, 329, 17);
+    QTest::newRow("st1") << QByteArray("st1") << QString() << QRect(8, 24, 329, 17);
+    QTest::newRow("pro") << QByteArray("pro") << QString() << QRect(8, 40, 329, 17);
+    QTest::newRow("Label5") << QByteArray("Label5")
+                            << "Estimated time left:" << QRect(8, 64, 104, 17);
+    QTest::newRow("ttimeleft") << QByteArray("ttimeleft") << QString() << QRect(112, 64, 233, 17);
+    QTest::newRow("Label2") << QByteArray("Label2") << "Download to:" << QRect(8, 80, 104, 17);
+    QTest::newRow("tdldir") << QByteArray("tdldir") << QString() << QRect(112, 80, 233, 17);
+    QTest::newRow("Label4") << QByteArray("Label4") << "Transfer rate:" << QRect(8, 96, 104, 17);
+    QTest::newRow("tkabs") << QByteArray("tkabs") << QString() << QRect(112, 96, 233, 17);
+    QTest::newRow("check") << QByteArray("check")
+                           << "&Close this dialog box when download completes"
+                           << QRect(8, 120, 321, 17);
+    QTest::newRow("show_hide_log")
+        << QByteArray("show_hide_log") << "Details >>" << QRect(112, 144, 105, 25);
+    QTest::newRow("Command1") << QByteArray("Command1") << "Cancel" << QRect(224, 144, 113, 25);
+    QTest::newRow("log") << QByteArray("log") << QString() << QRect(8, 176, 337, 121);
+}
+
+void TestDlGui::controlsCarryTheirCaptions()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, geometry);
+
+    EngineSession session;
+    Form1 form(session);
+    QWidget* w = form.findChild<QWidget*>(QLatin1StringView(name));
+    QVERIFY2(w, name.constData());
+    QString shown;
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        shown = l->text();
+        // Captions and values share a row; the value column may move right for a wide font,
+        // but never left of its place and never over a clipped caption.
+        QCOMPARE(w->y(), geometry.y());
+        QVERIFY(w->x() >= geometry.x());
+        QVERIFY(w->sizeHint().width() <= w->width() || shown.isEmpty());
+        QVERIFY(w->geometry().right() < form.width());
+    } else {
+        QCOMPARE(w->geometry(), geometry);
+    }
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) shown = b->text();
+    QCOMPARE(shown, caption);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Download"));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+}
+
+void TestDlGui::detailsTogglesTheTwoHeights()
+{
+    EngineSession session;
+    Form1 form(session);
+    form.show();
+    auto* button = form.findChild<QPushButton*>(QStringLiteral("show_hide_log"));
+    auto* log = form.findChild<QPlainTextEdit*>(QStringLiteral("log"));
+    QCOMPARE(form.height(), Form1::collapsedHeight);
+    QVERIFY(!log->isVisible());
+
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(form.height(), Form1::expandedHeight);
+        QCOMPARE(button->text(), QStringLiteral("Details <<"));
+        QVERIFY(log->isVisible());
+        QVERIFY(log->geometry().bottom() < form.height());
+        QVERIFY(log->isReadOnly());
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(form.height(), Form1::collapsedHeight);
+        QCOMPARE(button->text(), QStringLiteral("Details >>"));
+        QVERIFY(!log->isVisible());
+    }
+    // The collapsed window still shows both buttons whole.
+    QVERIFY(button->geometry().bottom() < Form1::collapsedHeight);
+}
+
+void TestDlGui::logAndStatusFollowTheSession()
+{
+    EngineSession session;
+    session.addtostat("before the window");
+    Form1 form(session);
+    auto* log = form.findChild<QPlainTextEdit*>(QStringLiteral("log"));
+    auto* st2 = form.findChild<QLabel*>(QStringLiteral("st2"));
+    QCOMPARE(log->toPlainText(), QStringLiteral("before the window"));
+    QCOMPARE(st2->text(), QStringLiteral("before the window"));
+
+    session.addtostat("Connecting Napster-Server...(1.2.3.4:8888)");
+    session.addtostat("caf\xe9");
+    QCOMPARE(log->toPlainText(), QStringLiteral("before the window\n"
+                                                "Connecting Napster-Server...(1.2.3.4:8888)\n"
+                                                "caf\u00e9"));
+    QCOMPARE(st2->text(), QStringLiteral("caf\u00e9"));
+}
+
+void TestDlGui::checkBoxFollowsBothWays()
+{
+    EngineSession session;
+    Form1 form(session);
+    form.show();
+    auto* check = form.findChild<QCheckBox*>(QStringLiteral("check"));
+    QCOMPARE(check->checkState(), Qt::Unchecked);
+
+    session.setCheckState(2); // a greyed box, as "closedlwind=2" gives
+    QCOMPARE(check->checkState(), Qt::PartiallyChecked);
+    QCOMPARE(session.checkState(), 2);
+
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+    QCOMPARE(check->checkState(), Qt::Checked);
+    QCOMPARE(session.checkState(), 1);
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+    QCOMPARE(check->checkState(), Qt::Unchecked);
+    QCOMPARE(session.checkState(), 0);
+}
+
+void TestDlGui::picturesExistAndDiffer()
+{
+    QVERIFY(!Form1::windowIconPicture().isNull());
+    QVERIFY(!pictureOf(Form1::windowIconPicture()).isNull());
+    QImage previous;
+    for (int i = 0; i <= 10; ++i) {
+        const QImage image = pictureOf(Form1::progressPicture(i));
+        QVERIFY2(!image.isNull(), qPrintable(QString::number(i)));
+        QVERIFY2(image != previous, qPrintable(QString::number(i)));
+        previous = image;
+    }
+    QVERIFY(Form1::progressPicture(11).isNull());
+    QVERIFY(Form1::progressPicture(-1).isNull());
+}
+
+void TestDlGui::transferEndsWithClose_data()
+{
+    QTest::addColumn<qint64>("closeAfter");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("st1");
+
+    QTest::newRow("complete") << qint64(-1) << "Download Complete"
+                              << "100% Complete";
+    QTest::newRow("peer closes early") << qint64(2500) << "Transfer Error!"
+                                       << "50% Complete";
+}
+
+void TestDlGui::transferEndsWithClose()
+{
+    QFETCH(qint64, closeAfter);
+    QFETCH(QString, verdict);
+    QFETCH(QString, st1);
+
+    Rig rig;
+    rig.peer.closeAfterBytes = closeAfter;
+    QSignalSpy ended(rig.form.get(), &Form1::programEnded);
+    rig.session.start();
+
+    QTRY_VERIFY_WITH_TIMEOUT(rig.session.outcome() != EngineSession::Outcome::Running, 15000);
+    auto* command1 = rig.child<QPushButton>("Command1");
+    QCOMPARE(command1->text(), QStringLiteral("Close"));
+    QVERIFY(rig.form->isVisible());
+    QVERIFY(rig.child<QPlainTextEdit>("log")->toPlainText().contains(verdict));
+    // The labels follow the next tick after the last chunk.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.text("st1"), st1, 5000);
+    auto* pro = rig.child<QProgressBar>("pro");
+    QCOMPARE(pro->maximum(), 5001);
+    QCOMPARE(pro->value(), int(closeAfter < 0 ? 5001 : closeAfter + 1));
+    QCOMPARE(rig.form->windowTitle(),
+             st1.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Artist - Song.mp3"));
+    QCOMPARE(pictureOf(rig.form->windowIcon()),
+             pictureOf(Form1::progressPicture(closeAfter < 0 ? 10 : 5)));
+    QVERIFY(rig.text("tkabs").endsWith(QStringLiteral("/sec.")));
+    QVERIFY(rig.text("ttimeleft").contains(QStringLiteral(" of ")));
+    QCOMPARE(rig.text("tdldir"), rig.session.tdldir());
+    QVERIFY(!rig.text("tdldir").isEmpty());
+    QVERIFY(QFile::exists(rig.infoFile));
+    QCOMPARE(ended.count(), 0);
+
+    // "Close" closes the window, which ends the program.
+    QTest::mouseClick(command1, Qt::LeftButton);
+    QVERIFY(!rig.form->isVisible());
+    QCOMPARE(ended.count(), 1);
+}
+
+void TestDlGui::autoCloseEndsTheProgram()
+{
+    Rig rig("closedlwind=1\r\n");
+    QSignalSpy ended(rig.form.get(), &Form1::programEnded);
+    QVERIFY(rig.child<QCheckBox>("check")->isChecked() == false); // read at start()
+    rig.session.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.child<QCheckBox>("check")->isChecked(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 15000);
+    QVERIFY(!rig.form->isVisible());
+    QVERIFY(!QFile::exists(rig.infoFile));
+    QCOMPARE(QFileInfo(rig.localFile()).size(), qint64(5000));
+}
+
+void TestDlGui::startupErrorBoxHoldsTheEnd()
+{
+    Rig rig;
+    QFile::remove(rig.infoFile);
+    QSignalSpy ended(rig.form.get(), &Form1::programEnded);
+    rig.session.start();
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (box = rig.form->findChild<QMessageBox*>(QStringLiteral("startupErrorBox"))), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 5000);
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    // The session asked to end, but the message stays readable until it is dismissed.
+    QCOMPARE(ended.count(), 0);
+    box->button(QMessageBox::Ok)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
+    QVERIFY(!rig.form->isVisible());
+}
+
+void TestDlGui::minimizeToTray()
+{
+    // The peer goes quiet at 40 %, so the window shows a transfer under way meanwhile.
+    Rig rig("mindltotray=1\r\n");
+    rig.peer.pauseAfterBytes = 2000;
+    rig.session.start();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.text("st1"), QStringLiteral("40% Complete"), 10000);
+    QVERIFY(rig.session.mindltotrayOn());
+    QSystemTrayIcon* ico = rig.form->trayIcon();
+    QVERIFY(ico);
+
+    // Without a notification area the window minimizes as usual and stays reachable.
+    rig.form->trayAvailable = false;
+    rig.form->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.form->isMinimized(), 5000);
+    // A zero-timer queued now runs after anything the minimize queued.
+    bool turned = false;
+    QTimer::singleShot(0, rig.form.get(), [&turned] { turned = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(turned, 5000);
+    QVERIFY(rig.form->isVisible());
+    QVERIFY(!ico->isVisible());
+    rig.form->showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.form->isMinimized(), 5000);
+
+    rig.form->trayAvailable = true;
+    rig.form->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.form->isVisible(), 5000);
+    QVERIFY(ico->isVisible());
+    QCOMPARE(ico->toolTip(), QStringLiteral("40% Artist - Song.mp3"));
+    QCOMPARE(pictureOf(ico->icon()), pictureOf(Form1::progressPicture(4)));
+
+    // While hidden, the icon and its tooltip follow the progress.
+    rig.peer.resumeSending();
+    QTRY_COMPARE_WITH_TIMEOUT(ico->toolTip(), QStringLiteral("100% Artist - Song.mp3"), 10000);
+    QCOMPARE(pictureOf(ico->icon()), pictureOf(Form1::progressPicture(10)));
+    QVERIFY(!rig.form->isVisible());
+
+    Q_EMIT ico->activated(QSystemTrayIcon::DoubleClick);
+    QVERIFY(rig.form->isVisible());
+    QVERIFY(!rig.form->isMinimized());
+    QVERIFY(!ico->isVisible());
+}
+
+void TestDlGui::ontopSetting()
+{
+    Rig off;
+    off.session.start();
+    Rig on("ontop2=1\r\n");
+    on.session.start();
+    QTRY_VERIFY_WITH_TIMEOUT(on.session.ontopOn(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(on.form->windowFlags() & Qt::WindowStaysOnTopHint, 5000);
+    QVERIFY(on.form->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!off.session.ontopOn() && off.session.successlogin(), 10000);
+    QVERIFY(!(off.form->windowFlags() & Qt::WindowStaysOnTopHint));
+}
+
+QTEST_MAIN(TestDlGui)
+#include "tst_dlgui.moc"

@@ -1,0 +1,757 @@
+// The engine's logic in one process: the peer exchange over arbitrarily cut byte
+// streams, the progress tick, the settings conversions and the session's start-up,
+// restarts and port search against the fixture server and sharing peer.
+#include "enginesession.h"
+#include "enginesettings.h"
+#include "formatting.h"
+#include "napserver.h"
+#include "peertransfer.h"
+#include "progresstick.h"
+#include "sharingpeer.h"
+#include "trw.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray pattern(qint64 size, qint64 from = 0)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        b[i] = SharingPeer::patternByte(from + i);
+    return b;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One PeerTransfer with everything it says recorded.
+struct Harness
+{
+    QTemporaryDir dir;
+    PeerTransfer::Setup setup;
+    std::unique_ptr<PeerTransfer> t;
+    QByteArrayList log;
+    QByteArray sent;
+    int aborts = 0;
+    int illegal = 0;
+    qint64 value = 0;
+    qint64 maximum = 100;
+
+    QString path() const { return dir.filePath(QStringLiteral("local.bin")); }
+
+    explicit Harness(PeerTransfer::Direction d, qint64 size = 5000)
+    {
+        setup.direction = d;
+        setup.localPath = path();
+        setup.remotePath = "C:\\MP3\\Song.mp3";
+        setup.expectedSize = QByteArray::number(size);
+        setup.peerNick = "sharer";
+        setup.ownNick = "me";
+    }
+    void create()
+    {
+        t = std::make_unique<PeerTransfer>(setup);
+        t->requestPause = 0ms;
+        t->acceptPause = 0ms;
+        QObject::connect(t.get(), &PeerTransfer::logLine,
+                         [this](const QByteArray& l) { log << l; });
+        QObject::connect(t.get(), &PeerTransfer::sendBytes,
+                         [this](const QByteArray& b) { sent += b; });
+        QObject::connect(t.get(), &PeerTransfer::abortConnection, [this] { ++aborts; });
+        QObject::connect(t.get(), &PeerTransfer::illegalRequest, [this] { ++illegal; });
+        QObject::connect(t.get(), &PeerTransfer::progressMaximumChanged,
+                         [this](qint64 m) { maximum = m; });
+        QObject::connect(t.get(), &PeerTransfer::progressChanged, [this](qint64 v, qint64 m) {
+            value = v;
+            maximum = m;
+        });
+    }
+    // Outgoing: greeting fed and the request line sent (after the pause).
+    bool requestSent()
+    {
+        create();
+        t->connected();
+        t->feed("1");
+        return QTest::qWaitFor([this] { return t->state() == PeerTransfer::State::AwaitingReply; },
+                               5000);
+    }
+    bool acceptedAndGreeted()
+    {
+        create();
+        t->accepted();
+        return QTest::qWaitFor([this] { return sent == "1"; }, 5000);
+    }
+    void feedCut(const QByteArray& stream, const QList<qsizetype>& cuts)
+    {
+        qsizetype from = 0;
+        for (qsizetype cut : cuts) {
+            t->feed(stream.mid(from, cut - from));
+            from = cut;
+        }
+        t->feed(stream.mid(from));
+    }
+    bool complete() const { return value == maximum; }
+};
+
+} // namespace
+
+class tst_EngineSession : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { SetDecimalSeparator("."); }
+
+    // --- PeerTransfer ---
+    void outgoingReplyCutAnywhere();
+    void incomingStreamCutAnywhere();
+    void resumeCheck_data();
+    void resumeCheck();
+    void badPeerInput_data();
+    void badPeerInput();
+    void controlTextsInsideDataAreData();
+    void getOnIncomingIsRefused();
+
+    // --- progress tick and settings ---
+    void progressTick_data();
+    void progressTick();
+    void shortenedPath();
+    void settings_data();
+    void settings();
+
+    // --- EngineSession ---
+    void restartsBackOffAndNeverNest();
+    void noRestartAfterLogin();
+    void freePortSearch();
+    void localFileDecision();
+    void remoteNameStaysInSaveFolder();
+    void accountAndBanner();
+    void progressAndAutoClose_data();
+    void progressAndAutoClose();
+    void listenerRefusesPeerDuringOutgoing();
+};
+
+// The reply "5000" + data cut into two arrivals at every place in its first bytes.
+void tst_EngineSession::outgoingReplyCutAnywhere()
+{
+    const QByteArray data = pattern(5000);
+    const QByteArray reply = "5000" + data;
+    for (qsizetype cut = 1; cut <= 12; ++cut) {
+        Harness h(PeerTransfer::Direction::Outgoing);
+        QVERIFY(h.requestSent());
+        QCOMPARE(h.sent, QByteArray("GETme \"C:\\MP3\\Song.mp3\" 0"));
+        h.feedCut(reply, {cut, 3000});
+        QVERIFY2(h.complete(), qPrintable(QString::number(cut)));
+        QCOMPARE(h.t->ak(), qint64(5001));
+        QCOMPARE(h.log.count("Downloading..."), 1);
+        // Only an arrival that ends exactly with the size carries the size alone.
+        QCOMPARE(h.log.contains("Packed recieved to fast. Fixing this problem..."), cut != 4);
+        QVERIFY(!h.log.contains("Internal Error!"));
+        h.t->closeFile();
+        QCOMPARE(readFile(h.path()), data);
+    }
+}
+
+// "SEND", the header and the data as one stream, cut in two at every place up to past
+// the header's end: the offset goes out once, the data lands whole.
+void tst_EngineSession::incomingStreamCutAnywhere()
+{
+    const QByteArray data = pattern(5000);
+    const QByteArray header = "sharer \"C:\\MP3\\Song.mp3\" 5000";
+    const QByteArray stream = "SEND" + header + data;
+    for (qsizetype cut = 1; cut <= header.size() + 8; ++cut) {
+        Harness h(PeerTransfer::Direction::Incoming);
+        QVERIFY(h.acceptedAndGreeted());
+        h.feedCut(stream, {cut});
+        QVERIFY2(h.complete(), qPrintable(QString::number(cut)));
+        QCOMPARE(h.sent, QByteArray("10"));
+        QCOMPARE(h.log.count("Downloading..."), 1);
+        QVERIFY(!h.log.contains("Internal Error!"));
+        h.t->closeFile();
+        QCOMPARE(readFile(h.path()), data);
+    }
+}
+
+void tst_EngineSession::resumeCheck_data()
+{
+    QTest::addColumn<bool>("incoming");
+    QTest::addColumn<qint64>("startsAt");  // where the peer's data really begins
+    QTest::addColumn<int>("firstArrival"); // bytes of data in the first arrival
+    QTest::addColumn<bool>("right");
+    for (bool in : {false, true}) {
+        const char* d = in ? "incoming" : "outgoing";
+        QTest::addRow("%s exact", d) << in << qint64(990) << 4000 << true;
+        QTest::addRow("%s exact, ten bytes cut 3+7", d) << in << qint64(990) << 3 << true;
+        QTest::addRow("%s one byte late", d) << in << qint64(991) << 4000 << true;
+        QTest::addRow("%s two bytes late", d) << in << qint64(992) << 4000 << false;
+        QTest::addRow("%s one byte early", d) << in << qint64(989) << 4000 << false;
+    }
+}
+
+// The ten bytes at the offset decide; a late start by one byte is corrected, anything
+// else leaves the file as it was.
+void tst_EngineSession::resumeCheck()
+{
+    QFETCH(bool, incoming);
+    QFETCH(qint64, startsAt);
+    QFETCH(int, firstArrival);
+    QFETCH(bool, right);
+    const QByteArray whole = pattern(5000);
+    Harness h(incoming ? PeerTransfer::Direction::Incoming : PeerTransfer::Direction::Outgoing);
+    QVERIFY(writeFile(h.path(), whole.left(1000)));
+    h.setup.resumebyte = 990;
+    h.setup.last10bytes = whole.mid(990, 10);
+    const QByteArray data = whole.mid(startsAt);
+    QByteArray stream;
+    if (incoming) {
+        QVERIFY(h.acceptedAndGreeted());
+        stream = "SENDsharer \"C:\\MP3\\Song.mp3\" 5000";
+    } else {
+        QVERIFY(h.requestSent());
+        QVERIFY(h.sent.endsWith("\" 990"));
+        stream = "5000";
+    }
+    const qsizetype dataStart = stream.size();
+    stream += data;
+    h.feedCut(stream, {dataStart, dataStart + firstArrival});
+    QVERIFY(h.log.contains("Checking 10 bytes back for right Resume Offset..."));
+    h.t->closeFile();
+    if (right) {
+        QVERIFY(h.log.contains("Right Offset - Resuming on Byte: 1000"));
+        QVERIFY(h.complete());
+        QCOMPARE(readFile(h.path()), whole);
+        QCOMPARE(h.aborts, 0);
+    } else {
+        QVERIFY(h.log.contains("Wrong Offset - Ignoring Download"));
+        QCOMPARE(h.aborts, 1);
+        QCOMPARE(h.t->state(), PeerTransfer::State::Aborted);
+        QCOMPARE(readFile(h.path()), whole.left(1000));
+    }
+    if (incoming) QCOMPARE(h.sent, QByteArray("1990"));
+}
+
+void tst_EngineSession::badPeerInput_data()
+{
+    QTest::addColumn<bool>("incoming");
+    QTest::addColumn<QByteArrayList>("arrivals");
+    QTest::addColumn<bool>("aborted");
+    QTest::addColumn<QByteArray>("fileAfter"); // local file content, "-" for none
+    const QByteArray data = pattern(20);
+    const QByteArray header = "sharer \"C:\\MP3\\Song.mp3\" 0020";
+    QTest::newRow("size with a letter")
+        << false << QByteArrayList{"00x0" + data} << true << QByteArray();
+    QTest::newRow("size with a letter, cut")
+        << false << QByteArrayList{"0", "0-", "20"} << true << QByteArray();
+    QTest::newRow("garbage instead of size")
+        << false << QByteArrayList{"HELLO WORLD"} << true << QByteArray();
+    QTest::newRow("data before any header")
+        << true << QByteArrayList{"xyz", "SEND" + header + data} << false << data;
+    QTest::newRow("header without quotes")
+        << true << QByteArrayList{"SENDsharer Song.mp3 20"} << true << QByteArray("-");
+    QTest::newRow("header size not digits")
+        << true << QByteArrayList{"SENDsharer \"C:\\MP3\\Song.mp3\" 0x20" + data} << true
+        << QByteArray("-");
+    QTest::newRow("endless header")
+        << true << QByteArrayList{"SENDsharer \"" + QByteArray(70000, 'a')} << true
+        << QByteArray("-");
+}
+
+// Broken replies say "Internal Error!" and write nothing anywhere; data before a header
+// is dropped while a later proper header still works.
+void tst_EngineSession::badPeerInput()
+{
+    QFETCH(bool, incoming);
+    QFETCH(QByteArrayList, arrivals);
+    QFETCH(bool, aborted);
+    QFETCH(QByteArray, fileAfter);
+    Harness h(incoming ? PeerTransfer::Direction::Incoming : PeerTransfer::Direction::Outgoing, 20);
+    h.setup.expectedSize = "0020";
+    QVERIFY(incoming ? h.acceptedAndGreeted() : h.requestSent());
+    for (const QByteArray& a : arrivals)
+        h.t->feed(a);
+    QVERIFY(h.log.contains("Internal Error!"));
+    QCOMPARE(h.aborts, aborted ? 1 : 0);
+    h.t->closeFile();
+    if (fileAfter == "-")
+        QVERIFY(!QFile::exists(h.path()));
+    else
+        QCOMPARE(readFile(h.path()), fileAfter);
+}
+
+// Once data flows, "1", "SEND", "GET" or the nick inside it are file bytes.
+void tst_EngineSession::controlTextsInsideDataAreData()
+{
+    const QByteArray data = "SEND" + pattern(6) + "GET" + "sharer" + "1";
+    const QByteArray size = QByteArray::number(data.size());
+    Harness out(PeerTransfer::Direction::Outgoing, data.size());
+    QVERIFY(out.requestSent());
+    out.t->feed(size);
+    out.t->feed("SEND");
+    out.t->feed(data.mid(4, 6));
+    out.t->feed("GET");
+    out.t->feed("sharer");
+    out.t->feed("1");
+    QVERIFY(out.complete());
+    out.t->closeFile();
+    QCOMPARE(readFile(out.path()), data);
+
+    Harness in(PeerTransfer::Direction::Incoming, data.size());
+    QVERIFY(in.acceptedAndGreeted());
+    in.t->feed("SENDsharer \"C:\\MP3\\Song.mp3\" " + size);
+    in.feedCut(data, {4, 10, 13, 19});
+    QVERIFY(in.complete());
+    QCOMPARE(in.sent, QByteArray("10"));
+    in.t->closeFile();
+    QCOMPARE(readFile(in.path()), data);
+}
+
+void tst_EngineSession::getOnIncomingIsRefused()
+{
+    Harness h(PeerTransfer::Direction::Incoming);
+    QVERIFY(h.acceptedAndGreeted());
+    h.t->feed("GETme \"x\" 0");
+    QCOMPARE(h.sent, QByteArray("1ILLEGAL REQUEST"));
+    QCOMPARE(h.illegal, 1);
+    h.t->feed("sharer \"C:\\MP3\\Song.mp3\" 5000abc");
+    QVERIFY(!QFile::exists(h.path()));
+}
+
+void tst_EngineSession::progressTick_data()
+{
+    QTest::addColumn<qint64>("ak");
+    QTest::addColumn<qint64>("maximum");
+    QTest::addColumn<QByteArray>("percentage");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("nothing yet") << qint64(0) << qint64(100) << QByteArray("0") << 0;
+    QTest::newRow("10 percent") << qint64(1000) << qint64(10001) << QByteArray("10") << 1;
+    QTest::newRow("11 percent") << qint64(1100) << qint64(10001) << QByteArray("11") << 2;
+    QTest::newRow("20 percent") << qint64(2000) << qint64(10001) << QByteArray("20") << 2;
+    QTest::newRow("91 percent") << qint64(9100) << qint64(10001) << QByteArray("91") << 10;
+    QTest::newRow("complete") << qint64(10001) << qint64(10001) << QByteArray("100") << 10;
+    QTest::newRow("198 bytes, at the end") << qint64(199) << qint64(199) << QByteArray("199") << -1;
+    QTest::newRow("198 bytes, 95") << qint64(95) << qint64(199) << QByteArray("95") << 10;
+    QTest::newRow("below 99 bytes") << qint64(50) << qint64(60) << QByteArray() << 0;
+}
+
+void tst_EngineSession::progressTick()
+{
+    QFETCH(qint64, ak);
+    QFETCH(qint64, maximum);
+    QFETCH(QByteArray, percentage);
+    QFETCH(int, icon);
+    ProgressTickInput in;
+    in.ak = ak;
+    in.value = ak;
+    in.maximum = maximum;
+    in.kbs = 2048;
+    in.allsec = 4;
+    in.displayName = "Song.mp3";
+    const ProgressDisplay d = ProgressTick(in);
+    QCOMPARE(d.percentage, percentage);
+    QCOMPARE(d.icon, icon);
+    QCOMPARE(d.st1, percentage + "% Complete");
+    QCOMPARE(d.caption, percentage + "% Song.mp3");
+    QCOMPARE(d.tkabs, QByteArray("2 kb/sec."));
+    QVERIFY2(d.ttimeleft.endsWith(" ( " + SizeText(double(ak)) + " of " +
+                                  SizeText(double(maximum)) + " )"),
+             d.ttimeleft.constData());
+    // No rate yet: the time is left out, the rest still shows.
+    in.value = 0;
+    QVERIFY(ProgressTick(in).ttimeleft.startsWith(" ( "));
+}
+
+void tst_EngineSession::shortenedPath()
+{
+    const QString p40 = QStringLiteral("/home/user/Downloads/abcdefghij/song.mp3");
+    QCOMPARE(p40.size(), 40);
+    QCOMPARE(ShortenedPath(p40), QStringLiteral("/home/user/Dow....efghij/song.mp3"));
+    QCOMPARE(ShortenedPath(p40).size(), 33);
+    const QString p32 = p40.right(32);
+    QCOMPARE(ShortenedPath(p32), p32);
+}
+
+void tst_EngineSession::settings_data()
+{
+    QTest::addColumn<QByteArray>("cfg");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("closedlwind");
+    QTest::addColumn<bool>("autowrap");
+    QTest::addColumn<QByteArray>("login");
+    QTest::newRow("defaults") << QByteArray() << 0 << 0 << true << QByteArray();
+    QTest::newRow("greyed box, FALSE")
+        << QByteArray("closedlwind=2\nautowrap=FALSE\n") << 0 << 2 << false << QByteArray();
+    QTest::newRow("autowrap number")
+        << QByteArray("autowrap=7\n") << 0 << 0 << true << QByteArray();
+    QTest::newRow("autowrap 0") << QByteArray("autowrap=0\n") << 0 << 0 << false << QByteArray();
+    QTest::newRow("autowrap word")
+        << QByteArray("autowrap=maybe\n") << 13 << 0 << true << QByteArray();
+    QTest::newRow("closedlwind word")
+        << QByteArray("closedlwind=yes\n") << 13 << 0 << true << QByteArray();
+    QTest::newRow("closedlwind 5")
+        << QByteArray("closedlwind=5\n") << 380 << 0 << true << QByteArray();
+    QTest::newRow("ontop2 word") << QByteArray("ontop2=on\n") << 13 << 0 << true << QByteArray();
+    QTest::newRow("sameuser 0 without dlname")
+        << QByteArray("tname=alice\nsameuser=0\n") << 0 << 0 << true << QByteArray("alice");
+    QTest::newRow("sameuser 0 with dlname") << QByteArray("tname=alice\ndlname=bob\nsameuser=0\n")
+                                            << 0 << 0 << true << QByteArray("bob");
+    QTest::newRow("sameuser 1 with dlname") << QByteArray("tname=alice\ndlname=bob\nsameuser=1\n")
+                                            << 0 << 0 << true << QByteArray("alice");
+}
+
+void tst_EngineSession::settings()
+{
+    QFETCH(QByteArray, cfg);
+    QFETCH(int, error);
+    QFETCH(int, closedlwind);
+    QFETCH(bool, autowrap);
+    QFETCH(QByteArray, login);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("TRW.ini"));
+    QVERIFY(writeFile(ini, "[CFG]\n" + cfg));
+    EngineSettings s;
+    const SettingsError e = ReadEngineSettings(ini, s);
+    QCOMPARE(e.number, error);
+    if (error) return;
+    QCOMPARE(s.closedlwind, closedlwind);
+    QCOMPARE(s.autowrap, autowrap);
+    QCOMPARE(s.loginName(), login);
+}
+
+namespace {
+
+// A session over a temporary data folder, save folder and information file.
+struct SessionRig
+{
+    QTemporaryDir dir;
+    EngineSession session;
+    QByteArrayList lines;
+    QList<qint64> lineTimes;
+    QElapsedTimer clock;
+    QByteArray cfg = "tname=me\ntpass=pw\nuseproxy=1\n";
+
+    QString saveDir() const { return dir.filePath(QStringLiteral("save")); }
+    QString infoFile() const { return dir.filePath(QStringLiteral("x.TRW")); }
+
+    SessionRig()
+    {
+        session.restartDelayFirst = 20ms;
+        session.restartDelayMax = 80ms;
+        session.requestPause = 0ms;
+        session.acceptPause = 0ms;
+        session.progressInterval = 20ms;
+        QObject::connect(&session, &EngineSession::logLine, [this](const QByteArray& l) {
+            lines << l;
+            lineTimes << clock.elapsed();
+        });
+    }
+    bool prepare(const QByteArray& server, const QByteArray& remote = "C:\\MP3\\Song.mp3",
+                 qint64 size = 5000)
+    {
+        QDir().mkpath(saveDir());
+        session.setAppDir(dir.path());
+        session.setCommandLine(QLatin1Char('"') + infoFile() + QLatin1Char('"'));
+        clock.start();
+        return writeFile(dir.filePath(QStringLiteral("TRW.ini")),
+                         "[CFG]\nsavepath=" + saveDir().toLocal8Bit() + "\n" + cfg) &&
+               writeFile(infoFile(), "[TRW Download]\r\nfilename=\"" + remote + "\" " +
+                                         QByteArray::number(size) +
+                                         "\r\nuser=sharer\r\nserver=" + server + "\r\n");
+    }
+    int count(const QByteArray& l) const { return int(lines.count(l)); }
+};
+
+} // namespace
+
+// An unusable server address fails inside Napster_Connect itself: the restart must
+// not run inside that call, and repeated failures wait 20, 40, 80, 80 ms.
+void tst_EngineSession::restartsBackOffAndNeverNest()
+{
+    SessionRig r;
+    QVERIFY(r.prepare("127.0.0.1:notaport"));
+    r.session.start();
+    QCOMPARE(r.count("Connecting Napster-Server...(127.0.0.1:notaport)"), 1);
+    QCOMPARE(r.count("Error while connecting the Server. Reconnecting..."), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(r.count("Error while connecting the Server. Reconnecting...") >= 5,
+                             5000);
+    // Each restart cleared the log and begins it with exactly one restart line.
+    QVERIFY(r.session.log().startsWith("Error while connecting the Server. Reconnecting...\r\n"));
+    QCOMPARE(r.session.log().count("Reconnecting..."), 1);
+    QCOMPARE(r.count("TRW DownloadEngine"), 1);
+
+    QList<qint64> starts;
+    for (int i = 0; i < r.lines.size(); ++i)
+        if (r.lines.at(i).startsWith("Connecting Napster-Server...")) starts << r.lineTimes.at(i);
+    const QList<qint64> minimum{20, 40, 80, 80};
+    for (int i = 0; i < minimum.size(); ++i)
+        QVERIFY2(starts.at(i + 1) - starts.at(i) >= minimum.at(i) - 5,
+                 qPrintable(QString::number(starts.at(i + 1) - starts.at(i))));
+    QCOMPARE(r.session.outcome(), EngineSession::Outcome::Running);
+}
+
+// A disconnect before the login restarts; after the server acknowledged, it does not.
+void tst_EngineSession::noRestartAfterLogin()
+{
+    NapServer server;
+    server.downloadMode = NapServer::DownloadMode::Silent;
+    QVERIFY(server.listen());
+    SessionRig r;
+    QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(server.port())));
+    server.loginRefusal = "Invalid password";
+    r.session.start();
+    QTRY_VERIFY_WITH_TIMEOUT(server.connectionCount() >= 2, 5000);
+    server.loginRefusal.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(server.receivedOfType(203).size() == 1, 5000);
+    const int connections = server.connectionCount();
+    server.closeConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(r.lines.endsWith("DisConnected from Napster-Server!"), 5000);
+    QSignalSpy spy(&server, &NapServer::clientConnected);
+    QVERIFY(!spy.wait(300)); // restarts would come after 20 to 80 ms
+    QCOMPARE(server.connectionCount(), connections);
+    QVERIFY(r.session.successlogin());
+}
+
+void tst_EngineSession::freePortSearch()
+{
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::AnyIPv4));
+    const int busy = taken.serverPort();
+    NapServer server;
+    QVERIFY(server.listen());
+    {
+        SessionRig r;
+        r.cfg = "tname=me\ntpass=pw\nuseproxy=0\n";
+        QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(server.port())));
+        r.session.trw1()->setPort(busy);
+        r.session.start();
+        const qsizetype at = r.lines.indexOf("Searching for Free local Ports...");
+        QVERIFY(at >= 0);
+        const int found = r.session.trw1()->Port();
+        QVERIFY(found > busy);
+        QCOMPARE(r.lines.at(at + 1), "FreePort found! (" + QByteArray::number(found) + ")");
+        QCOMPARE(int(r.session.listeningPort()), found);
+        // The login announces that port.
+        QTRY_VERIFY_WITH_TIMEOUT(!server.receivedOfType(2).isEmpty(), 5000);
+        QVERIFY(server.receivedOfType(2).first().payload.contains(" " + QByteArray::number(found) +
+                                                                  " "));
+    }
+    {
+        SessionRig r;
+        r.cfg = "tname=me\ntpass=pw\nuseproxy=0\n";
+        QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(server.port())));
+        r.session.trw1()->setPort(busy);
+        r.session.lastPort = busy;
+        r.session.start();
+        QVERIFY(r.lines.contains("No free local Port found!"));
+        QCOMPARE(r.session.listeningPort(), quint16(0));
+    }
+}
+
+// The existing local file: too small is replaced, a partial one is resumed 10 bytes back.
+void tst_EngineSession::localFileDecision()
+{
+    NapServer server;
+    server.downloadMode = NapServer::DownloadMode::Silent;
+    QVERIFY(server.listen());
+    const QByteArray address = "127.0.0.1:" + QByteArray::number(server.port());
+    {
+        SessionRig r;
+        QVERIFY(r.prepare(address, "C:\\MP3\\Song.mp3", 5));
+        const QString local = QDir(r.saveDir()).filePath(QStringLiteral("Song.mp3"));
+        QVERIFY(writeFile(local, "12345"));
+        r.session.start();
+        QVERIFY(r.lines.contains("File already exists - But to small - Overwriting!"));
+        QVERIFY(!QFile::exists(local));
+        QCOMPARE(r.session.resumebyte(), qint64(-1));
+        QCOMPARE(r.session.FullDownloadFile(), local);
+    }
+    {
+        SessionRig r;
+        QVERIFY(r.prepare(address));
+        const QString local = QDir(r.saveDir()).filePath(QStringLiteral("Song.mp3"));
+        QVERIFY(writeFile(local, pattern(1000)));
+        r.session.start();
+        QVERIFY(r.lines.contains("File already exists (1000 bytes) - Checking for Resume!"));
+        QCOMPARE(r.session.resumebyte(), qint64(990));
+        QCOMPARE(r.session.last10bytes(), pattern(10, 990));
+    }
+}
+
+// Remote names cannot place the local file anywhere but directly in the save folder.
+void tst_EngineSession::remoteNameStaysInSaveFolder()
+{
+    NapServer server;
+    server.downloadMode = NapServer::DownloadMode::Silent;
+    QVERIFY(server.listen());
+    const QByteArray address = "127.0.0.1:" + QByteArray::number(server.port());
+    {
+        SessionRig r;
+        QVERIFY(r.prepare(address, "C:\\MP3\\..\\..\\..\\x/../../evil.mp3"));
+        r.session.start();
+        QCOMPARE(QFileInfo(r.session.FullDownloadFile()).absolutePath(),
+                 QFileInfo(r.saveDir()).absoluteFilePath());
+        QCOMPARE(QFileInfo(r.session.FullDownloadFile()).fileName(), QStringLiteral("evil.mp3"));
+    }
+    {
+        SessionRig r;
+        QVERIFY(r.prepare(address, "C:\\MP3\\.."));
+        r.session.start();
+        QCOMPARE(r.session.outcome(), EngineSession::Outcome::Failed);
+        QVERIFY(!r.lines.last().isEmpty());
+        QVERIFY(!r.lines.contains("Connecting Napster-Server...(" + address + ")"));
+        QCOMPARE(server.connectionCount(), 0);
+    }
+}
+
+void tst_EngineSession::accountAndBanner()
+{
+    NapServer server;
+    server.downloadMode = NapServer::DownloadMode::Silent;
+    QVERIFY(server.listen());
+    SessionRig r;
+    r.cfg = "tname=alice\ntpass=pw\nsameuser=0\nuseproxy=1\nverstring=Test Client\n";
+    QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(server.port())));
+    r.session.start();
+    const QByteArrayList expected{
+        QByteArray(50, '*'),
+        "TRW DownloadEngine",
+        "Build 0004",
+        QByteArray(50, '*'),
+        "Reading TRW Download File...",
+        "Using \"alice\" as username for download.",
+        "Setting your Mode to 'Firewalled User'",
+        "Connecting Napster-Server...(127.0.0.1:" + QByteArray::number(server.port()) + ")"};
+    QCOMPARE(r.lines, expected);
+    QTRY_VERIFY_WITH_TIMEOUT(!server.receivedOfType(2).isEmpty(), 5000);
+    const QByteArray login = server.receivedOfType(2).first().payload;
+    QVERIFY2(login.startsWith("alice pw 0 \"Test Client\""), login.constData());
+    QVERIFY(!r.session.log().contains("pw"));
+}
+
+void tst_EngineSession::progressAndAutoClose_data()
+{
+    QTest::addColumn<int>("check");
+    QTest::addColumn<bool>("wrapster");
+    QTest::newRow("box unchecked") << 0 << false;
+    QTest::newRow("box greyed") << 2 << false;
+    QTest::newRow("box checked") << 1 << false;
+    QTest::newRow("box checked, wrapster") << 1 << true;
+}
+
+// The tick's figures at the end, and what the end does with the box and the archive mark.
+void tst_EngineSession::progressAndAutoClose()
+{
+    QFETCH(int, check);
+    QFETCH(bool, wrapster);
+    SharingPeer peer;
+    peer.content = pattern(3000);
+    if (wrapster) peer.content.replace(10, 8, "wrapster").replace(18, 2, QByteArray(2, '\0'));
+    QVERIFY(peer.listen());
+    NapServer server;
+    NapServer::SharedFile f;
+    f.nick = "sharer";
+    f.path = "C:\\MP3\\Song.mp3";
+    f.size = 3000;
+    f.dataPort = peer.port();
+    server.files << f;
+    QVERIFY(server.listen());
+    SessionRig r;
+    r.cfg += "closedlwind=" + QByteArray::number(check) + "\n";
+    QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(server.port()), f.path, 3000));
+    QStringList unpacked;
+    std::function<void()> finishUnpack;
+    r.session.unpacker = [&](const QString& archive, const QString&, std::function<void()> done) {
+        unpacked << archive;
+        finishUnpack = done;
+    };
+    QSignalSpy beeps(&r.session, &EngineSession::beepRequested);
+    QSignalSpy ends(&r.session, &EngineSession::programEnd);
+    QSignalSpy verdict(&r.session, &EngineSession::finished);
+    r.session.start();
+    QTRY_VERIFY_WITH_TIMEOUT(r.lines.contains("Download Complete"), 10000);
+    const QString local = QDir(r.saveDir()).filePath(QStringLiteral("Song.mp3"));
+    QCOMPARE(readFile(local), peer.content);
+    QCOMPARE(r.session.progressValue(), qint64(3001));
+    QCOMPARE(r.session.progressMaximum(), qint64(3001));
+    QCOMPARE(r.session.tdldir(), ShortenedPath(local));
+
+    if (check != 1) {
+        QCOMPARE(r.session.command1Text(), QStringLiteral("Close"));
+        QCOMPARE(verdict.size(), 1);
+        QCOMPARE(verdict.first().first().toBool(), true);
+        QVERIFY(QFile::exists(r.infoFile()));
+        QCOMPARE(beeps.size(), 0);
+        QCOMPARE(ends.size(), 0);
+        // The tick keeps running: 100 percent, the last picture, and no rate any more.
+        QTRY_VERIFY_WITH_TIMEOUT(r.session.st1() == "100% Complete", 5000);
+        QCOMPARE(r.session.caption(), QByteArray("100% Song.mp3"));
+        QCOMPARE(r.session.iconIndex(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(r.session.tkabs(), SizeText(0) + "/sec.", 5000);
+        return;
+    }
+    QCOMPARE(beeps.size(), 1);
+    QVERIFY(!QFile::exists(r.infoFile()));
+    if (wrapster) {
+        QCOMPARE(unpacked, QStringList{local});
+        QCOMPARE(ends.size(), 0); // the program waits for the unpacker
+        finishUnpack();
+    } else {
+        QVERIFY(unpacked.isEmpty());
+    }
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.first().first().toInt(), 0);
+    QCOMPARE(verdict.size(), 1);
+    QCOMPARE(verdict.first().first().toBool(), true);
+}
+
+// The listener runs (useproxy 0) while an outgoing transfer is under way: even the
+// peer's own address is turned away, as nothing waits for an incoming connection.
+void tst_EngineSession::listenerRefusesPeerDuringOutgoing()
+{
+    SharingPeer peer;
+    peer.patternSize = 5000;
+    peer.sendOneFirst = false; // the outgoing exchange stays at its start
+    QVERIFY(peer.listen());
+    NapServer server;
+    NapServer::SharedFile f;
+    f.nick = "sharer";
+    f.path = "C:\\MP3\\Song.mp3";
+    f.size = 5000;
+    f.dataPort = peer.port();
+    server.files << f;
+    QVERIFY(server.listen());
+    SessionRig r;
+    r.cfg = "tname=me\ntpass=pw\nuseproxy=0\n";
+    QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(server.port())));
+    r.session.start();
+    QTRY_VERIFY_WITH_TIMEOUT(r.lines.contains("Connecting to Client...(127.0.0.1:" +
+                                              QByteArray::number(peer.port()) + ")"),
+                             5000);
+    QVERIFY(r.session.listeningPort() != 0);
+    QTcpSocket intruder;
+    intruder.connectToHost(QHostAddress::LocalHost, r.session.listeningPort());
+    QTRY_VERIFY_WITH_TIMEOUT(r.lines.contains("Illegal Connection from: 127.0.0.1"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(intruder.state(), QAbstractSocket::UnconnectedState, 5000);
+    QVERIFY(!r.lines.contains("Accepting Connection from Client! (127.0.0.1)"));
+}
+
+QTEST_GUILESS_MAIN(tst_EngineSession)
+#include "tst_enginesession.moc"
