@@ -9,6 +9,10 @@
 class ConfigStore
 {
 public:
+    // A file written by us stays far below this; a bigger one is not ours and is read
+    // as if it were missing, so that a huge file cannot stall the start.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
     // The file name inside the data folder.
     static QString filePath(const QString& appdir);
 
@@ -20,7 +24,9 @@ public:
     // key's default. A check box that holds neither "0" nor "1", a list position outside
     // its list and a column width that is not a sane number also give the default;
     // `autowrap` takes only "true" and "false" and is clear for any other text. A window
-    // value that is not a number, or a width or height below 1, stays empty.
+    // value that is not a number, or a width or height below 1, stays empty. LastTAB
+    // outside 0 to 2 gives 2. Numbers may carry a decimal fraction (older files store
+    // twips as written by the locale); they are rounded.
     static ConfigValues load(const QString& appdir);
 
     // Rewrites the whole file atomically, readable and writable by its owner only.

@@ -52,9 +52,10 @@ struct ConfigValues
     bool nomotd = false;
     bool autowrap = true;
     int lasttab = 2;
-    // Our own [CFG] keys after the ones above; empty means "not configured".
+    // Our own [CFG] keys after the ones above. An empty host means "not configured";
+    // the directory answers on the web port unless the file says otherwise.
     QByteArray directoryhost;
-    QByteArray directoryport;
+    QByteArray directoryport = QByteArrayLiteral("80");
     QByteArray bannerhost;
 
     // [SearchHistory]: index 0 is slot 1, the most recent search; "" is an empty slot.

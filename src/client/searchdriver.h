@@ -122,6 +122,10 @@ public:
     int resultTicks = 10;
     int tickMs = 1000;
 
+    // Texts the language module may replace.
+    QByteArray wordlistLabel = QByteArrayLiteral("Wordlist:");
+    QByteArray noWordlistText = QByteArrayLiteral("You must load a TWL File first");
+
 Q_SIGNALS:
     void formChanged();
     void controlsChanged();
@@ -140,6 +144,43 @@ Q_SIGNALS:
     void searchTextUsed(const QByteArray& text);
 
 private:
+    // Where the current server's turn stands. A turn starts with our own Napster_Connect
+    // and ends exactly once; reports of a connection whose turn has ended are only logged.
+    enum class Turn
+    {
+        None,       // no turn (idle, paused, complete)
+        Connecting, // Napster_Connect called, NapsterConnecting not yet seen
+        Running,    // NapsterConnecting seen: the countdown runs
+        Ended,      // turn over, the next server's connect is scheduled
+    };
+
+    void onConnecting();
+    void onConnected();
+    void onDisConnected();
+    void onConnectionError(const QByteArray& error);
+    void onSearchRespond(const QByteArray& filename, const QByteArray& tsize,
+                         const QByteArray& bitrate, const QByteArray& freq,
+                         const QByteArray& tlength, const QByteArray& nick, const QByteArray& TIp,
+                         const QByteArray& Tspeed);
+    void onSearchRespondEnd();
+    void onMotdLine(const QByteArray& text);
+    void onTick();
+
+    bool accountConfigured();
+    void beginWalk();
+    void sendSearch(); // the NapsterConnected steps
+    void endTurn(bool connectionGone);
+    void endTurnSteps(bool connectionGone);
+    void completeWalk();
+    void connectCurrent();
+    void announceConnecting();
+    void flushResults();
+    QByteArray currentRow() const;
+    int serverCount() const;
+    void setStatus1(const QByteArray& text);
+    void setSearchBox(const QByteArray& text, bool enabled);
+    void notifyControls();
+
     QPointer<trw> m_trw;
     ServerList* m_servers = nullptr;
     ResultBuffer* m_buffer = nullptr;
@@ -169,4 +210,13 @@ private:
     int ignoredfromserver = 0;
     QByteArray m_status1;
     QByteArray m_status2;
+
+    Turn m_turn = Turn::None;
+    // Bumped by every start, stop, pause, resume and turn end, so a scheduled connect
+    // that was overtaken does nothing.
+    quint64 m_generation = 0;
+    // An error was reported and its disconnection has not come yet. A failing connection
+    // reports both at once; a server notice (404) comes alone and ends nothing.
+    bool m_failurePending = false;
+    SearchControls m_lastControls;
 };

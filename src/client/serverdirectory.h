@@ -69,7 +69,8 @@ Q_SIGNALS:
     void progressClosed();
     // A response was received whole and parsed into the list.
     void listDownloaded(int rows);
-    // Not configured, a connection failure or an oversized response.
+    // Not configured, a connection failure or an oversized response; `message` says which
+    // for the message log. The progress window shows the system's own error status.
     void downloadFailed(const QByteArray& message);
 
 private:
@@ -84,7 +85,8 @@ private:
     void onConnected();
     void onDataArrival(const QByteArray& data);
     void onClose();
-    void onError();
+    void onError(qint32 num, const QByteArray& desc);
+    // Shows the error for errorDisplaySeconds, then closes the progress window.
     void fail(const QByteArray& message);
     void closeProgress();
     // False when a receiver started, cancelled or restarted a download meanwhile.

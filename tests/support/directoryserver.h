@@ -1,1 +1,63 @@
 #pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A tiny HTTP server-list directory on 127.0.0.1: records each request up to its blank
+// line and answers with the configured response, whole or in pieces, keeps the
+// connection open or closes it early, or stays silent so that the test drives it.
+class DirectoryServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DirectoryServer(QObject* parent = nullptr);
+    ~DirectoryServer() override;
+
+    bool listen(quint16 port = 0);
+    quint16 port() const;
+
+    // --- settings ---
+    QByteArray response;
+    // > 0: the response is written in pieces of this many bytes, one per event-loop turn.
+    int pieceSize = 0;
+    // >= 0: only this many bytes of the response are written, then the connection closes.
+    qint64 closeAfter = -1;
+    // false: the connection stays open once the response is out.
+    bool closeWhenDone = true;
+    // false: nothing is answered; the test writes with sendToClient and closes itself.
+    bool answerRequests = true;
+
+    // --- what happened ---
+    int connectionCount() const;
+    // What the client sent on that connection (at most 64 KiB are kept).
+    QByteArray request(int connection = 1) const;
+    bool requestComplete(int connection = 1) const;
+    bool clientConnected(int connection = 1) const;
+
+    // --- acting on a connection ---
+    void sendToClient(int connection, const QByteArray& bytes);
+    // Closes once everything written has gone out.
+    void closeClient(int connection);
+
+Q_SIGNALS:
+    // The request's blank line arrived.
+    void requestReceived(int connection);
+    void clientDisconnected(int connection);
+
+private:
+    struct Session;
+    void onNewConnection();
+    void onClientData(Session* session);
+    void answer(Session* session);
+    void writeNextPiece(Session* session);
+    void finish(Session* session);
+    Session* session(int connection) const;
+
+    QTcpServer* m_server = nullptr;
+    QList<Session*> m_sessions;
+};

@@ -1,0 +1,240 @@
+// 10,000 search results from a napsim server in one turn, through the real search walk
+// and result list. Prints the time from the first result to the rows being in the list,
+// the time of the move into the list alone, the longest stall of the event loop during
+// the turn, and the same turn through the bare protocol client as the baseline.
+#include "clientcore.h"
+#include "resultbuffer.h"
+#include "resultintake.h"
+#include "resultlistmodel.h"
+#include "searchdriver.h"
+#include "trw.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray napsimConfig(int files)
+{
+    QByteArray config = "login-ack = bench@napsim\nstats = off\nmax-results = off\n";
+    for (int i = 0; i < files; ++i) {
+        config += "file = sharer" + QByteArray::number(i % 97) + " | C:\\My Shared Music\\Artist " +
+                  QByteArray::number(i % 311) + " - Song Title Number " + QByteArray::number(i) +
+                  ".mp3 | " + QByteArray::number(3000000 + i * 17) + " | 128 | 44100 | " +
+                  QByteArray::number(120 + i % 300) + " | " + QByteArray::number(i % 11) +
+                  " | 6699\n";
+    }
+    return config;
+}
+
+quint16 startNapsim(QProcess& process, const QString& config)
+{
+    process.start(QStringLiteral(TRW_NAPSIM_PATH),
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"), config,
+                   QStringLiteral("--exit-on-stdin-close")});
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.waitForStarted(5000))
+        return 0;
+    static const QRegularExpression listening(QStringLiteral("127\\.0\\.0\\.1:(\\d+)"));
+    QByteArray out;
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && process.waitForReadyRead(int(deadline.remainingTime()))) {
+        out += process.readAllStandardOutput();
+        const auto m = listening.match(QString::fromLatin1(out));
+        if (m.hasMatch())
+            return quint16(m.captured(1).toUInt());
+    }
+    return 0;
+}
+
+// Largest gap between ticks of a 5 ms timer while it runs.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_last >= 0 && now - m_last > m_worst)
+                m_worst = now - m_last;
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = -1;
+        m_worst = 0;
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+    double worstMs() const { return m_worst / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = -1;
+    qint64 m_worst = 0;
+};
+
+struct Figures
+{
+    int results = 0;
+    double firstToRowsMs = 0;
+    double stallMs = 0;
+};
+
+// The baseline: the same turn through the protocol client alone, results only counted.
+Figures bareProtocolTurn(quint16 port)
+{
+    trw client;
+    client.setNapsterUsername("bench");
+    client.setNapsterPassword("bench");
+    Figures f;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    StallMeter stall;
+    QObject::connect(&client, &trw::NapsterConnected, [&] {
+        client.Napster_Search("song", "MAX_RESULTS 4000", {}, {}, {});
+    });
+    QObject::connect(&client, &trw::NapsterSearchRespond, [&] {
+        if (f.results++ == 0)
+            clock.start();
+    });
+    QObject::connect(&client, &trw::NapsterSearchRespondEnd, [&] {
+        f.firstToRowsMs = clock.nsecsElapsed() / 1e6;
+        loop.quit();
+    });
+    QObject::connect(&client, &trw::NapsterDisConnected, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    stall.start();
+    client.Napster_Connect("127.0.0.1", QByteArray::number(port));
+    loop.exec();
+    stall.stop();
+    f.stallMs = stall.worstMs();
+    client.Napster_DisConnect();
+    return f;
+}
+
+Figures driverTurn(ClientCore& core)
+{
+    Figures f;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    StallMeter stall;
+    QObject::connect(&core.trw1(), &trw::NapsterSearchRespond, [&] {
+        if (f.results++ == 0)
+            clock.start();
+    });
+    QObject::connect(&core.results(), &ResultListModel::filesFound, [&] {
+        if (f.firstToRowsMs == 0 && f.results > 0)
+            f.firstToRowsMs = clock.nsecsElapsed() / 1e6;
+    });
+    QObject::connect(&core.driver(), &SearchDriver::searchComplete, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    core.driver().setSearchText("song");
+    stall.start();
+    if (!core.driver().start())
+        return f;
+    loop.exec();
+    stall.stop();
+    f.stallMs = stall.worstMs();
+    return f;
+}
+
+// The move into the list on its own: the same rows again into an empty list.
+double moveIntoListMs(ClientCore& core)
+{
+    ResultListModel& list = core.results();
+    ResultBuffer& buffer = core.buffer();
+    QList<SearchRespondFields> rows;
+    for (int r = 0; r < list.rowCount(); ++r) {
+        const QByteArray key = list.keyAt(r);
+        const qsizetype close = key.lastIndexOf('"');
+        SearchRespondFields fields;
+        fields.filename = key.mid(1, close - 1);
+        fields.tsize = key.mid(close + 2);
+        fields.bitrate = "128";
+        fields.freq = "44100";
+        fields.tlength = "200";
+        fields.nick = list.text(r, ResultListModel::UserColumn);
+        fields.speed = "7";
+        rows << fields;
+    }
+    list.clearAll();
+    buffer.ClearResultBuffer();
+    for (const SearchRespondFields& fields : rows)
+        takeSearchRespond(buffer, {}, fields, "127.0.0.1:8888");
+    QElapsedTimer clock;
+    clock.start();
+    list.addrespondtolist(buffer, false);
+    return clock.nsecsElapsed() / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int files = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("bench.cfg"));
+    if (!dir.isValid() || !writeFile(config, napsimConfig(files))) {
+        std::fprintf(stderr, "cannot write the napsim configuration\n");
+        return 1;
+    }
+    QProcess napsim;
+    const quint16 port = startNapsim(napsim, config);
+    if (!port) {
+        std::fprintf(stderr, "napsim did not start (%s)\n", TRW_NAPSIM_PATH);
+        return 1;
+    }
+
+    const Figures bare = bareProtocolTurn(port);
+
+    writeFile(dir.filePath(QStringLiteral("TRW.ini")),
+              "[CFG]\r\ntname=bench\r\ntpass=bench\r\n[Options]\r\nmaxresult=16\r\n");
+    writeFile(dir.filePath(QStringLiteral("servers.ini")),
+              "127.0.0.1:" + QByteArray::number(port) + "|Bench\r\n");
+    ClientCore core(dir.path());
+    core.load();
+    core.Apply(core.config());
+    const Figures walk = driverTurn(core);
+    const int rows = core.results().rowCount();
+    const double moveMs = moveIntoListMs(core);
+
+    std::printf("results sent by napsim:            %d\n", files);
+    std::printf("baseline, protocol client alone:   %d results, first to last %.1f ms, "
+                "longest stall %.1f ms\n",
+                bare.results, bare.firstToRowsMs, bare.stallMs);
+    std::printf("search walk into the result list:  %d results, %d rows, first result to rows "
+                "%.1f ms, longest stall %.1f ms\n",
+                walk.results, rows, walk.firstToRowsMs, walk.stallMs);
+    std::printf("addrespondtolist alone:            %.2f ms for %d rows\n", moveMs, rows);
+    if (bare.firstToRowsMs > 0)
+        std::printf("ratio walk / baseline:             %.2f\n", walk.firstToRowsMs / bare.firstToRowsMs);
+
+    napsim.closeWriteChannel();
+    napsim.waitForFinished(3000);
+    const bool ok = bare.results == files && walk.results == files && rows == files;
+    if (!ok)
+        std::fprintf(stderr, "unexpected counts: not every result arrived\n");
+    return ok ? 0 : 1;
+}

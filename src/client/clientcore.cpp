@@ -1,0 +1,142 @@
+#include "clientcore.h"
+
+#include "configstore.h"
+#include "formatting.h"
+#include "messagelog.h"
+#include "resultbuffer.h"
+#include "resultlistmodel.h"
+#include "searchdriver.h"
+#include "searchhistory.h"
+#include "serverdirectory.h"
+#include "serverlist.h"
+#include "startupbanner.h"
+#include "trw.h"
+#include "wordlist.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// Lines of the build text file are shown as they are; a line this long is no text file.
+constexpr qsizetype kMaxReadmeLine = 4096;
+constexpr int kMaxReadmeLines = 10000;
+
+}  // namespace
+
+ClientCore::ClientCore(const QString& appdir, QObject* parent)
+    : QObject(parent),
+      m_appdir(appdir),
+      m_config(ConfigStore::defaults()),
+      m_trw1(std::make_unique<trw>()),
+      m_log(std::make_unique<MessageLog>()),
+      m_servers(std::make_unique<ServerList>()),
+      m_directory(std::make_unique<ServerDirectory>(m_servers.get())),
+      m_buffer(std::make_unique<ResultBuffer>()),
+      m_results(std::make_unique<ResultListModel>()),
+      m_driver(std::make_unique<SearchDriver>(m_trw1.get(), m_servers.get(), m_buffer.get(),
+                                              m_results.get(), m_log.get()))
+{
+    connect(m_driver.get(), &SearchDriver::searchTextUsed, this,
+            [this](const QByteArray& text) { setsearchhistory(text); });
+}
+
+// The driver goes first: it holds pointers to everything else.
+ClientCore::~ClientCore()
+{
+    m_driver.reset();
+    m_directory.reset();
+}
+
+void ClientCore::load()
+{
+    ProbeDecimalSeparator();
+    m_config = ConfigStore::load(m_appdir);
+    SearchDriver& d = *m_driver;
+    d.setGlobalIgnore(m_config.globalignore);
+    d.setNoMotd(m_config.nomotd);
+    d.setFileSizeInByte(m_config.filesizeinbyte);
+    d.setOptions(m_config.maxresult, m_config.compare1, m_config.speed, m_config.compare2,
+                 m_config.br, m_config.compare3, m_config.fre);
+    m_servers->loadserverlist(ServerList::fileIn(m_appdir));
+}
+
+void ClientCore::Apply(const ConfigValues& values)
+{
+    trw& t = *m_trw1;
+    t.setNapsterUsername(values.tname);
+    t.setNapsterPassword(values.tpass);
+    t.setBehindaFirewall(values.useproxy);
+    t.setUseSocks5(values.socksproxy);
+    t.setSocksHost(values.proxyserver);
+    t.setSocksPort(values.proxyport.trimmed().toInt());
+    t.setNapsterVersionString(values.verstring);
+
+    ServerDirectory::Proxy proxy;
+    proxy.useproxy = values.socksproxy;
+    proxy.SocksHost = values.proxyserver;
+    proxy.SocksPort = values.proxyport.trimmed().toInt();
+    m_directory->setProxy(proxy);
+    bool portOk = false;
+    const int port = values.directoryport.trimmed().toInt(&portOk);
+    m_directory->setDirectory(values.directoryhost.trimmed(), portOk && port > 0 ? port : 80);
+}
+
+bool ClientCore::savealltoini(const ConfigValues& values, int screenHeight)
+{
+    m_config = values;
+    const QString error = ConfigStore::save(m_appdir, values, screenHeight);
+    if (error.isEmpty())
+        return true;
+    m_log->addtomsgs(MessageLog::Error,
+                     "Could not save TRW.ini, the old file is kept: " + error.toLocal8Bit());
+    return false;
+}
+
+void ClientCore::setsearchhistory(const QByteArray& text)
+{
+    if (::setsearchhistory(m_config.searchhistory, text))
+        Q_EMIT searchHistoryChanged();
+}
+
+QByteArrayList ClientCore::searchHistoryEntries() const
+{
+    return ::searchHistoryEntries(m_config.searchhistory);
+}
+
+bool ClientCore::loadWordList(const QString& path, QByteArray* messageBoxText)
+{
+    QByteArrayList entries = m_driver->wordList();
+    QByteArray box;
+    const bool ok = loadTwl(path, *m_log, entries, &box);
+    if (messageBoxText)
+        *messageBoxText = box;
+    if (ok) {
+        m_driver->setWordList(entries);
+        m_driver->refreshWordDisplay();
+    }
+    return ok;
+}
+
+void ClientCore::writeStartupBanner()
+{
+    for (const BannerLine& line : startupBannerLines())
+        m_log->addtomsgs(line.kind, line.text);
+    showreadme();
+}
+
+void ClientCore::showreadme()
+{
+    const QString name = buildTextFileName();
+    QFile file(QDir::current().filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    m_log->addtomsgs(MessageLog::Plain, "Listing " + name.toLatin1() + "...");
+    for (int n = 0; n < kMaxReadmeLines && !file.atEnd(); ++n) {
+        QByteArray line = file.readLine(kMaxReadmeLine);
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        m_log->addtomsgs(MessageLog::Plain, line);
+    }
+    m_log->addtomsgs(MessageLog::Plain, "EOF");
+}

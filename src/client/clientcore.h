@@ -1,0 +1,84 @@
+#pragma once
+
+#include "configvalues.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class trw;
+class MessageLog;
+class ServerList;
+class ServerDirectory;
+class ResultBuffer;
+class ResultListModel;
+class SearchDriver;
+
+// Everything of the search client that is not a window: the protocol client `trw1`, the
+// message log, the server list and its directory download, the result buffer and list,
+// the search walk, the configuration values and the word list. The main window and
+// the headless search both run on one of these, so they share every rule.
+class ClientCore : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `appdir` is the data folder holding "TRW.ini" and "servers.ini".
+    explicit ClientCore(const QString& appdir, QObject* parent = nullptr);
+    ~ClientCore() override;
+
+    QString appdir() const { return m_appdir; }
+    trw& trw1() { return *m_trw1; }
+    MessageLog& log() { return *m_log; }
+    ServerList& servers() { return *m_servers; }
+    ServerDirectory& directory() { return *m_directory; }
+    ResultBuffer& buffer() { return *m_buffer; }
+    ResultListModel& results() { return *m_results; }
+    SearchDriver& driver() { return *m_driver; }
+
+    // The values read at start-up. The window keeps the live ones in its controls and
+    // hands them back to Apply and savealltoini; the headless search uses these.
+    ConfigValues& config() { return m_config; }
+
+    // The start-up steps that are not about windows: "TRW.ini" into config(), the
+    // search options and the global ignore words into the driver, "servers.ini" into
+    // the server list.
+    void load();
+
+    // "Apply": the connection settings into `trw1` and the directory connector.
+    void Apply(const ConfigValues& values);
+
+    // Rewrites "TRW.ini" from `values`; `screenHeight` in 1/1440 inch bounds the stored
+    // top edge. A failed write keeps the old file, logs why and returns false.
+    bool savealltoini(const ConfigValues& values, int screenHeight);
+
+    // Takes a search text into the history of config() (slot 1 the newest).
+    void setsearchhistory(const QByteArray& text);
+    QByteArrayList searchHistoryEntries() const;
+
+    // Reads a word list into the driver; false when the file was refused or unreadable.
+    // `messageBoxText` gets the text of the error box the window shows, if any.
+    bool loadWordList(const QString& path, QByteArray* messageBoxText = nullptr);
+
+    // The start-up banner, then the build text file from the working folder.
+    void writeStartupBanner();
+    void showreadme();
+
+Q_SIGNALS:
+    // The search history changed (the window refills the search box's drop-down).
+    void searchHistoryChanged();
+
+private:
+    QString m_appdir;
+    ConfigValues m_config;
+    std::unique_ptr<trw> m_trw1;
+    std::unique_ptr<MessageLog> m_log;
+    std::unique_ptr<ServerList> m_servers;
+    std::unique_ptr<ServerDirectory> m_directory;
+    std::unique_ptr<ResultBuffer> m_buffer;
+    std::unique_ptr<ResultListModel> m_results;
+    std::unique_ptr<SearchDriver> m_driver;
+};

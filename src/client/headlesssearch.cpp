@@ -1,0 +1,86 @@
+#include "headlesssearch.h"
+
+#include "clientcore.h"
+#include "messagelog.h"
+#include "resultlistmodel.h"
+#include "searchdriver.h"
+#include "searchoptions.h"
+#include "serverlist.h"
+
+namespace {
+
+void writeLine(std::FILE* to, const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), to);
+    std::fputc('\n', to);
+    std::fflush(to);
+}
+
+}  // namespace
+
+HeadlessSearch::HeadlessSearch(ClientCore& core, std::FILE* out, std::FILE* err, QObject* parent)
+    : QObject(parent), m_core(core), m_out(out), m_err(err)
+{
+    connect(&m_core.log(), &MessageLog::lineAdded, this,
+            [this](const MessageLog::Line& line) { writeLine(m_err, line.text); });
+    connect(&m_core.driver(), &SearchDriver::accountMissing, this,
+            [this](const QByteArray& message) { writeLine(m_err, message); });
+    connect(&m_core.driver(), &SearchDriver::searchComplete, this, [this] {
+        printResults();
+        Q_EMIT finished(Completed);
+    });
+}
+
+int HeadlessSearch::methodFromName(const QString& name)
+{
+    static const char* const kNames[] = {"normal", "wordlist", "wrapster", "video"};
+    const QString wanted = name.trimmed().toLower();
+    for (int i = 0; i < 4; ++i) {
+        if (wanted == QLatin1String(kNames[i]) ||
+            wanted == QString::fromLatin1(SearchOptions::methods().at(i)).toLower())
+            return i;
+    }
+    return -1;
+}
+
+bool HeadlessSearch::start(const QByteArray& text, int method, const QString& wordlist)
+{
+    m_core.load();
+    m_core.Apply(m_core.config());
+    SearchDriver& driver = m_core.driver();
+
+    if (m_core.servers().rows().isEmpty()) {
+        writeLine(m_err, "No servers in " + ServerList::fileIn(m_core.appdir()).toLocal8Bit() +
+                             ": nothing to search.");
+        return false;
+    }
+    if (method == SearchOptions::WordlistSearch) {
+        if (wordlist.isEmpty()) {
+            writeLine(m_err, "A word-list search needs --wordlist FILE.");
+            return false;
+        }
+        QByteArray box;
+        if (!m_core.loadWordList(wordlist, &box)) {
+            writeLine(m_err, box.isEmpty() ? "Could not read the word list " + wordlist.toLocal8Bit()
+                                           : box);
+            return false;
+        }
+        driver.setMethod(method);
+        return driver.go();
+    }
+    if (text.trimmed().isEmpty()) {
+        writeLine(m_err, "Nothing to search for.");
+        return false;
+    }
+    driver.setMethod(method);
+    driver.setSearchText(text);
+    return driver.start();
+}
+
+void HeadlessSearch::printResults()
+{
+    ResultListModel& results = m_core.results();
+    writeLine(m_out, results.tsvHeader());
+    for (int row = 0; row < results.rowCount(); ++row)
+        writeLine(m_out, results.tsvRow(row));
+}

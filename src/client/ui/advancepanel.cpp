@@ -1,0 +1,115 @@
+#include "advancepanel.h"
+
+#include "pagestyle.h"
+#include "searchdriver.h"
+#include "searchoptions.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QLabel* makeLabel(const char* objectName, const char* caption, QWidget* parent)
+{
+    auto* label = new QLabel(QLatin1String(caption), parent);
+    label->setObjectName(QLatin1String(objectName));
+    return label;
+}
+
+void select(QComboBox* list, int position)
+{
+    // A stored position outside the list shows the list's first entry.
+    list->setCurrentIndex(position >= 0 && position < list->count() ? position : 0);
+}
+
+} // namespace
+
+AdvancePanel::AdvancePanel(SearchDriver& driver, QWidget* parent)
+    : QWidget(parent), m_driver(driver)
+{
+    setObjectName(QStringLiteral("advance"));
+    PageStyle::makeCard(this);
+
+    m_maxresult = addList("maxresult", SearchOptions::maxresult());
+    m_compare1 = addList("compare1", SearchOptions::compare());
+    m_speed = addList("speed", SearchOptions::speed());
+    m_compare2 = addList("compare2", SearchOptions::compare());
+    m_br = addList("br", SearchOptions::bitrate());
+    m_br->setToolTip(QStringLiteral("in KB/s"));
+    m_compare3 = addList("compare3", SearchOptions::compare());
+    m_fre = addList("fre", SearchOptions::frequency());
+    m_fre->setToolTip(QStringLiteral("in Hz"));
+
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("Command8"));
+    connect(close, &QPushButton::clicked, this, [this] {
+        hide();
+        Q_EMIT closed();
+    });
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(10, 8, 10, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(makeLabel("Label9", "Maxresults:", this), 0, 0);
+    grid->addWidget(m_maxresult, 0, 1);
+    grid->addWidget(makeLabel("Label14", "LineSpeed:", this), 1, 0);
+    grid->addWidget(m_compare1, 1, 1);
+    grid->addWidget(m_speed, 1, 2);
+    grid->addWidget(makeLabel("Label13", "Bitrate:", this), 2, 0);
+    grid->addWidget(m_compare2, 2, 1);
+    grid->addWidget(m_br, 2, 2);
+    grid->addWidget(makeLabel("Label12", "Freq:", this), 3, 0);
+    grid->addWidget(m_compare3, 3, 1);
+    grid->addWidget(m_fre, 3, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    grid->addLayout(buttons, 4, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+
+    connect(&m_driver, &SearchDriver::formChanged, this, &AdvancePanel::syncFromDriver);
+    syncFromDriver();
+}
+
+QComboBox* AdvancePanel::addList(const char* objectName, const QByteArrayList& entries)
+{
+    auto* list = new QComboBox(this);
+    list->setObjectName(QLatin1String(objectName));
+    for (const QByteArray& entry : entries)
+        list->addItem(QString::fromLatin1(entry));
+    // Equal widths for every list, wide enough for "EQUAL TO" and "48000 Hz".
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(9);
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(list, &QComboBox::currentIndexChanged, this, &AdvancePanel::reportOptions);
+    return list;
+}
+
+void AdvancePanel::syncFromDriver()
+{
+    const SearchForm& form = m_driver.form();
+    m_syncing = true;
+    select(m_maxresult, form.maxresult);
+    select(m_compare1, form.compare1);
+    select(m_speed, form.speed);
+    select(m_compare2, form.compare2);
+    select(m_br, form.br);
+    select(m_compare3, form.compare3);
+    select(m_fre, form.fre);
+    for (QComboBox* fixed : {m_compare2, m_br, m_compare3, m_fre})
+        fixed->setEnabled(form.bitrateFrequencyEnabled);
+    m_syncing = false;
+}
+
+void AdvancePanel::reportOptions()
+{
+    if (m_syncing) return; // the driver's own change coming back, not a pick by the user
+    m_driver.setOptions(m_maxresult->currentIndex(), m_compare1->currentIndex(),
+                        m_speed->currentIndex(), m_compare2->currentIndex(), m_br->currentIndex(),
+                        m_compare3->currentIndex(), m_fre->currentIndex());
+}

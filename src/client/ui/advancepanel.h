@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QWidget>
+
+class QComboBox;
+class SearchDriver;
+
+// The advanced search options: maximum results and the line speed, bitrate and
+// frequency comparisons. The driver's form is the truth; the panel mirrors it on
+// formChanged and reports the user's picks with setOptions().
+class AdvancePanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AdvancePanel(SearchDriver& driver, QWidget* parent = nullptr);
+
+    // Takes the option positions and enabled states from driver.form().
+    void syncFromDriver();
+
+Q_SIGNALS:
+    // "Close" (Command8) hid the panel.
+    void closed();
+
+private:
+    QComboBox* addList(const char* objectName, const QByteArrayList& entries);
+    void reportOptions();
+
+    SearchDriver& m_driver;
+    QComboBox* m_maxresult = nullptr;
+    QComboBox* m_compare1 = nullptr;
+    QComboBox* m_speed = nullptr;
+    QComboBox* m_compare2 = nullptr;
+    QComboBox* m_br = nullptr;
+    QComboBox* m_compare3 = nullptr;
+    QComboBox* m_fre = nullptr;
+    bool m_syncing = false;
+};

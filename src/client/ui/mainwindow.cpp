@@ -1,0 +1,470 @@
+#include "mainwindow.h"
+
+#include "advancepanel.h"
+#include "clientcore.h"
+#include "messagelog.h"
+#include "messageview.h"
+#include "napigatorform.h"
+#include "optionsframe.h"
+#include "pictures.h"
+#include "resultlistmodel.h"
+#include "resultview.h"
+#include "searchdriver.h"
+#include "searchpage.h"
+#include "theme.h"
+#include "titlestrip.h"
+#include "twips.h"
+#include "twlpanel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+// Window sizes in 1/1440 inch: the first size, and the smallest the layout allows.
+constexpr int kStartWidth = 10380;
+constexpr int kStartHeight = 9075;
+constexpr int kMinWidth = 11130;
+constexpr int kMinHeight = 7500;
+
+const char kTrayTip[] = "-= Trawler =-";
+
+} // namespace
+
+MainWindow::MainWindow(ClientCore& core, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_core(core)
+{
+    setObjectName(QStringLiteral("form1"));
+    setWindowTitle(QStringLiteral("Trawler"));
+    setWindowIcon(Pictures::programIcon());
+    Theme::apply(this);
+    buildWindow();
+    startup();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::shutdown);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildWindow()
+{
+    m_title = new TitleStrip(this);
+    connect(m_title, &TitleStrip::closeRequested, this, &QWidget::close);
+    connect(m_title, &TitleStrip::maximizeToggleRequested, this, &MainWindow::toggleMaximized);
+    connect(m_title, &TitleStrip::minimizeRequested, this, &MainWindow::minimizeToTray);
+    connect(m_title, &TitleStrip::iconMenuRequested, this, &MainWindow::openCommonMenu);
+
+    // The message view exists before anything writes into the log.
+    m_msgs = new MessageView(m_core.log());
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tab_index"));
+    m_tabs->setDocumentMode(false);
+    m_tabs->addTab(buildOptionsPage(), QStringLiteral("Options"));
+    m_search = new SearchPage(m_core);
+    m_tabs->addTab(m_search, QStringLiteral("Search"));
+    m_tabs->addTab(buildMessagesPage(), QStringLiteral("Messages"));
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::tabClicked);
+    // A click on the tab already selected changes nothing, but still lays out.
+    connect(m_tabs, &QTabWidget::tabBarClicked, this, [this](int index) {
+        if (index == m_tabs->currentIndex())
+            tabClicked();
+    });
+
+    buildStatusBar();
+    buildCommonMenu();
+    buildTray();
+    m_napigator = new NapigatorForm(m_core.directory(), this);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(8, 8, 8, 0);
+    body->addWidget(m_tabs, 1);
+
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(1, 1, 1, 1);
+    frame->setSpacing(0);
+    frame->addWidget(m_title);
+    frame->addLayout(body, 1);
+    frame->addWidget(m_stbar);
+
+    ResultView* list = m_search->resultList();
+    connect(list, &ResultView::downloadSelectedFile, this, &MainWindow::downloadSelectedFile);
+
+    setMinimumSize(Twips::toPixelsX(kMinWidth, this), Twips::toPixelsY(kMinHeight, this));
+    resize(Twips::toPixelsX(kStartWidth, this), Twips::toPixelsY(kStartHeight, this));
+}
+
+QWidget* MainWindow::buildOptionsPage()
+{
+    m_options = new OptionsFrame(m_core);
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("tab_options"));
+    auto* centre = new QGridLayout(holder);
+    centre->setContentsMargins(12, 12, 12, 12);
+    centre->addWidget(m_options, 0, 0, Qt::AlignCenter);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("tab_options_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(holder);
+
+    connect(m_options, &OptionsFrame::saveAndApplyClicked, this, [this] {
+        savealltoini();
+        applyOptions();
+    });
+    connect(m_options, &OptionsFrame::applyClicked, this, &MainWindow::applyOptions);
+    connect(m_options, &OptionsFrame::optionChanged, this, &MainWindow::syncLiveOptions);
+    return scroll;
+}
+
+QWidget* MainWindow::buildMessagesPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tab_messages"));
+    auto* box = new QVBoxLayout(page);
+    box->setContentsMargins(10, 10, 10, 10);
+    box->addWidget(m_msgs);
+    return page;
+}
+
+void MainWindow::buildStatusBar()
+{
+    m_stbar = new QStatusBar(this);
+    m_stbar->setObjectName(QStringLiteral("stbar"));
+    m_panel1 = new QLabel(m_stbar);
+    m_panel1->setObjectName(QStringLiteral("panel1"));
+    m_panel2 = new QLabel(m_stbar);
+    m_panel2->setObjectName(QStringLiteral("panel2"));
+    m_panel2->setMinimumWidth(140);
+    m_panel2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_stbar->addWidget(m_panel1, 1);
+    m_stbar->addPermanentWidget(m_panel2);
+    m_stbar->setSizeGripEnabled(true);
+}
+
+void MainWindow::buildCommonMenu()
+{
+    m_commonMenu = new QMenu(this);
+    m_commonMenu->setObjectName(QStringLiteral("common_menue"));
+    m_commonHead = m_commonMenu->addAction(QStringLiteral("-= Trawler =-"));
+    m_commonHead->setObjectName(QStringLiteral("common_menue_head"));
+    QFont bold = m_commonHead->font();
+    bold.setBold(true);
+    m_commonHead->setFont(bold);
+    m_commonMenu->setDefaultAction(m_commonHead);
+    QAction* show = m_commonMenu->addAction(QStringLiteral("Maximize Window"));
+    show->setObjectName(QStringLiteral("common_menue_showwindow"));
+    QAction* minimize = m_commonMenu->addAction(QStringLiteral("Minimize Window"));
+    minimize->setObjectName(QStringLiteral("common_menue_minwindow"));
+    m_commonMenu->addSeparator()->setObjectName(QStringLiteral("common_menue_line1"));
+    QAction* closeTrw = m_commonMenu->addAction(QStringLiteral("Close Trawler"));
+    closeTrw->setObjectName(QStringLiteral("common_menue_closetrw"));
+    connect(show, &QAction::triggered, this, &MainWindow::maximizeWindow);
+    connect(minimize, &QAction::triggered, this, &MainWindow::minimizeToTray);
+    // Queued: the menu finishes closing before the window goes away.
+    connect(closeTrw, &QAction::triggered, this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void MainWindow::buildTray()
+{
+    m_tray = new QSystemTrayIcon(Pictures::programIcon(), this);
+    m_tray->setObjectName(QStringLiteral("tray"));
+    m_tray->setToolTip(QLatin1String(kTrayTip));
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    restoreFromTray();
+                else if (reason == QSystemTrayIcon::Context)
+                    openCommonMenu(QCursor::pos());
+            });
+}
+
+void MainWindow::connectDriver()
+{
+    SearchDriver& driver = m_core.driver();
+    connect(&driver, &SearchDriver::status1Changed, this,
+            [this](const QByteArray& text) { m_panel1->setText(QString::fromLatin1(text)); });
+    connect(&driver, &SearchDriver::status2Changed, this,
+            [this](const QByteArray& text) { m_panel2->setText(QString::fromLatin1(text)); });
+    connect(&m_core.results(), &ResultListModel::filesFound, this,
+            [this](const QByteArray& text) { m_panel2->setText(QString::fromLatin1(text)); });
+    connect(&driver, &SearchDriver::accountMissing, this, [this](const QByteArray& message) {
+        showMessage(m_accountBox, "accountMissingBox", QStringLiteral("Error"),
+                    QString::fromLatin1(message), QMessageBox::Critical);
+    });
+    connect(&driver, &SearchDriver::emptyDisplayName, this, [this](const QByteArray& message) {
+        showMessage(m_oopBox, "emptyNameBox", QStringLiteral("Trawler"),
+                    QString::fromLatin1(message), QMessageBox::Information);
+    });
+}
+
+// The window steps of the start-up; ClientCore does the rest.
+void MainWindow::startup()
+{
+    rsize();
+    m_tray->show();
+
+    connectDriver();
+    m_core.load();
+    const ConfigValues& config = m_core.config();
+    ResultView* list = m_search->resultList();
+    list->setlistsize(config.columnwidths);
+
+    m_options->setValues(config);
+    syncLiveOptions();
+    selectTab(config.lasttab);
+
+    SearchDriver& driver = m_core.driver();
+    driver.setMethod(0);
+    driver.setOptions(config.maxresult, config.compare1, config.speed, config.compare2, config.br,
+                      config.compare3, config.fre);
+    if (config.width && config.height)
+        resize(Twips::toPixelsX(*config.width, this), Twips::toPixelsY(*config.height, this));
+    if (config.left && config.top)
+        move(Twips::toPixelsX(*config.left, this), Twips::toPixelsY(*config.top, this));
+    m_loadedWindow = config;
+    m_loadedGeometry = geometry();
+
+    m_search->refillHistory();
+    applyOptions();
+    m_core.writeStartupBanner();
+}
+
+void MainWindow::shutdown()
+{
+    if (m_shutdownDone)
+        return;
+    m_shutdownDone = true;
+    m_title->setTitle(QStringLiteral("Shutting down TRW..."));
+    Q_EMIT shuttingDown();
+    m_tray->hide();
+    savealltoini();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    shutdown();
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    rsize();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        m_title->setMaximizedLook(windowState() & Qt::WindowMaximized);
+}
+
+void MainWindow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Theme::kSurface);
+    p.setPen(Theme::kNavy);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void MainWindow::rsize()
+{
+    // Showing and hiding below may resize; one pass is enough.
+    if (m_inRsize)
+        return;
+    m_inRsize = true;
+
+    if (m_options && m_options->collect(m_core.config()).ontop)
+        setOnTop();
+
+    const QSize least = minimumSize();
+    if (width() < least.width() || height() < least.height())
+        resize(qMax(width(), least.width()), qMax(height(), least.height()));
+
+    if (m_search) {
+        const int tab = currentTab();
+        m_options->setVisible(tab == OptionsTab);
+        m_msgs->setVisible(tab == MessagesTab);
+        ResultView* list = m_search->resultList();
+        if (tab != SearchTab)
+            list->setVisible(false);
+        else if (!m_search->showListButton(1)->isHidden())
+            list->setVisible(true);
+        m_search->advance()->setVisible(false);
+        m_search->twl()->setVisible(false);
+        for (QWidget* control : {static_cast<QWidget*>(m_search->searchField()),
+                                 static_cast<QWidget*>(m_search->methodSwitch()),
+                                 static_cast<QWidget*>(m_search->startButton())})
+            control->setVisible(tab == SearchTab);
+    }
+    m_inRsize = false;
+}
+
+// Only ever switched on while the program runs; clearing the option takes effect at the
+// next start.
+void MainWindow::setOnTop()
+{
+    if (windowFlags() & Qt::WindowStaysOnTopHint)
+        return;
+    overrideWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    if (QWindow* handle = windowHandle())
+        handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
+}
+
+int MainWindow::currentTab() const
+{
+    return m_tabs ? m_tabs->currentIndex() : SearchTab;
+}
+
+void MainWindow::selectTab(int tab)
+{
+    m_tabs->setCurrentIndex(qBound(0, tab, m_tabs->count() - 1));
+}
+
+void MainWindow::tabClicked()
+{
+    rsize();
+    if (currentTab() == SearchTab)
+        m_search->searchField()->setFocus();
+}
+
+ResultView* MainWindow::resultList() const
+{
+    return m_search->resultList();
+}
+
+QString MainWindow::statusPanelText(int panel) const
+{
+    return panel == 1 ? m_panel1->text() : panel == 2 ? m_panel2->text() : QString();
+}
+
+void MainWindow::toggleMaximized()
+{
+    if (windowState() & Qt::WindowMaximized)
+        showNormal();
+    else
+        showMaximized();
+}
+
+void MainWindow::minimizeToTray()
+{
+    if (trayUsable()) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+        hide();
+    } else {
+        showMinimized();
+    }
+}
+
+void MainWindow::maximizeWindow()
+{
+    const Qt::WindowStates state = windowState();
+    if (state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        showNormal();
+    else
+        showMaximized();
+}
+
+void MainWindow::restoreFromTray()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::openCommonMenu(const QPoint& globalPos)
+{
+    m_commonMenu->popup(globalPos, m_commonHead);
+}
+
+bool MainWindow::trayUsable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable() && m_tray && m_tray->isVisible();
+}
+
+ConfigValues MainWindow::collectValues() const
+{
+    ConfigValues values = m_options->collect(m_core.config());
+    values.lasttab = currentTab();
+    values.columnwidths = m_search->resultList()->columnWidthsTwips();
+    const SearchForm& form = m_core.driver().form();
+    values.maxresult = form.maxresult;
+    values.compare1 = form.compare1;
+    values.compare2 = form.compare2;
+    values.compare3 = form.compare3;
+    values.speed = form.speed;
+    values.br = form.br;
+    values.fre = form.fre;
+
+    // A maximized or minimized window is saved with the size it comes back to.
+    QRect frame = geometry();
+    if ((windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) &&
+        normalGeometry().isValid())
+        frame = normalGeometry();
+    const auto keep = [](const std::optional<int>& loaded, int now, int then, int twips) {
+        return loaded && now == then ? *loaded : twips;
+    };
+    const QRect was = m_loadedGeometry;
+    values.left = keep(m_loadedWindow.left, frame.x(), was.x(), Twips::fromPixelsX(frame.x(), this));
+    values.top = keep(m_loadedWindow.top, frame.y(), was.y(), Twips::fromPixelsY(frame.y(), this));
+    values.width = keep(m_loadedWindow.width, frame.width(), was.width(),
+                        Twips::fromPixelsX(frame.width(), this));
+    values.height = keep(m_loadedWindow.height, frame.height(), was.height(),
+                         Twips::fromPixelsY(frame.height(), this));
+    return values;
+}
+
+bool MainWindow::savealltoini()
+{
+    const QScreen* where = screen();
+    const int screenHeight = where ? Twips::fromPixelsY(where->geometry().height(), this) : 0;
+    return m_core.savealltoini(collectValues(), screenHeight);
+}
+
+void MainWindow::applyOptions()
+{
+    m_core.Apply(m_options->collect(m_core.config()));
+    syncLiveOptions();
+}
+
+// The options the search reads whenever it needs them.
+void MainWindow::syncLiveOptions()
+{
+    const ConfigValues values = m_options->collect(m_core.config());
+    SearchDriver& driver = m_core.driver();
+    driver.setNoMotd(values.nomotd);
+    driver.setFileSizeInByte(values.filesizeinbyte);
+    driver.setGlobalIgnore(values.globalignore);
+}
+
+// Raised from network handlers, so never modal-blocking; one box of a kind at a time.
+void MainWindow::showMessage(QPointer<QMessageBox>& box, const char* objectName,
+                             const QString& title, const QString& text, int icon)
+{
+    if (box) {
+        box->setText(text);
+        box->raise();
+        return;
+    }
+    box = new QMessageBox(QMessageBox::Icon(icon), title, text, QMessageBox::Ok, this);
+    box->setObjectName(QLatin1String(objectName));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}

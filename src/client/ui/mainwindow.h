@@ -1,0 +1,125 @@
+#pragma once
+
+#include "configvalues.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class ClientCore;
+class MessageView;
+class NapigatorForm;
+class OptionsFrame;
+class QAction;
+class QLabel;
+class QMenu;
+class QMessageBox;
+class QStatusBar;
+class QSystemTrayIcon;
+class QTabWidget;
+class ResultView;
+class SearchPage;
+class TitleStrip;
+
+// The search client's main window `form1`: a frameless window with its own title strip,
+// the tabs "Options", "Search" and "Messages", the status bar `stbar` and the icon in the
+// notification area. It runs the window steps of the start-up, lays itself out in
+// `rsize`, and saves everything when it closes; all search behaviour is in the driver.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum Tab
+    {
+        OptionsTab = 0,
+        SearchTab = 1,
+        MessagesTab = 2,
+    };
+
+    explicit MainWindow(ClientCore& core, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The layout routine: always-on-top, minimum size, and which controls the selected
+    // tab shows. Runs on every resize and every tab click.
+    void rsize();
+    int currentTab() const;
+    void selectTab(int tab);
+
+    // The window commands of the title strip, its menu and the tray icon.
+    void toggleMaximized(); // `img_cmd(1)`, double-click on `lbl_top`
+    void minimizeToTray();  // `img_cmd(2)`, "Minimize Window"
+    void maximizeWindow();  // "Maximize Window"
+    void restoreFromTray(); // tray icon, left button
+    // `common_menue` as it pops up; the header is its default entry.
+    QMenu* commonMenu() const { return m_commonMenu; }
+    void openCommonMenu(const QPoint& globalPos);
+    // Whether "minimize to tray" hides the window; without a tray it only minimizes.
+    bool trayUsable() const;
+
+    // Every value "TRW.ini" holds, from the controls, the driver and the window.
+    ConfigValues collectValues() const;
+    // `savealltoini` from the controls; false (and the old file kept) when it failed.
+    bool savealltoini();
+    // "Apply" from the controls into the protocol client and the directory connector.
+    void applyOptions();
+
+    TitleStrip* titleStrip() const { return m_title; }
+    QTabWidget* tabs() const { return m_tabs; }
+    SearchPage* searchPage() const { return m_search; }
+    ResultView* resultList() const;
+    MessageView* messages() const { return m_msgs; }
+    OptionsFrame* options() const { return m_options; }
+    QStatusBar* statusBar() const { return m_stbar; }
+    QString statusPanelText(int panel) const; // panels 1 and 2
+    QSystemTrayIcon* tray() const { return m_tray; }
+
+Q_SIGNALS:
+    // The shutdown has begun: the download manager saves its queue now.
+    void shuttingDown();
+    // "Download selected File" on a result row; the hand-off is connected here.
+    void downloadSelectedFile(int row);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildWindow();
+    QWidget* buildOptionsPage();
+    QWidget* buildMessagesPage();
+    void buildStatusBar();
+    void buildCommonMenu();
+    void buildTray();
+    void connectDriver();
+    void startup();
+    void shutdown();
+    void tabClicked();
+    void syncLiveOptions();
+    void showMessage(QPointer<QMessageBox>& box, const char* objectName, const QString& title,
+                     const QString& text, int icon);
+    void setOnTop();
+
+    ClientCore& m_core;
+    TitleStrip* m_title = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    OptionsFrame* m_options = nullptr;
+    SearchPage* m_search = nullptr;
+    MessageView* m_msgs = nullptr;
+    QStatusBar* m_stbar = nullptr;
+    QLabel* m_panel1 = nullptr;
+    QLabel* m_panel2 = nullptr;
+    QMenu* m_commonMenu = nullptr;
+    QAction* m_commonHead = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    NapigatorForm* m_napigator = nullptr;
+    QPointer<QMessageBox> m_accountBox;
+    QPointer<QMessageBox> m_oopBox;
+    // The [Window] values read at start-up and the geometry they gave, so that an
+    // unchanged window is saved with the same values it was read with.
+    ConfigValues m_loadedWindow;
+    QRect m_loadedGeometry;
+    bool m_inRsize = false;
+    bool m_shutdownDone = false;
+};

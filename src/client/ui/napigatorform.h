@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class ServerDirectory;
+class TitleStrip;
+
+// The small progress window of a server-list download: a title strip with the directory
+// host and one centred status line. It shows, updates and closes itself on the
+// directory's signals; it never blocks and owns nothing of the download.
+class NapigatorForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `parent` is the main window: the form is a separate frameless tool window centred
+    // on it, not a child widget.
+    explicit NapigatorForm(ServerDirectory& directory, QWidget* parent = nullptr);
+
+    QString statusText() const;
+    QString caption() const;
+
+private:
+    void showProgress(const QByteArray& caption);
+    void centreOnOwner();
+
+    ServerDirectory& m_directory;
+    TitleStrip* m_title = nullptr;
+    QLabel* m_status = nullptr;
+};

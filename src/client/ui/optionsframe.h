@@ -1,0 +1,104 @@
+#pragma once
+
+#include "configvalues.h"
+
+#include <QWidget>
+
+class ClientCore;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTreeView;
+
+// The Options tab: the account panel, the client and engine options, the proxy settings
+// and the server list with its directory download. The controls hold the live values;
+// setValues() fills them and collect() reads them back for Apply and savealltoini.
+class OptionsFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit OptionsFrame(ClientCore& core, QWidget* parent = nullptr);
+
+    // Puts the values into the controls, then applies the firewall rule as at start-up.
+    void setValues(const ConfigValues& values);
+    // The controls' values over `base`, which supplies every key the page does not hold.
+    ConfigValues collect(const ConfigValues& base) const;
+
+    // The server frame's caption follows the configured directory host.
+    void refreshServerFrameCaption();
+
+    // `glignoreword`: edited by the global ignore window, saved with the other options.
+    QByteArray globalIgnore() const { return m_glignoreword; }
+    void setGlobalIgnore(const QByteArray& words);
+
+    QTabWidget* optTab() const { return m_opttab; }
+
+Q_SIGNALS:
+    void saveAndApplyClicked(); // "Save && Apply" (Command3)
+    void applyClicked();        // "Apply" (Command4)
+    void optionChanged();       // any control changed by the user
+    void globalIgnoreClicked(); // "Global Ignore": the owner opens the ignore window
+
+private:
+    QWidget* buildGeneralPage();
+    QWidget* buildConfigPage();
+    QGroupBox* buildAccountFrame();
+    QGroupBox* buildServerFrame();
+    QGroupBox* buildProxyFrame();
+    QCheckBox* addCheck(const char* objectName, const char* caption);
+
+    void updateAccountPanel();
+    void onUseProxyToggled(bool ticked);
+    void onSocksToggled(bool ticked);
+    void applyFirewallRule();
+    void chooseDownloadFolder();
+    void saveServerList();
+    void removeSelectedServers();
+    void userChanged();
+
+    ClientCore& m_core;
+    QTabWidget* m_opttab = nullptr;
+
+    QRadioButton* m_trwuser = nullptr;
+    QRadioButton* m_downuser = nullptr;
+    QLabel* m_tnameLabel = nullptr;
+    QLabel* m_tpassLabel = nullptr;
+    QLabel* m_dlnameLabel = nullptr;
+    QLabel* m_dlpassLabel = nullptr;
+    QLineEdit* m_tname = nullptr;
+    QLineEdit* m_tpass = nullptr;
+    QLineEdit* m_dlname = nullptr;
+    QLineEdit* m_dlpass = nullptr;
+    QCheckBox* m_sameuser = nullptr;
+    QComboBox* m_verstring = nullptr;
+    QLineEdit* m_dldir = nullptr;
+    QPushButton* m_dldirButton = nullptr;
+
+    QCheckBox* m_ontop = nullptr;
+    QCheckBox* m_nomotd = nullptr;
+    QCheckBox* m_filesizeinbyte = nullptr;
+    QCheckBox* m_ontop2 = nullptr;
+    QCheckBox* m_mindltotray = nullptr;
+    QCheckBox* m_queryreconnect = nullptr;
+    QCheckBox* m_autowrap = nullptr;
+    QCheckBox* m_closedlwind = nullptr;
+    QCheckBox* m_useproxy = nullptr;
+    QCheckBox* m_socks5proxy = nullptr;
+    QGroupBox* m_proframe = nullptr;
+    QLineEdit* m_proxyserver = nullptr;
+    QLineEdit* m_proxyport = nullptr;
+    QLineEdit* m_socks5user = nullptr;
+    QLineEdit* m_socks5passwd = nullptr;
+    QLineEdit* m_globalignore = nullptr;
+    QByteArray m_glignoreword;
+    bool m_loading = false;
+
+    QGroupBox* m_serverFrame = nullptr;
+    QTreeView* m_server = nullptr;
+};

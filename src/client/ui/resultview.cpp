@@ -1,0 +1,208 @@
+#include "resultview.h"
+
+#include "resultlistmodel.h"
+#include "twips.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMouseEvent>
+
+ResultView::ResultView(ResultListModel& model, QWidget* parent) : QTreeView(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("list_results"));
+    setToolTip(QStringLiteral("RightClick to Download"));
+    setModel(&m_model);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAlternatingRowColors(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setSortingEnabled(false); // the model sorts once per click and then stays as it is
+
+    QHeaderView* head = header();
+    head->setSectionsClickable(true);
+    head->setSectionsMovable(false);
+    head->setStretchLastSection(false);
+    head->setHighlightSections(false);
+    head->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(head, &QHeaderView::sectionClicked, this, &ResultView::onHeaderClicked);
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("mnu"));
+    m_header = addMenuEntry(m_menu, "mnu_header", "-= Trawler =-");
+    QFont bold = m_header->font();
+    bold.setBold(true);
+    m_header->setFont(bold);
+    m_menu->setDefaultAction(m_header);
+    m_download = addMenuEntry(m_menu, "mnu_download_filename", "Download selected File");
+
+    m_queueMenu = new QMenu(QStringLiteral("Add to Download Manager"), m_menu);
+    m_queueMenu->setObjectName(QStringLiteral("mnu_towichquery"));
+    QAction* downloads = addMenuEntry(m_queueMenu, "mnu_towichquery_0", "-=Downloads=-");
+    downloads->setData(0);
+    m_addToQueue = m_menu->addMenu(m_queueMenu);
+    m_addToQueue->setObjectName(QStringLiteral("mnu_addtoquery"));
+
+    m_browse = addMenuEntry(m_menu, "brwfiles", "Browse User Files");
+    m_whois = addMenuEntry(m_menu, "whoisuser_mnu", "Whois/Ping User");
+    m_copy = addMenuEntry(m_menu, "mnu_copy_filename", "Copy Filename");
+    m_menu->addSeparator()->setObjectName(QStringLiteral("line"));
+
+    m_clearMenu = new QMenu(QStringLiteral("Clear-Menue"), m_menu);
+    m_clearMenu->setObjectName(QStringLiteral("clearsearch_menu"));
+    QAction* clearAllEntry = addMenuEntry(m_clearMenu, "clear_all", "Clear All");
+    QAction* clearSelectedEntry = addMenuEntry(m_clearMenu, "mnu_clear_Selected", "Clear Selected");
+    m_clearMenu->addSeparator()->setObjectName(QStringLiteral("line2"));
+    QAction* advancedClearEntry = addMenuEntry(m_clearMenu, "mnu_advanced_clear", "Advanced Clear");
+    m_clearsearch = m_menu->addMenu(m_clearMenu);
+    m_clearsearch->setObjectName(QStringLiteral("clearsearch"));
+
+    connect(m_download, &QAction::triggered, this, [this] {
+        if (const int row = selectedRow(); row >= 0)
+            Q_EMIT downloadSelectedFile(row);
+    });
+    connect(m_queueMenu, &QMenu::triggered, this, [this](QAction* action) {
+        const int row = selectedRow();
+        if (row >= 0 && action->data().isValid())
+            Q_EMIT addToQueue(row, action->data().toInt());
+    });
+    connect(m_browse, &QAction::triggered, this, [this] {
+        if (const int row = selectedRow(); row >= 0)
+            Q_EMIT browseUserFiles(row);
+    });
+    connect(m_whois, &QAction::triggered, this, [this] {
+        if (const int row = selectedRow(); row >= 0)
+            Q_EMIT whoisUser(row);
+    });
+    connect(m_copy, &QAction::triggered, this, &ResultView::copyFilename);
+    connect(clearAllEntry, &QAction::triggered, this, &ResultView::clearAll);
+    connect(clearSelectedEntry, &QAction::triggered, this, &ResultView::clearSelected);
+    connect(advancedClearEntry, &QAction::triggered, this, &ResultView::advancedClear);
+}
+
+QAction* ResultView::addMenuEntry(QMenu* menu, const char* objectName, const char* caption)
+{
+    QAction* action = menu->addAction(QLatin1String(caption));
+    action->setObjectName(QLatin1String(objectName));
+    return action;
+}
+
+void ResultView::setlistsize(const std::array<int, kResultColumns>& twips)
+{
+    for (int column = 0; column < kResultColumns; ++column) {
+        const int width = twips[size_t(column)];
+        if (width < 1 || column >= m_model.columnCount())
+            continue;
+        const int pixels = qMax(1, Twips::toPixelsX(width, this));
+        header()->resizeSection(column, pixels);
+        m_storedTwips[size_t(column)] = width;
+        m_appliedPixels[size_t(column)] = pixels;
+    }
+}
+
+std::array<int, kResultColumns> ResultView::columnWidthsTwips() const
+{
+    std::array<int, kResultColumns> widths{};
+    for (int column = 0; column < kResultColumns; ++column) {
+        const int pixels = header()->sectionSize(column);
+        const size_t c = size_t(column);
+        widths[c] = m_storedTwips[c] > 0 && pixels == m_appliedPixels[c]
+                        ? m_storedTwips[c]
+                        : Twips::fromPixelsX(pixels, this);
+    }
+    return widths;
+}
+
+int ResultView::selectedRow() const
+{
+    const QItemSelectionModel* selection = selectionModel();
+    if (!selection)
+        return -1;
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row(), current.parent()))
+        return current.row();
+    const QModelIndexList rows = selection->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+QMenu* ResultView::prepareMenu()
+{
+    // The download manager's categories are read back fresh each time.
+    const QList<QAction*> items = m_queueMenu->actions();
+    for (int i = 1; i < items.size(); ++i) {
+        m_queueMenu->removeAction(items[i]);
+        if (items[i]->parent() == m_queueMenu)
+            items[i]->deleteLater();
+    }
+    Q_EMIT queueMenuRefresh(m_queueMenu);
+
+    const int row = selectedRow();
+    const QByteArray name = row >= 0 ? m_model.displayNameAt(row) : m_noSelection;
+    m_header->setText(QLatin1String("-= ") + QString::fromLatin1(name) + QLatin1String(" =-"));
+    for (QAction* entry : {m_download, m_copy, m_clearsearch, m_browse, m_addToQueue, m_whois})
+        entry->setEnabled(row >= 0);
+    return m_menu;
+}
+
+void ResultView::openMenu(const QPoint& globalPos)
+{
+    prepareMenu()->popup(globalPos, m_header);
+}
+
+bool ResultView::opensMenu(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    return button == Qt::RightButton ||
+           (button == Qt::LeftButton && modifiers == Qt::ControlModifier);
+}
+
+QAction* ResultView::menuAction(const QString& objectName) const
+{
+    for (QMenu* menu : {m_menu, m_queueMenu, m_clearMenu})
+        for (QAction* action : menu->actions())
+            if (action->objectName() == objectName)
+                return action;
+    return nullptr;
+}
+
+void ResultView::copyFilename()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(m_model.displayNameAt(row)));
+}
+
+void ResultView::clearSelected()
+{
+    const int row = selectedRow();
+    if (row >= 0)
+        m_model.clearRow(row);
+}
+
+void ResultView::clearAll()
+{
+    m_model.clearAll();
+}
+
+void ResultView::mousePressEvent(QMouseEvent* event)
+{
+    // The press selects the row under the pointer first, so the menu names that row.
+    QTreeView::mousePressEvent(event);
+    if (opensMenu(event->button(), event->modifiers()))
+        openMenu(event->globalPosition().toPoint());
+}
+
+void ResultView::onHeaderClicked(int column)
+{
+    const Qt::SortOrder order = m_model.sortColumnClicked(column);
+    header()->setSortIndicatorShown(true);
+    header()->setSortIndicator(column, order);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "configvalues.h"
+
+#include <QByteArray>
+#include <QTreeView>
+
+#include <array>
+
+class QAction;
+class QMenu;
+class ResultListModel;
+
+// The result list `list_results` over the result model, and its context menu `mnu`.
+// Header clicks sort once through the model; column widths are kept in 1/1440 inch.
+// The menu's own entries ("Copy Filename", "Clear All", "Clear Selected") work here; the
+// entries that open other windows or start downloads are reported as signals.
+class ResultView : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit ResultView(ResultListModel& model, QWidget* parent = nullptr);
+
+    ResultListModel& results() const { return m_model; }
+
+    // `setlistsize`: widths in 1/1440 inch; a width below 1 leaves its column as it is.
+    void setlistsize(const std::array<int, kResultColumns>& twips);
+    std::array<int, kResultColumns> columnWidthsTwips() const;
+
+    // The selected row (the one with the focus when several are), or -1.
+    int selectedRow() const;
+
+    // The no-selection text of the menu header; the language module may replace it.
+    void setNoSelectionText(const QByteArray& text) { m_noSelection = text; }
+
+    // Steps before the menu shows: the queue submenu is refreshed, the header names the
+    // selected file and the row entries follow the selection. Returns the menu `mnu`.
+    QMenu* prepareMenu();
+    // prepareMenu(), then pops the menu up at `globalPos` without waiting for it.
+    void openMenu(const QPoint& globalPos);
+    // Right button, or left button with Ctrl alone.
+    static bool opensMenu(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+
+    QMenu* menu() const { return m_menu; }
+    QMenu* queueMenu() const { return m_queueMenu; }
+    QMenu* clearMenu() const { return m_clearMenu; }
+    // An entry of the menu or its submenus by its name (`mnu_header`, `clear_all`, ...).
+    QAction* menuAction(const QString& objectName) const;
+
+    void copyFilename();
+    void clearSelected();
+    void clearAll();
+
+Q_SIGNALS:
+    // The download manager refills `mnu_towichquery` after its item 0 "-=Downloads=-".
+    // Each item it adds carries its category position as the action's data.
+    void queueMenuRefresh(QMenu* submenu);
+    void downloadSelectedFile(int row);
+    void addToQueue(int row, int category);
+    void browseUserFiles(int row);
+    void whoisUser(int row);
+    void advancedClear();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QAction* addMenuEntry(QMenu* menu, const char* objectName, const char* caption);
+    void onHeaderClicked(int column);
+
+    ResultListModel& m_model;
+    // The stored widths and the pixels they gave: a column the user did not resize is
+    // saved with its stored width, so rounding to pixels never makes widths drift.
+    std::array<int, kResultColumns> m_storedTwips{};
+    std::array<int, kResultColumns> m_appliedPixels{};
+    QByteArray m_noSelection = QByteArrayLiteral("Nothing selected!!");
+    QMenu* m_menu = nullptr;
+    QMenu* m_queueMenu = nullptr;
+    QMenu* m_clearMenu = nullptr;
+    QAction* m_header = nullptr;
+    QAction* m_download = nullptr;
+    QAction* m_addToQueue = nullptr;
+    QAction* m_browse = nullptr;
+    QAction* m_whois = nullptr;
+    QAction* m_copy = nullptr;
+    QAction* m_clearsearch = nullptr;
+};

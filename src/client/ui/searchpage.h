@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QWidget>
+
+class AdvancePanel;
+class ClientCore;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QToolButton;
+class ResultView;
+class SearchDriver;
+class TwlPanel;
+
+// The Search tab: the search box `txt_searchfield` with its history, the method switch,
+// the walk's buttons, the advanced-options and word-list panels, the status frame with
+// `downloasstatus` and `resivebar1`, and the result list with its list switch. It mirrors
+// the driver's form and control states and forwards the user's actions to it.
+class SearchPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SearchPage(ClientCore& core, QWidget* parent = nullptr);
+
+    QComboBox* searchField() const { return m_searchfield; }
+    QComboBox* methodSwitch() const { return m_method; }
+    QToolButton* startButton() const { return m_start; }
+    ResultView* resultList() const { return m_list; }
+    AdvancePanel* advance() const { return m_advance; }
+    TwlPanel* twl() const { return m_twl; }
+    QToolButton* showListButton(int index) const { return m_showlist[index & 1]; }
+
+    // The list switch: 0 shows the result list, 1 hides it.
+    void showlist(int index);
+    // "Advance Options" and "...": each shows or hides its panel and hides the other.
+    void toggleAdvance();
+    void toggleWordList();
+
+    // `setsearchhistory`'s drop-down refill: the history entries, the first one in the
+    // box and selected whole.
+    void refillHistory();
+
+Q_SIGNALS:
+    // Enter or "Start Search" started nothing because the account is missing etc. is
+    // reported by the driver itself; this says a start was asked for (for focus, tests).
+    void startRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QToolButton* makeButton(const char* objectName, const QIcon& icon, const char* tip);
+    QWidget* buildStatusFrame();
+    void mirrorForm();
+    void mirrorControls();
+    void placePanels();
+    void takeSearchText(const QString& text);
+
+    ClientCore& m_core;
+    SearchDriver& m_driver;
+    QComboBox* m_searchfield = nullptr;
+    QComboBox* m_method = nullptr;
+    QToolButton* m_start = nullptr;
+    QToolButton* m_stop = nullptr;
+    QToolButton* m_next = nullptr;
+    QToolButton* m_pause = nullptr;
+    QToolButton* m_advanceButton = nullptr;
+    QToolButton* m_wordlistButton = nullptr;
+    QToolButton* m_showlist[2] = {};
+    QGroupBox* m_statusframe = nullptr;
+    QLabel* m_downloasstatus = nullptr;
+    QProgressBar* m_resivebar1 = nullptr;
+    QWidget* m_content = nullptr;
+    ResultView* m_list = nullptr;
+    AdvancePanel* m_advance = nullptr;
+    TwlPanel* m_twl = nullptr;
+    bool m_mirroring = false;
+    bool m_pausedPicture = false;
+};

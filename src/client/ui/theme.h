@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+
+// The main window's colours in one place, so the strip, tabs, lists and panels agree.
+namespace Theme {
+
+inline const QColor kNavy{0x14, 0x2f, 0x4b};
+inline const QColor kNavyLight{0x23, 0x4e, 0x78};
+inline const QColor kTeal{0x17, 0x8f, 0xa8};
+inline const QColor kTealLight{0xd6, 0xee, 0xf3};
+inline const QColor kSurface{0xf3, 0xf6, 0xf9};
+inline const QColor kCard{0xff, 0xff, 0xff};
+inline const QColor kBorder{0xc9, 0xd4, 0xdf};
+inline const QColor kText{0x1d, 0x2a, 0x36};
+inline const QColor kMuted{0x5f, 0x70, 0x80};
+inline const QColor kLogBackground{0x0c, 0x17, 0x22};
+inline const QColor kCoral{0xd6, 0x4f, 0x3f};
+inline const QColor kAmber{0xe0, 0x97, 0x26};
+inline const QColor kGreen{0x2e, 0x9e, 0x5b};
+
+// Palette and style sheet for the main window and everything placed on it.
+void apply(QWidget* mainWindow);
+
+} // namespace Theme

@@ -1,0 +1,149 @@
+#include "twlpanel.h"
+
+#include "clientcore.h"
+#include "pagestyle.h"
+#include "searchdriver.h"
+#include "serverlist.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QLineEdit* makeDisplay(const char* objectName, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QLatin1String(objectName));
+    field->setFocusPolicy(Qt::NoFocus);
+    PageStyle::markAsDisplay(field);
+    return field;
+}
+
+QPushButton* makeButton(const char* objectName, const char* caption, QWidget* parent)
+{
+    auto* button = new QPushButton(QLatin1String(caption), parent);
+    button->setObjectName(QLatin1String(objectName));
+    return button;
+}
+
+} // namespace
+
+TwlPanel::TwlPanel(ClientCore& core, QWidget* parent) : QWidget(parent), m_core(core)
+{
+    setObjectName(QStringLiteral("twl"));
+    PageStyle::makeCard(this);
+
+    auto* label11 = new QLabel(QStringLiteral("Current WordList Entry:"), this);
+    label11->setObjectName(QStringLiteral("Label11"));
+    auto* label10 = new QLabel(QStringLiteral("Next WordList Entry:"), this);
+    label10->setObjectName(QStringLiteral("Label10"));
+    m_curword = makeDisplay("curword", this);
+    m_nextword = makeDisplay("nextword", this);
+
+    m_wordload = makeButton("wordload", "Load", this);
+    m_go = makeButton("Command10", "Go", this);
+    m_go->setProperty("primary", true);
+    m_close = makeButton("Command9", "Close", this);
+    connect(m_wordload, &QPushButton::clicked, this, &TwlPanel::openDialog);
+    connect(m_go, &QPushButton::clicked, this, &TwlPanel::onGo);
+    connect(m_close, &QPushButton::clicked, this, [this] {
+        hide();
+        Q_EMIT closed();
+    });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_wordload);
+    buttons->addStretch(1);
+    buttons->addWidget(m_close);
+    buttons->addWidget(m_go);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(10, 8, 10, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(label11, 0, 0);
+    grid->addWidget(m_curword, 0, 1);
+    grid->addWidget(label10, 1, 0);
+    grid->addWidget(m_nextword, 1, 1);
+    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    SearchDriver& driver = m_core.driver();
+    connect(&driver, &SearchDriver::wordDisplayChanged, this, &TwlPanel::updateDisplay);
+    ServerList& servers = m_core.servers();
+    connect(&servers, &QAbstractItemModel::rowsInserted, this, &TwlPanel::updateGoEnabled);
+    connect(&servers, &QAbstractItemModel::rowsRemoved, this, &TwlPanel::updateGoEnabled);
+    connect(&servers, &QAbstractItemModel::modelReset, this, &TwlPanel::updateGoEnabled);
+    updateDisplay(driver.curword(), driver.nextword());
+}
+
+bool TwlPanel::loadFile(const QString& path)
+{
+    QByteArray box;
+    const bool ok = m_core.loadWordList(path, &box);
+    if (!ok && !box.isEmpty()) showError(QString::fromLatin1(box));
+    // A refused file keeps the old entries and the display as it was.
+    updateDisplay(m_core.driver().curword(), m_core.driver().nextword());
+    return ok;
+}
+
+void TwlPanel::filesChosen(const QStringList& paths)
+{
+    if (paths.isEmpty()) return;
+    if (paths.size() > 1) {
+        showError(QStringLiteral("Please select only one File!"));
+        return;
+    }
+    loadFile(paths.first());
+}
+
+void TwlPanel::openDialog()
+{
+    // Opened once and kept, non-modal, so the search tab stays live behind it.
+    if (!m_dialog) {
+        m_dialog = new QFileDialog(window(), QStringLiteral("Open TRW-WordList"), m_core.appdir(),
+                                   QStringLiteral("TRW-WordList File (*.twl)"));
+        m_dialog->setObjectName(QStringLiteral("twldialog"));
+        m_dialog->setFileMode(QFileDialog::ExistingFiles);
+        m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        m_dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        connect(m_dialog, &QFileDialog::filesSelected, this, &TwlPanel::filesChosen);
+    }
+    m_dialog->open();
+}
+
+void TwlPanel::showError(const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"), text,
+                                QMessageBox::Ok, window());
+    box->setObjectName(QStringLiteral("twlerror"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void TwlPanel::updateDisplay(const QByteArray& curword, const QByteArray& nextword)
+{
+    m_curword->setText(QString::fromLatin1(curword));
+    m_curword->setCursorPosition(0);
+    m_nextword->setText(QString::fromLatin1(nextword));
+    m_nextword->setCursorPosition(0);
+    updateGoEnabled();
+}
+
+void TwlPanel::updateGoEnabled()
+{
+    m_go->setEnabled(!m_core.driver().wordList().isEmpty() && m_core.servers().rowCount() > 0);
+}
+
+void TwlPanel::onGo()
+{
+    if (!m_core.driver().go())
+        return; // missing account data is reported by the driver's accountMissing
+    hide();
+    Q_EMIT closed();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QWidget>
+
+class ClientCore;
+class QFileDialog;
+class QLineEdit;
+class QPushButton;
+
+// The word-list panel `twl`: loads a "*.twl" file into the search driver, shows the
+// current and the next entry, and starts a word-list search with "Go".
+class TwlPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TwlPanel(ClientCore& core, QWidget* parent = nullptr);
+
+    // Runs the reader on one file and refreshes the display; shows the error box when
+    // the file is refused. Returns whether the list was replaced.
+    bool loadFile(const QString& path);
+    // The files chosen in the dialog: exactly one is loaded, several are refused.
+    void filesChosen(const QStringList& paths);
+
+Q_SIGNALS:
+    // "Close", or a word-list search started by "Go": the owner may relayout.
+    void closed();
+
+private:
+    void openDialog();
+    void showError(const QString& text);
+    void updateDisplay(const QByteArray& curword, const QByteArray& nextword);
+    void updateGoEnabled();
+    void onGo();
+
+    ClientCore& m_core;
+    QLineEdit* m_curword = nullptr;
+    QLineEdit* m_nextword = nullptr;
+    QPushButton* m_wordload = nullptr;
+    QPushButton* m_go = nullptr;
+    QPushButton* m_close = nullptr;
+    QFileDialog* m_dialog = nullptr;
+};

@@ -1,0 +1,129 @@
+#include "wordlist.h"
+
+#include "messagelog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+bool isSeparator(char c)
+{
+    return c == ',' || c == '\r' || c == '\n';
+}
+
+bool isLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// Position after the separator at `at` (CR LF counts as one), or `at` at the end.
+qsizetype skipSeparator(QByteArrayView bytes, qsizetype at)
+{
+    if (at >= bytes.size()) return at;
+    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') return at + 2;
+    return at + 1;
+}
+
+qsizetype nextSeparator(QByteArrayView bytes, qsizetype from)
+{
+    while (from < bytes.size() && !isSeparator(bytes[from]))
+        ++from;
+    return from;
+}
+
+// Reads the field that starts at `pos` and moves `pos` past its separator.
+QByteArray takeField(QByteArrayView bytes, qsizetype& pos)
+{
+    qsizetype p = pos;
+    while (p < bytes.size() && (bytes[p] == ' ' || bytes[p] == '\t'))
+        ++p;
+    QByteArray field;
+    qsizetype end;
+    if (p < bytes.size() && bytes[p] == '"') {
+        qsizetype close = p + 1;
+        while (close < bytes.size() && bytes[close] != '"' && !isLineEnd(bytes[close]))
+            ++close;
+        field = bytes.sliced(p + 1, close - p - 1).toByteArray();
+        end = nextSeparator(bytes, close < bytes.size() && bytes[close] == '"' ? close + 1 : close);
+    } else {
+        end = nextSeparator(bytes, pos);
+        field = bytes.sliced(pos, end - pos).toByteArray();
+    }
+    pos = skipSeparator(bytes, end);
+    return field;
+}
+
+QByteArray pathText(const QString& path)
+{
+    return QDir::toNativeSeparators(path).toLatin1();
+}
+
+} // namespace
+
+TwlReadResult parseTwl(QByteArrayView bytes)
+{
+    TwlReadResult result;
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+    if (bytes.isEmpty()) return result;
+
+    qsizetype pos = 0;
+    if (takeField(bytes, pos) != QByteArrayView(kTwlHeader)) {
+        result.status = TwlReadResult::NotTwl;
+        return result;
+    }
+    // A separator at the very end of the file starts no further field.
+    while (pos < bytes.size()) {
+        if (result.entries.size() >= kTwlMaxEntries) {
+            result.entries.clear();
+            result.status = TwlReadResult::TooLarge;
+            return result;
+        }
+        result.entries.append(takeField(bytes, pos));
+    }
+    result.status = TwlReadResult::Ok;
+    return result;
+}
+
+TwlReadResult readTwl(const QString& path)
+{
+    // Devices and pipes could feed the reader forever; a word list is a plain file.
+    const QFileInfo info(path);
+    if (!info.isFile()) return {};
+    if (info.size() > kTwlMaxFileBytes) {
+        TwlReadResult tooLarge;
+        tooLarge.status = TwlReadResult::TooLarge;
+        return tooLarge;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.read(file.size());
+    // A file that changed size while being read is not taken half.
+    if (file.error() != QFileDevice::NoError || !file.atEnd()) return {};
+    return parseTwl(bytes);
+}
+
+bool loadTwl(const QString& path, MessageLog& log, QByteArrayList& wl, QByteArray* messageBoxText)
+{
+    if (messageBoxText) messageBoxText->clear();
+    TwlReadResult result = readTwl(path);
+    switch (result.status) {
+    case TwlReadResult::Ok:
+        log.addtomsgs(MessageLog::Status, "Reading TWL File (" + pathText(path) + ")");
+        wl = std::move(result.entries);
+        log.addtomsgs(MessageLog::Status,
+                      "TWL File: " + QByteArray::number(wl.size()) + " Entrys found!");
+        return true;
+    case TwlReadResult::NotTwl:
+        if (messageBoxText) *messageBoxText = QByteArrayLiteral("Thats no TWL FILE!");
+        log.addtomsgs(MessageLog::Error, pathText(path) + " is no TWL File!");
+        return false;
+    case TwlReadResult::TooLarge:
+        log.addtomsgs(MessageLog::Error, pathText(path) + " is too large for a TWL File!");
+        return false;
+    case TwlReadResult::Unreadable:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,595 @@
+#include "configstore.h"
+#include "configvalues.h"
+#include "searchhistory.h"
+#include "searchoptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(ConfigValues)
+
+namespace {
+
+// Large enough that no stored top edge is moved to 0.
+constexpr int kTallScreen = 1000000;
+
+// Every value away from its default, so that a key written or read in the wrong place
+// shows up.
+ConfigValues populated()
+{
+    ConfigValues v;
+    v.closedlwind = true;
+    v.savepath = "/srv/mp3"_ba;
+    v.tname = "alice"_ba;
+    v.tpass = "s3cret pw"_ba;
+    v.dlname = "bob"_ba;
+    v.dlpass = "hunter2"_ba;
+    v.sameuser = false;
+    v.filesizeinbyte = true;
+    v.useproxy = true;
+    v.socksproxy = true;
+    v.ontop = true;
+    v.ontop2 = false;
+    v.mindltotray = true;
+    v.queryreconnect = true;
+    v.proxyserver = "proxy.example"_ba;
+    v.proxyport = "9050"_ba;
+    v.verstring = "v2.0 BETA 7"_ba;
+    v.globalignore = "live remix"_ba;
+    v.nomotd = true;
+    v.autowrap = false;
+    v.lasttab = 1;
+    v.directoryhost = "dir.example"_ba;
+    v.directoryport = "8080"_ba;
+    v.bannerhost = "banner.example"_ba;
+    v.searchhistory = {"newest"_ba, ""_ba,  "third one"_ba, "4"_ba, "5"_ba,
+                       "6"_ba,      "7"_ba, "8"_ba,         "9"_ba, "tenth"_ba};
+    v.columnwidths = {1500, 900, 600, 650, 710, 1300, 950, 1700};
+    v.maxresult = 16;
+    v.compare1 = 1;
+    v.compare2 = 2;
+    v.compare3 = 3;
+    v.speed = 11;
+    v.br = 14;
+    v.fre = 9;
+    v.left = -60;
+    v.top = 300;
+    v.width = 9000;
+    v.height = 7000;
+    return v;
+}
+
+// The whole file `populated()` gives, byte for byte.
+const QByteArray kPopulatedFile = "[CFG]\r\n"
+                                  "closedlwind=1\r\n"
+                                  "savepath=/srv/mp3\r\n"
+                                  "tname=alice\r\n"
+                                  "tpass=s3cret pw\r\n"
+                                  "dlname=bob\r\n"
+                                  "dlpass=hunter2\r\n"
+                                  "sameuser=0\r\n"
+                                  "filesizeinbyte=1\r\n"
+                                  "useproxy=1\r\n"
+                                  "socksproxy=1\r\n"
+                                  "ontop=1\r\n"
+                                  "ontop2=0\r\n"
+                                  "mindltotray=1\r\n"
+                                  "queryreconnect=1\r\n"
+                                  "proxyserver=proxy.example\r\n"
+                                  "proxyport=9050\r\n"
+                                  "verstring=v2.0 BETA 7\r\n"
+                                  "globalignore=live remix\r\n"
+                                  "nomotd=1\r\n"
+                                  "autowrap=false\r\n"
+                                  "LastTAB=1\r\n"
+                                  "directoryhost=dir.example\r\n"
+                                  "directoryport=8080\r\n"
+                                  "bannerhost=banner.example\r\n"
+                                  "\r\n"
+                                  "[SearchHistory]\r\n"
+                                  "1=newest\r\n"
+                                  "2=\r\n"
+                                  "3=third one\r\n"
+                                  "4=4\r\n"
+                                  "5=5\r\n"
+                                  "6=6\r\n"
+                                  "7=7\r\n"
+                                  "8=8\r\n"
+                                  "9=9\r\n"
+                                  "0=tenth\r\n"
+                                  "\r\n"
+                                  "[ColumnHeaders]\r\n"
+                                  "1=1500\r\n"
+                                  "2=900\r\n"
+                                  "3=600\r\n"
+                                  "4=650\r\n"
+                                  "5=710\r\n"
+                                  "6=1300\r\n"
+                                  "7=950\r\n"
+                                  "8=1700\r\n"
+                                  "\r\n"
+                                  "[Options]\r\n"
+                                  "maxresult=16\r\n"
+                                  "compare1=1\r\n"
+                                  "compare2=2\r\n"
+                                  "compare3=3\r\n"
+                                  "speed=11\r\n"
+                                  "br=14\r\n"
+                                  "fre=9\r\n"
+                                  "\r\n"
+                                  "[Window]\r\n"
+                                  "left=-60\r\n"
+                                  "top=300\r\n"
+                                  "width=9000\r\n"
+                                  "height=7000\r\n"_ba;
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+int modeBits(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 07777);
+}
+
+// The single [Window] line that starts with `key`.
+QByteArray windowLine(const QByteArray& file, const QByteArray& key)
+{
+    const QByteArray window = file.mid(file.indexOf("[Window]\r\n"));
+    for (const QByteArray& line : window.split('\n')) {
+        if (line.startsWith(key + '=')) return line.trimmed();
+    }
+    return {};
+}
+
+// Puts environment variables back when the test ends, also on a failed check.
+class EnvGuard
+{
+public:
+    explicit EnvGuard(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+    }
+    ~EnvGuard()
+    {
+        for (const Saved& s : m_saved) {
+            if (s.set)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+        }
+    }
+
+private:
+    struct Saved
+    {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    QList<Saved> m_saved;
+};
+
+// Lowers the largest file this process may write, so that any write past `bytes` fails
+// with EFBIG. Root is bound by it too, unlike by file permissions.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        if (m_ok) {
+            rlimit lowered = m_old;
+            lowered.rlim_cur = bytes;
+            m_ok = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+        }
+    }
+    ~FileSizeLimit()
+    {
+        if (m_ok) ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    bool m_ok = false;
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+class TstConfig : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    int m_dirs = 0;
+
+    // A fresh, empty data folder for each use.
+    QString newAppDir()
+    {
+        const QString dir = m_root.filePath(QStringLiteral("home%1").arg(++m_dirs));
+        if (!QDir().mkpath(dir)) qFatal("cannot create %s", qPrintable(dir));
+        return dir;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_root.isValid()); }
+
+    void firstStartDefaults()
+    {
+        const QString appdir = newAppDir();
+        const ConfigValues v = ConfigStore::load(appdir);
+        QVERIFY(v == ConfigStore::defaults());
+
+        QCOMPARE(v.lasttab, 2);
+        QVERIFY(!v.savepath.isEmpty());
+        QVERIFY(QFileInfo(QString::fromLatin1(v.savepath)).isDir());
+        QCOMPARE(v.proxyserver, "127.0.0.1"_ba);
+        QCOMPARE(v.proxyport, "1080"_ba);
+        QVERIFY(v.sameuser);
+        QVERIFY(v.autowrap);
+        QVERIFY(!v.closedlwind && !v.useproxy && !v.socksproxy && !v.nomotd);
+        QCOMPARE(SearchOptions::entry(SearchOptions::maxresult(), v.maxresult), "100"_ba);
+        for (int p : {v.compare1, v.compare2, v.compare3, v.speed, v.br, v.fre})
+            QCOMPARE(p, 0);
+        QCOMPARE(v.verstring, "TRW v0.2 b0023"_ba);
+        QCOMPARE(v.columnwidths,
+                 (std::array<int, kResultColumns>{1600, 1000, 700, 700, 700, 1400, 1000, 1800}));
+        QVERIFY(!v.left && !v.top && !v.width && !v.height);
+        QVERIFY(v.directoryhost.isEmpty() && v.bannerhost.isEmpty());
+        for (const QByteArray& slot : v.searchhistory)
+            QVERIFY(slot.isEmpty());
+        QVERIFY(!QFile::exists(ConfigStore::filePath(appdir)));
+    }
+
+    // The download folder stands in for "c:\": the desktop's one when it exists, else
+    // the home folder.
+    void defaultDownloadFolder()
+    {
+        EnvGuard env({"HOME", "XDG_CONFIG_HOME"});
+        const QString home = newAppDir();
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"_L1));
+
+        QCOMPARE(ConfigStore::defaults().savepath, QDir::toNativeSeparators(home).toLatin1());
+        QVERIFY(QDir(home).mkdir(QStringLiteral("Downloads")));
+        QCOMPARE(ConfigStore::defaults().savepath,
+                 QDir::toNativeSeparators(home + "/Downloads"_L1).toLatin1());
+    }
+
+    void saveWritesExactLayout()
+    {
+        const QString appdir = newAppDir();
+        QCOMPARE(ConfigStore::save(appdir, populated(), kTallScreen), QString());
+        QCOMPARE(readAll(ConfigStore::filePath(appdir)), kPopulatedFile);
+    }
+
+    // A first start saved at once: the defaults in the same layout; unknown window
+    // values are left empty so that the next start keeps the window's own geometry.
+    void saveOfDefaults()
+    {
+        ConfigValues v;
+        v.savepath = "/home/u"_ba;
+        const QByteArray bytes = ConfigStore::serialize(v, kTallScreen);
+        QVERIFY(bytes.startsWith("[CFG]\r\nclosedlwind=0\r\nsavepath=/home/u\r\ntname=\r\n"
+                                 "tpass=\r\ndlname=\r\ndlpass=\r\nsameuser=1\r\n"_ba));
+        QVERIFY(bytes.contains("\r\nproxyserver=127.0.0.1\r\nproxyport=1080\r\n"
+                               "verstring=TRW v0.2 b0023\r\nglobalignore=\r\nnomotd=0\r\n"
+                               "autowrap=true\r\nLastTAB=2\r\ndirectoryhost=\r\n"
+                               "directoryport=80\r\nbannerhost=\r\n\r\n[SearchHistory]\r\n"_ba));
+        QVERIFY(bytes.contains("[ColumnHeaders]\r\n1=1600\r\n2=1000\r\n3=700\r\n4=700\r\n"
+                               "5=700\r\n6=1400\r\n7=1000\r\n8=1800\r\n\r\n"_ba));
+        QVERIFY(bytes.contains("[Options]\r\nmaxresult=6\r\ncompare1=0\r\n"_ba));
+        QVERIFY(bytes.endsWith("[Window]\r\nleft=\r\ntop=\r\nwidth=\r\nheight=\r\n"_ba));
+        // No bare LF anywhere: every line ends in CR LF.
+        QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    }
+
+    void windowEdges_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("screenHeight");
+        QTest::addColumn<QByteArray>("leftLine");
+        QTest::addColumn<QByteArray>("topLine");
+        QTest::newRow("inside") << 120 << 450 << 11520 << "left=120"_ba
+                                << "top=450"_ba;
+        QTest::newRow("-60 is still kept") << -60 << -60 << 11520 << "left=-60"_ba
+                                           << "top=-60"_ba;
+        QTest::newRow("below -60") << -61 << -61 << 11520 << "left=0"_ba
+                                   << "top=0"_ba;
+        QTest::newRow("top just above the bottom band") << 0 << 10519 << 11520 << "left=0"_ba
+                                                        << "top=10519"_ba;
+        QTest::newRow("top at screen height - 1000") << 0 << 10520 << 11520 << "left=0"_ba
+                                                     << "top=0"_ba;
+        QTest::newRow("top below the screen") << 5000 << 20000 << 11520 << "left=5000"_ba
+                                              << "top=0"_ba;
+    }
+    void windowEdges()
+    {
+        QFETCH(int, left);
+        QFETCH(int, top);
+        QFETCH(int, screenHeight);
+        QFETCH(QByteArray, leftLine);
+        QFETCH(QByteArray, topLine);
+        ConfigValues v = populated();
+        v.left = left;
+        v.top = top;
+        const QByteArray bytes = ConfigStore::serialize(v, screenHeight);
+        QCOMPARE(windowLine(bytes, "left"), leftLine);
+        QCOMPARE(windowLine(bytes, "top"), topLine);
+        QCOMPARE(windowLine(bytes, "width"), "width=9000"_ba);
+        QCOMPARE(windowLine(bytes, "height"), "height=7000"_ba);
+    }
+
+    void roundTrip()
+    {
+        const QString appdir = newAppDir();
+        const ConfigValues written = populated();
+        QCOMPARE(ConfigStore::save(appdir, written, kTallScreen), QString());
+        const ConfigValues read = ConfigStore::load(appdir);
+        QCOMPARE(ConfigStore::serialize(read, kTallScreen), kPopulatedFile);
+        QVERIFY(read == written);
+    }
+
+    // A text with a line break must not smuggle a key of its own into the file.
+    void lineBreakInTextStaysOneValue()
+    {
+        const QString appdir = newAppDir();
+        ConfigValues v;
+        v.savepath = "/tmp"_ba;
+        v.tname = "eve\r\nclosedlwind=1\nuseproxy=1"_ba;
+        QCOMPARE(ConfigStore::save(appdir, v, kTallScreen), QString());
+        const ConfigValues read = ConfigStore::load(appdir);
+        QCOMPARE(read.tname, "eve  closedlwind=1 useproxy=1"_ba);
+        QVERIFY(!read.closedlwind);
+        QVERIFY(!read.useproxy);
+    }
+
+    // Each row is a file body; everything not named in it must come out as a default.
+    void readValues_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<ConfigValues>("expected");
+        const ConfigValues def = ConfigStore::defaults();
+        auto with = [&def](auto change) {
+            ConfigValues v = def;
+            change(v);
+            return v;
+        };
+
+        QTest::newRow("empty file") << QByteArray() << def;
+        QTest::newRow("not an INI file") << "\x00\xff\x01garbage\r\n=\r\n[\r\n"_ba << def;
+        QTest::newRow("empty values") << "[CFG]\r\nsameuser=\r\nautowrap=\r\nproxyport=\r\n"
+                                         "savepath=\r\n[Options]\r\nmaxresult=\r\n"_ba
+                                      << def;
+        QTest::newRow("check boxes other than 0 and 1")
+            << "[CFG]\r\nsameuser=yes\r\nclosedlwind=2\r\nuseproxy=-1\r\nnomotd=01\r\n"_ba << def;
+        QTest::newRow("check boxes ticked and cleared")
+            << "[CFG]\r\nsameuser=0\r\nclosedlwind=1\r\nontop2=1\r\n"_ba << with([](auto& v) {
+                   v.sameuser = false;
+                   v.closedlwind = true;
+                   v.ontop2 = true;
+               });
+        QTest::newRow("autowrap false")
+            << "[CFG]\r\nautowrap=false\r\n"_ba << with([](auto& v) { v.autowrap = false; });
+        // Compared exactly: other texts leave the box in its design state, clear.
+        QTest::newRow("autowrap TRUE")
+            << "[CFG]\r\nautowrap=TRUE\r\n"_ba << with([](auto& v) { v.autowrap = false; });
+        QTest::newRow("autowrap 1")
+            << "[CFG]\r\nautowrap=1\r\n"_ba << with([](auto& v) { v.autowrap = false; });
+        QTest::newRow("LastTAB in range")
+            << "[CFG]\r\nLastTAB=0\r\n"_ba << with([](auto& v) { v.lasttab = 0; });
+        QTest::newRow("LastTAB outside") << "[CFG]\r\nLastTAB=3\r\n"_ba << def;
+        QTest::newRow("LastTAB negative") << "[CFG]\r\nLastTAB=-1\r\n"_ba << def;
+        QTest::newRow("last entry of each list")
+            << "[Options]\r\nmaxresult=16\r\ncompare1=3\r\ncompare2=3\r\ncompare3=3\r\n"
+               "speed=11\r\nbr=14\r\nfre=9\r\n"_ba
+            << with([](auto& v) {
+                   v.maxresult = 16;
+                   v.compare1 = v.compare2 = v.compare3 = 3;
+                   v.speed = 11;
+                   v.br = 14;
+                   v.fre = 9;
+               });
+        QTest::newRow("one past the end of each list")
+            << "[Options]\r\nmaxresult=17\r\ncompare1=4\r\ncompare2=4\r\ncompare3=4\r\n"
+               "speed=12\r\nbr=15\r\nfre=10\r\n"_ba
+            << def;
+        QTest::newRow("positions that are no numbers")
+            << "[Options]\r\nmaxresult=lots\r\nspeed=-1\r\nbr=2x\r\nfre=99999999999\r\n"_ba << def;
+        QTest::newRow("column widths that are no sane numbers")
+            << "[ColumnHeaders]\r\n1=wide\r\n2=1e9\r\n3=inf\r\n4=nan\r\n5=-5\r\n"
+               "6=99999999999\r\n7=0x20\r\n"_ba
+            << def;
+        // Older files hold twips written with the locale's decimal separator.
+        QTest::newRow("column widths with fractions")
+            << "[ColumnHeaders]\r\n1=1234.6\r\n2=987,4\r\n8=0\r\n"_ba << with([](auto& v) {
+                   v.columnwidths[0] = 1235;
+                   v.columnwidths[1] = 987;
+                   v.columnwidths[7] = 0;
+               });
+        QTest::newRow("window values unusable")
+            << "[Window]\r\nleft=abc\r\ntop=1e5\r\nwidth=0\r\nheight=-20\r\n"_ba << def;
+        QTest::newRow("window values usable")
+            << "[Window]\r\nleft=-200\r\ntop=15\r\nwidth=9000.5\r\nheight=1\r\n"_ba
+            << with([](auto& v) {
+                   v.left = -200;
+                   v.top = 15;
+                   v.width = 9001;
+                   v.height = 1;
+               });
+        QTest::newRow("history slot 10 under key 0")
+            << "[SearchHistory]\r\n0=oldest\r\n1=newest\r\n10=not a slot\r\n"_ba
+            << with([](auto& v) {
+                   v.searchhistory[0] = "newest"_ba;
+                   v.searchhistory[9] = "oldest"_ba;
+               });
+        QTest::newRow("sections and keys in other case and order, LF only")
+            << "[window]\nWIDTH=500\n[cfg]\nTName = bob \nTPASS=\"x y\"\n"_ba << with([](auto& v) {
+                   v.width = 500;
+                   v.tname = "bob"_ba;
+                   v.tpass = "x y"_ba;
+               });
+        QTest::newRow("keys of another section are not ours")
+            << "[Other]\r\ntname=mallory\r\n[CFG]\r\n"_ba << def;
+    }
+    void readValues()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(ConfigValues, expected);
+        const QString appdir = newAppDir();
+        writeAll(ConfigStore::filePath(appdir), file);
+        const ConfigValues read = ConfigStore::load(appdir);
+        // The file form shows which key differs.
+        QCOMPARE(ConfigStore::serialize(read, kTallScreen),
+                 ConfigStore::serialize(expected, kTallScreen));
+        QVERIFY(read == expected);
+    }
+
+    // A file far beyond anything we write is not ours: read as if missing.
+    void oversizedFileReadAsMissing()
+    {
+        const QString appdir = newAppDir();
+        QByteArray bytes = "[CFG]\r\ntname=alice\r\n"_ba;
+        bytes += QByteArray(ConfigStore::kMaxFileBytes, ' ');
+        writeAll(ConfigStore::filePath(appdir), bytes);
+        QCOMPARE(ConfigStore::load(appdir).tname, QByteArray());
+    }
+
+    void permissionsOwnerOnly()
+    {
+        const QString appdir = newAppDir();
+        const QString path = ConfigStore::filePath(appdir);
+        QCOMPARE(ConfigStore::save(appdir, populated(), kTallScreen), QString());
+        QCOMPARE(modeBits(path), 0600);
+
+        // A file another program left readable by everyone is narrowed on rewrite.
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(modeBits(path), 0644);
+        QCOMPARE(ConfigStore::save(appdir, ConfigValues(), kTallScreen), QString());
+        QCOMPARE(modeBits(path), 0600);
+        QCOMPARE(ConfigStore::load(appdir).tname, QByteArray());
+    }
+
+    void failedWriteKeepsOldFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("write fails midway") << QStringLiteral("limit");
+        QTest::newRow("target is a folder") << QStringLiteral("folder");
+        QTest::newRow("data folder missing") << QStringLiteral("missing");
+    }
+    void failedWriteKeepsOldFile()
+    {
+        QFETCH(QString, how);
+        const QString appdir = newAppDir();
+        const QString path = ConfigStore::filePath(appdir);
+        ConfigValues next = populated();
+        next.tpass = "new-secret-pw"_ba;
+
+        QString reason;
+        if (how == "limit"_L1) {
+            ConfigValues old;
+            old.savepath = "/old"_ba;
+            QCOMPARE(ConfigStore::save(appdir, old, kTallScreen), QString());
+            const QByteArray oldBytes = readAll(path);
+            QVERIFY(oldBytes.size() > 100);
+            {
+                FileSizeLimit limit(64);
+                QVERIFY(limit.ok());
+                reason = ConfigStore::save(appdir, next, kTallScreen);
+            }
+            QCOMPARE(readAll(path), oldBytes);
+            QCOMPARE(modeBits(path), 0600);
+            // No half-written temporary file stays behind.
+            QCOMPARE(QDir(appdir).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QStringLiteral("TRW.ini")});
+        } else if (how == "folder"_L1) {
+            QVERIFY(QDir(appdir).mkdir(QStringLiteral("TRW.ini")));
+            reason = ConfigStore::save(appdir, next, kTallScreen);
+            QVERIFY(QFileInfo(path).isDir());
+        } else {
+            const QString missing = appdir + "/not/there"_L1;
+            reason = ConfigStore::save(missing, next, kTallScreen);
+            QVERIFY(!QFileInfo::exists(missing));
+        }
+        QVERIFY2(!reason.isEmpty(), "a failed write must say why");
+        QVERIFY(!reason.contains("new-secret-pw"_L1));
+    }
+
+    // --- search history ------------------------------------------------------------
+
+    void searchHistory_data()
+    {
+        QTest::addColumn<QByteArrayList>("searches");
+        QTest::addColumn<QByteArrayList>("slots");
+        QTest::newRow("newest first")
+            << QByteArrayList{"a", "b", "c"} << QByteArrayList{"c", "b", "a"};
+        QTest::newRow("same twice in a row kept once")
+            << QByteArrayList{"a", "a"} << QByteArrayList{"a"};
+        QTest::newRow("only slot 1 is compared")
+            << QByteArrayList{"a", "b", "a"} << QByteArrayList{"a", "b", "a"};
+        QTest::newRow("empty text ignored")
+            << QByteArrayList{"a", "", "b", ""} << QByteArrayList{"b", "a"};
+        QTest::newRow("eleventh pushes the oldest out")
+            << QByteArrayList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}
+            << QByteArrayList{"11", "10", "9", "8", "7", "6", "5", "4", "3", "2"};
+    }
+    void searchHistory()
+    {
+        QFETCH(QByteArrayList, searches);
+        QFETCH(QByteArrayList, slots);
+        SearchHistorySlots history;
+        for (const QByteArray& text : searches) {
+            const SearchHistorySlots before = history;
+            const bool changed = setsearchhistory(history, text);
+            QCOMPARE(changed, history != before);
+        }
+        QByteArrayList expected = slots;
+        while (expected.size() < kSearchHistorySlots)
+            expected.append(QByteArray());
+        QCOMPARE(QByteArrayList(history.begin(), history.end()), expected);
+    }
+
+    // Slots read from a file may have gaps; the drop-down shows only the filled ones.
+    void searchHistoryEntriesSkipEmptySlots()
+    {
+        SearchHistorySlots history;
+        history[1] = "second"_ba;
+        history[9] = "tenth"_ba;
+        QCOMPARE(searchHistoryEntries(history), (QByteArrayList{"second", "tenth"}));
+        QVERIFY(setsearchhistory(history, "new"_ba));
+        QCOMPARE(searchHistoryEntries(history), (QByteArrayList{"new", "second"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstConfig)
+#include "tst_config.moc"

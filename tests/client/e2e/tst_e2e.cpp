@@ -1,0 +1,256 @@
+// The built `trw --search` against napsim servers started as separate processes.
+#include "napsimprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray kShared = "file = sharer | C:\\mp3\\Harbour Song.mp3 | 4000000 | 128 | 44100 | 200 | 8 | 6699\n";
+
+QByteArray serverConfig(const QByteArray& nick, const QByteArray& extra)
+{
+    return "login-ack = " + nick + "@napsim\nmotd = hello from " + nick + "\n" + kShared + extra;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runTrw(const QString& home, const QStringList& arguments)
+{
+    QProcess trw;
+    // The size texts carry the system's decimal separator; pin it.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.remove(QStringLiteral("TRW_HOME"));
+    trw.setProcessEnvironment(env);
+    trw.start(qEnvironmentVariable("TRW_BIN"),
+              QStringList{QStringLiteral("--home"), home} + arguments);
+    Run run;
+    if (!trw.waitForFinished(60000)) {
+        trw.kill();
+        trw.waitForFinished(3000);
+        run.err = "trw did not finish: " + trw.readAllStandardError();
+        return run;
+    }
+    run.exitCode = trw.exitStatus() == QProcess::NormalExit ? trw.exitCode() : -2;
+    run.out = trw.readAllStandardOutput();
+    run.err = trw.readAllStandardError();
+    return run;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A port nobody listens on: bound once by us, then released.
+quint16 closedPort()
+{
+    QTcpServer s;
+    if (!s.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
+}
+
+QByteArrayList lines(const QByteArray& text)
+{
+    QByteArrayList out = text.split('\n');
+    if (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+}  // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void walkSkipsUnreachableServerAndMergesResults();
+    void wrapsterMethodSendsItsPresets();
+    void wordListSearchesEveryEntryOnEveryServer();
+    void refusesToStartWithoutAccountOrServers_data();
+    void refusesToStartWithoutAccountOrServers();
+    void helpAndVersion();
+};
+
+void TestEndToEnd::initTestCase()
+{
+    QVERIFY2(QFile::exists(qEnvironmentVariable("TRW_BIN")), "TRW_BIN must name the trw program");
+    QVERIFY2(QFile::exists(qEnvironmentVariable("TRW_NAPSIM")), "TRW_NAPSIM must name napsim");
+}
+
+void TestEndToEnd::walkSkipsUnreachableServerAndMergesResults()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    NapsimProcess first, third;
+    QVERIFY(first.start(home.path(), QStringLiteral("first"),
+                        serverConfig("first", "file = alice | C:\\mp3\\Only First Song.mp3 | 1234567 | 192 | 44100 | 65 | 9 | 6699\n")));
+    QVERIFY(third.start(home.path(), QStringLiteral("third"),
+                        serverConfig("third", "file = bob | D:\\share\\Third Song|avi.mp3 | 999 | 128 | 22050 | 3725 | 4 | 0\n")));
+    const quint16 unreachable = closedPort();
+    QVERIFY(unreachable);
+    const QByteArray second = "127.0.0.1:" + QByteArray::number(unreachable);
+
+    QVERIFY(writeFile(home.filePath(QStringLiteral("TRW.ini")),
+                      "[CFG]\r\ntname=e2euser\r\ntpass=e2epass\r\n[Options]\r\nmaxresult=6\r\n"
+                      "compare1=1\r\nspeed=8\r\n"));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("servers.ini")),
+                      first.address() + "|First Net\r\n" + second + "|Gone Net\r\n" +
+                          third.address() + "|Third Net\r\n"));
+
+    const Run run = runTrw(home.path(), {QStringLiteral("--search"), QStringLiteral("song")});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+
+    // The log: each server's turn in order, the error for the second, then the third.
+    const QByteArrayList log = lines(run.err);
+    const QByteArrayList expectedOrder = {
+        "<STAT>Connecting: " + first.address(),
+        "<STAT>Connected!",
+        "<STAT>Searching for: song",
+        "<STAT>Finished. 2 Files Recieved!",
+        "<STAT>Connecting: " + second,
+        "<STAT>Connected!",
+        "<ERR>",
+        "<STAT>Connecting: " + third.address(),
+        "<STAT>Connected!",
+        "<STAT>Searching for: song",
+        "<STAT>Finished. 2 Files Recieved!",
+    };
+    qsizetype at = 0;
+    for (const QByteArray& want : expectedOrder) {
+        while (at < log.size() && !log.at(at).startsWith(want))
+            ++at;
+        QVERIFY2(at < log.size(), ("missing or out of order: " + want + "\nlog:\n" + run.err).constData());
+        ++at;
+    }
+    // The greeting arrives after the login, so it may land either side of the search line.
+    QCOMPARE(run.err.count("<MoTD>hello from first"), 1);
+    QCOMPARE(run.err.count("<MoTD>hello from third"), 1);
+    QVERIFY(run.err.indexOf("<MoTD>hello from first") < run.err.indexOf("<STAT>Connecting: " + second));
+    QVERIFY(run.err.indexOf("<MoTD>hello from third") > run.err.indexOf("<STAT>Connecting: " + third.address()));
+    // The unreachable server is reported exactly once and does not cost the third its turn.
+    QCOMPARE(run.err.count("<STAT>Connecting: " + second), 1);
+    QCOMPARE(run.err.count("<STAT>Connecting: " + third.address()), 1);
+
+    // The exact request each reachable server received.
+    const QByteArray request = "FILENAME CONTAINS \"song\" MAX_RESULTS 100 LINESPEED \"AT LEAST\" 7";
+    QCOMPARE(first.receivedOfType(200), QByteArrayList{request});
+    QCOMPARE(third.receivedOfType(200), QByteArrayList{request});
+
+    // One row per key, the shared file under the first server.
+    const QByteArrayList rows = lines(run.out);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows.at(0), QByteArray("Filename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn Server\tKey"));
+    QCOMPARE(rows.at(1), "Harbour Song.mp3\t3.90 mb\t128\t44100\t03:20\tsharer\tDSL\t" + first.address() +
+                             "\t\"C:\\mp3\\Harbour Song.mp3\" 4000000");
+    QVERIFY2(rows.at(2).startsWith("Only First Song.mp3\t"), rows.at(2).constData());
+    QVERIFY(rows.at(2).contains("\t" + first.address() + "\t"));
+    QCOMPARE(rows.at(3), "Third Song.avi\t999 bytes\t128\t22050\t01:02:05\tbob\t56.7\t" + third.address() +
+                             "\t\"D:\\share\\Third Song|avi.mp3\" 999");
+}
+
+void TestEndToEnd::wrapsterMethodSendsItsPresets()
+{
+    QTemporaryDir home;
+    NapsimProcess server;
+    QVERIFY(server.start(home.path(), QStringLiteral("one"), serverConfig("one", {})));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("TRW.ini")), "[CFG]\r\ntname=u\r\ntpass=p\r\n"));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("servers.ini")), server.address() + "|\r\n"));
+    const Run run = runTrw(home.path(), {QStringLiteral("--search"), QStringLiteral("abc"),
+                                         QStringLiteral("--method"), QStringLiteral("wrapster")});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(server.receivedOfType(200),
+             QByteArrayList{"FILENAME CONTAINS \"abc\" MAX_RESULTS 100 BITRATE \"EQUAL TO\" \"32\" "
+                            "FREQ \"EQUAL TO\" \"32000\""});
+}
+
+void TestEndToEnd::wordListSearchesEveryEntryOnEveryServer()
+{
+    QTemporaryDir home;
+    NapsimProcess a, b;
+    QVERIFY(a.start(home.path(), QStringLiteral("a"), serverConfig("a", {})));
+    QVERIFY(b.start(home.path(), QStringLiteral("b"), serverConfig("b", {})));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("TRW.ini")), "[CFG]\r\ntname=u\r\ntpass=p\r\n"));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("servers.ini")),
+                      a.address() + "|\r\n" + b.address() + "|\r\n"));
+    const QString list = home.filePath(QStringLiteral("words.twl"));
+    QVERIFY(writeFile(list, "TRW wordlist v1\r\nharbour\r\nsong -harbour\r\n"));
+
+    const Run run = runTrw(home.path(), {QStringLiteral("--wordlist"), list});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    for (NapsimProcess* server : {&a, &b}) {
+        QCOMPARE(server->receivedOfType(200),
+                 (QByteArrayList{"FILENAME CONTAINS \"harbour\" MAX_RESULTS 100",
+                                 "FILENAME CONTAINS \"song\" MAX_RESULTS 100"}));
+    }
+    QCOMPARE(run.err.count("<STAT>Switching to next Word in Wordlist..."), 2);
+    QCOMPARE(run.err.count("<STAT>Searching for: harbour"), 2);
+    QCOMPARE(run.err.count("<STAT>Searching for: song"), 2);
+    // The second entry ignores what the first found, so the only file stays one row.
+    QCOMPARE(lines(run.out).size(), 2);
+}
+
+void TestEndToEnd::refusesToStartWithoutAccountOrServers_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("withServer");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("no password") << QByteArray("[CFG]\r\ntname=u\r\n") << true
+                                 << QByteArray("Error no Username or Password Configurated!");
+    QTest::newRow("no servers") << QByteArray("[CFG]\r\ntname=u\r\ntpass=p\r\n") << false
+                                << QByteArray("nothing to search");
+}
+
+void TestEndToEnd::refusesToStartWithoutAccountOrServers()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, withServer);
+    QFETCH(QByteArray, message);
+    QTemporaryDir home;
+    QTcpServer listener;  // must never be contacted
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("TRW.ini")), ini));
+    if (withServer) {
+        QVERIFY(writeFile(home.filePath(QStringLiteral("servers.ini")),
+                          "127.0.0.1:" + QByteArray::number(listener.serverPort()) + "|\r\n"));
+    }
+    const Run run = runTrw(home.path(), {QStringLiteral("--search"), QStringLiteral("x")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(message), run.err.constData());
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(!listener.hasPendingConnections());
+}
+
+void TestEndToEnd::helpAndVersion()
+{
+    QTemporaryDir home;
+    const Run help = runTrw(home.path(), {QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    for (const char* option : {"--search", "--method", "--wordlist", "--home", "--version"})
+        QVERIFY2(help.out.contains(option), option);
+    const Run version = runTrw(home.path(), {QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY2(version.out.contains("0.2"), version.out.constData());
+    const Run bad = runTrw(home.path(), {QStringLiteral("--search"), QStringLiteral("x"),
+                                         QStringLiteral("--method"), QStringLiteral("fast")});
+    QCOMPARE(bad.exitCode, 2);
+}
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_e2e.moc"

@@ -1,0 +1,791 @@
+// The main window driven offscreen: controls found by name, clicked and typed into,
+// against the scriptable Napster server on 127.0.0.1.
+#include "clientcore.h"
+#include "configstore.h"
+#include "mainwindow.h"
+#include "messagelog.h"
+#include "messageview.h"
+#include "napserver.h"
+#include "resultbuffer.h"
+#include "resultlistmodel.h"
+#include "resultview.h"
+#include "searchdriver.h"
+#include "searchpage.h"
+#include "titlestrip.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+const QByteArray kAccount = "[CFG]\r\ntname=tester\r\ntpass=secret\r\n";
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+NapServer::SharedFile shared(const QByteArray& nick, const QByteArray& path, qint64 size)
+{
+    NapServer::SharedFile file;
+    file.nick = nick;
+    file.path = path;
+    file.size = size;
+    return file;
+}
+
+// One window over a fresh data folder; `trwIni` and the server list are written first.
+struct Window
+{
+    QTemporaryDir home;
+    std::unique_ptr<ClientCore> core;
+    std::unique_ptr<MainWindow> window;
+
+    bool open(const QByteArray& trwIni, const QByteArray& servers = {})
+    {
+        if (!home.isValid())
+            return false;
+        if (!trwIni.isEmpty() && !writeFile(home.filePath(QStringLiteral("TRW.ini")), trwIni))
+            return false;
+        if (!servers.isEmpty() &&
+            !writeFile(home.filePath(QStringLiteral("servers.ini")), servers))
+            return false;
+        qputenv("TRW_HOME", QFile::encodeName(home.path()));
+        core = std::make_unique<ClientCore>(ResolveAppDir());
+        window = std::make_unique<MainWindow>(*core);
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
+    template <typename T> T* child(const char* name) const
+    {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+    QLineEdit* searchEdit() const { return child<QComboBox>("txt_searchfield")->lineEdit(); }
+    ResultView* list() const { return window->resultList(); }
+    QString iniPath() const { return home.filePath(QStringLiteral("TRW.ini")); }
+
+    // Rows straight into the result list, as the end of a server's turn puts them.
+    void addRows(const QList<QByteArrayList>& rows)
+    {
+        ResultBuffer& buffer = core->buffer();
+        for (const QByteArrayList& r : rows)
+            buffer.AddToResultBuffer("\"C:\\" + r[0] + "\" " + r[1], r[0], r[1], "128", "44100",
+                                     "3:00", r[2], "Cable", "127.0.0.1:8888");
+        core->results().addrespondtolist(buffer, false);
+    }
+};
+
+QByteArray serverLine(const NapServer& server)
+{
+    return "127.0.0.1:" + QByteArray::number(server.port()) + "|TestNet\r\n";
+}
+
+QStringList comboItems(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+QStringList actionNames(const QMenu* menu)
+{
+    QStringList names;
+    for (const QAction* a : menu->actions())
+        names << a->objectName();
+    return names;
+}
+
+QPoint rowCentre(const ResultView* view, int row)
+{
+    return view->visualRect(view->model()->index(row, 0)).center();
+}
+
+} // namespace
+
+class TestGui : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QApplication::clipboard()->clear(); }
+
+    void firstStartShowsMessagesTabBannerAndChrome();
+    void everyControlCarriesItsName();
+    void searchWalksTheServerAndFillsTheList();
+    void missingAccountShowsErrorAndConnectsNothing();
+    void tabVisibility_data();
+    void tabVisibility();
+    void listSwitchSurvivesTabChanges();
+    void resizeAndTabChangeClosePanels();
+    void methodSwitchPresets();
+    void historyDropDownAndEscape();
+    void resultMenuFollowsSelection();
+    void resultMenuOpensOnRightOrCtrlLeft_data();
+    void resultMenuOpensOnRightOrCtrlLeft();
+    void resultMenuEntries();
+    void headerClickSortsOnceEachWay();
+    void messageLogColours_data();
+    void messageLogColours();
+    void messageMenuClearsTheView();
+    void windowCommands();
+    void minimumSizeAndAlwaysOnTop();
+    void shutdownSavesEverything();
+};
+
+void TestGui::firstStartShowsMessagesTabBannerAndChrome()
+{
+    Window w;
+    QVERIFY(w.open({}));
+    MainWindow* mw = w.window.get();
+    QCOMPARE(mw->currentTab(), int(MainWindow::MessagesTab));
+    QVERIFY(mw->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(mw->titleStrip()->title(), QStringLiteral("Trawler"));
+    QCOMPARE(mw->tray()->toolTip(), QStringLiteral("-= Trawler =-"));
+    QVERIFY(!mw->windowIcon().isNull());
+
+    // The banner is in the view, framed by two lines of 64 asterisks, the heading bold.
+    const QTextDocument* doc = mw->messages()->document();
+    QCOMPARE(doc->firstBlock().text(), QString(64, QLatin1Char('*')));
+    const QTextBlock heading = doc->firstBlock().next();
+    QCOMPARE(heading.text(), QStringLiteral("              TRW - Trawler v0.2"));
+    QVERIFY(heading.begin().fragment().charFormat().font().bold());
+    bool closing = false;
+    for (QTextBlock b = heading; b.isValid(); b = b.next())
+        closing = closing || (b != heading && b.text() == QString(64, QLatin1Char('*')));
+    QVERIFY(closing);
+
+    // First start: the options carry the defaults and the list is off.
+    QCOMPARE(w.child<QComboBox>("maxresult")->currentText(), QStringLiteral("100"));
+    QVERIFY(w.child<QCheckBox>("sameuser")->isChecked());
+    QVERIFY(w.list()->isHidden());
+    QCOMPARE(w.child<QLabel>("downloasstatus")->text(), QStringLiteral("Trawler"));
+}
+
+void TestGui::everyControlCarriesItsName()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    const char* const names[] = {
+        "form1", "img_top", "lbl_top", "common", "img_cmd(0)", "img_cmd(1)", "img_cmd(2)",
+        "tab_index", "options", "txt_searchfield", "search_method_switch", "startsearch",
+        "stopsearch1", "nextserver", "search_pause", "Command7", "wordlistcmd", "showlist(0)",
+        "showlist(1)", "statusframe", "downloasstatus", "resivebar1", "list_results", "advance",
+        "twl", "msgs", "stbar", "panel1", "panel2", "common_menue", "mnu", "tray"};
+    QStringList missing;
+    for (const char* name : names) {
+        if (QLatin1String(name) == QLatin1String("form1")) {
+            if (w.window->objectName() != QLatin1String(name))
+                missing << QLatin1String(name);
+        } else if (!w.window->findChild<QObject*>(QLatin1String(name))) {
+            missing << QLatin1String(name);
+        }
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+}
+
+void TestGui::searchWalksTheServerAndFillsTheList()
+{
+    NapServer server;
+    QVERIFY(server.listen());
+    server.files = {shared("alice", "C:\\mp3\\Harbour Song.mp3", 4000000),
+                    shared("bob", "D:\\share\\Other Song.mp3", 3000000),
+                    shared("carol", "D:\\share\\Unrelated.mp3", 1000)};
+    Window w;
+    QVERIFY(w.open(kAccount, serverLine(server)));
+    const QString row = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    w.window->selectTab(MainWindow::SearchTab);
+
+    QLineEdit* edit = w.searchEdit();
+    QTest::keyClicks(edit, QStringLiteral("song"));
+    QCOMPARE(w.core->driver().form().searchText, QByteArray("song"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(w.window->statusPanelText(1), QStringLiteral("Connecting: ") + row);
+    QVERIFY(w.child<QToolButton>("stopsearch1")->isEnabled());
+    QVERIFY(!w.child<QComboBox>("search_method_switch")->isEnabled());
+
+    QTRY_COMPARE_WITH_TIMEOUT(w.window->statusPanelText(1), QStringLiteral("Search Complete!"),
+                              10000);
+    QCOMPARE(w.window->statusPanelText(2), QStringLiteral("2 Files found!"));
+    QCOMPARE(w.child<QLabel>("downloasstatus")->text(),
+             QStringLiteral("100 % ( Server 1 of 1 )"));
+    const auto* bar = w.child<QProgressBar>("resivebar1");
+    QCOMPARE(bar->maximum(), 1);
+    QCOMPARE(bar->value(), 1);
+    QVERIFY(!w.child<QToolButton>("stopsearch1")->isEnabled());
+    QVERIFY(w.child<QComboBox>("search_method_switch")->isEnabled());
+
+    // The server was asked for the typed words; the rows wait behind the list switch.
+    const QList<NapServer::Received> searches = server.receivedOfType(200);
+    QCOMPARE(searches.size(), 1);
+    QVERIFY(searches.first().payload.contains("song"));
+    ResultView* list = w.list();
+    QCOMPARE(list->model()->rowCount(), 2);
+    QVERIFY(!list->isVisible());
+    QTest::mouseClick(w.child<QToolButton>("showlist(0)"), Qt::LeftButton);
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->model()->index(0, ResultListModel::FilenameColumn).data().toString(),
+             QStringLiteral("Harbour Song.mp3"));
+    QCOMPARE(list->model()->index(1, ResultListModel::OnServerColumn).data().toString(), row);
+
+    // The search went into the history drop-down and the log shows the walk.
+    QCOMPARE(comboItems(w.child<QComboBox>("txt_searchfield")), QStringList{QStringLiteral("song")});
+    const QString log = w.window->messages()->toPlainText();
+    QVERIFY(log.contains(QStringLiteral("<STAT>Connecting: ") + row));
+    QVERIFY(log.contains(QStringLiteral("<STAT>Searching for: song")));
+}
+
+void TestGui::missingAccountShowsErrorAndConnectsNothing()
+{
+    NapServer server;
+    QVERIFY(server.listen());
+    Window w;
+    QVERIFY(w.open({}, serverLine(server)));
+    w.window->selectTab(MainWindow::SearchTab);
+    QTest::keyClicks(w.searchEdit(), QStringLiteral("anything"));
+    QTest::keyClick(w.searchEdit(), Qt::Key_Return);
+
+    auto* box = w.window->findChild<QMessageBox*>(QStringLiteral("accountMissingBox"));
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->windowTitle(), QStringLiteral("Error"));
+    QCOMPARE(box->text(), QStringLiteral("Error no Username or Password Configurated!"));
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QVERIFY(!w.core->driver().searching());
+    // A second try raises the same box again instead of stacking another.
+    QTest::keyClick(w.searchEdit(), Qt::Key_Return);
+    QCOMPARE(w.window->findChildren<QMessageBox*>().size(), 1);
+    QCOMPARE(w.window->statusPanelText(1), QString());
+    box->close();
+}
+
+void TestGui::tabVisibility_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("options");
+    QTest::addColumn<bool>("msgs");
+    QTest::addColumn<bool>("searchControls");
+    QTest::newRow("Options") << 0 << true << false << false;
+    QTest::newRow("Search") << 1 << false << false << true;
+    QTest::newRow("Messages") << 2 << false << true << false;
+}
+
+void TestGui::tabVisibility()
+{
+    QFETCH(int, tab);
+    QFETCH(bool, options);
+    QFETCH(bool, msgs);
+    QFETCH(bool, searchControls);
+    Window w;
+    QVERIFY(w.open(kAccount));
+    // Start from another tab so the switch is a real click on the tab bar.
+    w.window->selectTab((tab + 1) % 3);
+    QTabBar* bar = w.window->tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    QCOMPARE(w.window->currentTab(), tab);
+
+    QCOMPARE(w.child<QWidget>("options")->isVisible(), options);
+    QCOMPARE(w.child<QWidget>("msgs")->isVisible(), msgs);
+    for (const char* name : {"txt_searchfield", "search_method_switch", "startsearch"})
+        QCOMPARE(w.child<QWidget>(name)->isVisible(), searchControls);
+    QVERIFY(!w.list()->isVisible()); // off until "Show List"
+    QVERIFY(!w.child<QWidget>("advance")->isVisible());
+    QVERIFY(!w.child<QWidget>("twl")->isVisible());
+    if (tab == MainWindow::SearchTab)
+        QTRY_VERIFY(w.searchEdit()->hasFocus());
+}
+
+void TestGui::listSwitchSurvivesTabChanges()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    w.window->selectTab(MainWindow::SearchTab);
+    auto* show = w.child<QToolButton>("showlist(0)");
+    auto* hide = w.child<QToolButton>("showlist(1)");
+    QVERIFY(show->isVisible());
+    QVERIFY(!hide->isVisible());
+
+    QTest::mouseClick(show, Qt::LeftButton);
+    QVERIFY(w.list()->isVisible());
+    QVERIFY(hide->isVisible());
+    QVERIFY(!show->isVisible());
+
+    w.window->selectTab(MainWindow::MessagesTab);
+    QVERIFY(w.list()->isHidden());
+    w.window->selectTab(MainWindow::SearchTab);
+    QVERIFY(w.list()->isVisible()); // switched on with "Show List": back again
+
+    QTest::mouseClick(hide, Qt::LeftButton);
+    QVERIFY(!w.list()->isVisible());
+    QVERIFY(show->isVisible());
+    w.window->selectTab(MainWindow::OptionsTab);
+    w.window->selectTab(MainWindow::SearchTab);
+    QVERIFY(!w.list()->isVisible()); // switched off: stays off
+}
+
+void TestGui::resizeAndTabChangeClosePanels()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    w.window->selectTab(MainWindow::SearchTab);
+    auto* advance = w.child<QWidget>("advance");
+    auto* twl = w.child<QWidget>("twl");
+    auto* advanceButton = w.child<QToolButton>("Command7");
+
+    QTest::mouseClick(advanceButton, Qt::LeftButton);
+    QVERIFY(advance->isVisible());
+    // The panel lies inside the page, over the list area.
+    QVERIFY(w.window->searchPage()->rect().contains(advance->geometry()));
+    w.window->resize(w.window->size() + QSize(40, 30));
+    QTRY_VERIFY(!advance->isVisible());
+
+    QTest::mouseClick(advanceButton, Qt::LeftButton);
+    QVERIFY(advance->isVisible());
+    QTest::mouseClick(advanceButton, Qt::LeftButton); // the same button hides it
+    QVERIFY(!advance->isVisible());
+
+    // The word-list panel replaces the advanced options, and a tab change closes it.
+    w.window->searchPage()->toggleAdvance();
+    w.window->searchPage()->toggleWordList();
+    QVERIFY(twl->isVisible());
+    QVERIFY(!advance->isVisible());
+    w.window->selectTab(MainWindow::MessagesTab);
+    w.window->selectTab(MainWindow::SearchTab);
+    QVERIFY(!twl->isVisible());
+}
+
+void TestGui::methodSwitchPresets()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    w.window->selectTab(MainWindow::SearchTab);
+    auto* method = w.child<QComboBox>("search_method_switch");
+    auto* box = w.child<QComboBox>("txt_searchfield");
+    QTest::keyClicks(w.searchEdit(), QStringLiteral("abc"));
+
+    struct Expect
+    {
+        int method;
+        const char* text;
+        bool boxEnabled;
+        const char* compare;
+        const char* br;
+        const char* fre;
+        bool optionsEnabled;
+        bool wordlistButton;
+    };
+    // Chosen with the keyboard, as a user steps through the list.
+    const Expect steps[] = {
+        {1, "Wordlist: < You must load a TWL File first > ", false, "", "", "", true, true},
+        {2, "abc", true, "EQUAL TO", "32 KB/s", "32000 Hz", false, false},
+        {3, "abc", true, "EQUAL TO", "24 KB/s", "16000 Hz", false, false},
+        {2, "abc", true, "EQUAL TO", "32 KB/s", "32000 Hz", false, false},
+        {1, "Wordlist: < You must load a TWL File first > ", false, "", "", "", true, true},
+        {0, "abc", true, "", "", "", true, false},
+    };
+    for (const Expect& e : steps) {
+        const int from = method->currentIndex();
+        method->setFocus();
+        QTest::keyClick(method, e.method > from ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(method->currentIndex(), e.method);
+        const QByteArray where = "method " + QByteArray::number(e.method);
+        QVERIFY2(box->currentText() == QLatin1String(e.text), where.constData());
+        QVERIFY2(box->isEnabled() == e.boxEnabled, where.constData());
+        QVERIFY2(w.child<QToolButton>("startsearch")->isEnabled() == e.boxEnabled,
+                 where.constData());
+        QVERIFY2(w.child<QToolButton>("wordlistcmd")->isEnabled() == e.wordlistButton,
+                 where.constData());
+        for (const char* name : {"compare2", "compare3"}) {
+            QVERIFY2(w.child<QComboBox>(name)->currentText() == QLatin1String(e.compare),
+                     where.constData());
+            QVERIFY2(w.child<QComboBox>(name)->isEnabled() == e.optionsEnabled,
+                     where.constData());
+        }
+        QVERIFY2(w.child<QComboBox>("br")->currentText() == QLatin1String(e.br), where.constData());
+        QVERIFY2(w.child<QComboBox>("fre")->currentText() == QLatin1String(e.fre),
+                 where.constData());
+    }
+}
+
+void TestGui::historyDropDownAndEscape()
+{
+    Window w;
+    QVERIFY(w.open(kAccount + "\r\n[SearchHistory]\r\n1=older\r\n"));
+    auto* box = w.child<QComboBox>("txt_searchfield");
+    // At start-up the drop-down holds the history and the box the newest entry.
+    QCOMPARE(comboItems(box), QStringList{QStringLiteral("older")});
+    QCOMPARE(box->currentText(), QStringLiteral("older"));
+
+    for (const char* text : {"A", "B", "B", "A"})
+        w.core->setsearchhistory(text);
+    QCOMPARE(comboItems(box), (QStringList{QStringLiteral("A"), QStringLiteral("B"),
+                                           QStringLiteral("A"), QStringLiteral("older")}));
+    QCOMPARE(box->currentText(), QStringLiteral("A"));
+    QCOMPARE(w.searchEdit()->selectedText(), QStringLiteral("A"));
+
+    w.window->selectTab(MainWindow::SearchTab);
+    QTest::keyClick(w.searchEdit(), Qt::Key_Escape);
+    QCOMPARE(box->currentText(), QString());
+    QCOMPARE(w.core->driver().form().searchText, QByteArray());
+}
+
+void TestGui::resultMenuFollowsSelection()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    w.addRows({{"first.mp3", "100", "ann"}, {"second.mp3", "200", "ben"}});
+    ResultView* list = w.list();
+    const char* const rowEntries[] = {"mnu_download_filename", "mnu_copy_filename", "clearsearch",
+                                      "brwfiles", "mnu_addtoquery", "whoisuser_mnu"};
+
+    QMenu* menu = list->prepareMenu();
+    QCOMPARE(menu->defaultAction(), list->menuAction(QStringLiteral("mnu_header")));
+    QCOMPARE(menu->defaultAction()->text(), QStringLiteral("-= Nothing selected!! =-"));
+    for (const char* name : rowEntries)
+        QVERIFY2(!list->menuAction(QLatin1String(name))->isEnabled(), name);
+
+    list->setCurrentIndex(list->model()->index(1, 0));
+    list->prepareMenu();
+    QCOMPARE(menu->defaultAction()->text(), QStringLiteral("-= second.mp3 =-"));
+    for (const char* name : rowEntries)
+        QVERIFY2(list->menuAction(QLatin1String(name))->isEnabled(), name);
+
+    // Clearing the selection disables them again on the next showing.
+    list->clearSelection();
+    list->prepareMenu();
+    QCOMPARE(menu->defaultAction()->text(), QStringLiteral("-= Nothing selected!! =-"));
+    QVERIFY(!list->menuAction(QStringLiteral("mnu_copy_filename"))->isEnabled());
+}
+
+void TestGui::resultMenuOpensOnRightOrCtrlLeft_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("right") << int(Qt::RightButton) << int(Qt::NoModifier) << true;
+    QTest::newRow("right+shift") << int(Qt::RightButton) << int(Qt::ShiftModifier) << true;
+    QTest::newRow("ctrl+left") << int(Qt::LeftButton) << int(Qt::ControlModifier) << true;
+    QTest::newRow("left") << int(Qt::LeftButton) << int(Qt::NoModifier) << false;
+    QTest::newRow("ctrl+shift+left")
+        << int(Qt::LeftButton) << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+}
+
+void TestGui::resultMenuOpensOnRightOrCtrlLeft()
+{
+    QFETCH(int, button);
+    QFETCH(int, modifiers);
+    QFETCH(bool, opens);
+    Window w;
+    QVERIFY(w.open(kAccount));
+    w.addRows({{"first.mp3", "100", "ann"}, {"second.mp3", "200", "ben"}});
+    w.window->selectTab(MainWindow::SearchTab);
+    w.window->searchPage()->showlist(0);
+    ResultView* list = w.list();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+
+    QTest::mousePress(list->viewport(), Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers),
+                      rowCentre(list, 1));
+    QCOMPARE(list->menu()->isVisible(), opens);
+    if (opens && button == Qt::RightButton)
+        QCOMPARE(list->menu()->defaultAction()->text(), QStringLiteral("-= second.mp3 =-"));
+    list->menu()->close();
+    QTest::mouseRelease(list->viewport(), Qt::MouseButton(button),
+                        Qt::KeyboardModifiers(modifiers), rowCentre(list, 1));
+}
+
+void TestGui::resultMenuEntries()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    w.addRows({{"first.mp3", "100", "ann"}, {"second.mp3", "200", "ben"}, {"third.mp3", "300", "cy"}});
+    ResultView* list = w.list();
+    QCOMPARE(actionNames(list->menu()),
+             (QStringList{QStringLiteral("mnu_header"), QStringLiteral("mnu_download_filename"),
+                          QStringLiteral("mnu_addtoquery"), QStringLiteral("brwfiles"),
+                          QStringLiteral("whoisuser_mnu"), QStringLiteral("mnu_copy_filename"),
+                          QStringLiteral("line"), QStringLiteral("clearsearch")}));
+    QCOMPARE(actionNames(list->clearMenu()),
+             (QStringList{QStringLiteral("clear_all"), QStringLiteral("mnu_clear_Selected"),
+                          QStringLiteral("line2"), QStringLiteral("mnu_advanced_clear")}));
+
+    // Without a selection the entries that name a row do nothing.
+    list->menuAction(QStringLiteral("mnu_copy_filename"))->trigger();
+    list->menuAction(QStringLiteral("mnu_clear_Selected"))->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QString());
+    QCOMPARE(list->model()->rowCount(), 3);
+
+    // The download manager fills its categories after item 0 at every showing.
+    connect(list, &ResultView::queueMenuRefresh, this, [](QMenu* submenu) {
+        submenu->addAction(QStringLiteral("Music"))->setData(1);
+    });
+    QSignalSpy queued(list, &ResultView::addToQueue);
+    QSignalSpy download(w.window.get(), &MainWindow::downloadSelectedFile);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    list->prepareMenu();
+    list->prepareMenu(); // refilled, not appended twice
+    QCOMPARE(list->queueMenu()->actions().size(), 2);
+    QCOMPARE(list->queueMenu()->actions().first()->text(), QStringLiteral("-=Downloads=-"));
+    list->queueMenu()->actions().last()->trigger();
+    QCOMPARE(queued.size(), 1);
+    QCOMPARE(queued.first(), (QVariantList{1, 1}));
+    list->menuAction(QStringLiteral("mnu_download_filename"))->trigger();
+    QCOMPARE(download.size(), 1);
+    QCOMPARE(download.first().first().toInt(), 1);
+
+    list->menuAction(QStringLiteral("mnu_copy_filename"))->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("second.mp3"));
+
+    list->menuAction(QStringLiteral("mnu_clear_Selected"))->trigger();
+    QCOMPARE(list->model()->rowCount(), 2);
+    QCOMPARE(w.core->results().displayNameAt(1), QByteArray("third.mp3"));
+    list->menuAction(QStringLiteral("clear_all"))->trigger();
+    QCOMPARE(list->model()->rowCount(), 0);
+}
+
+void TestGui::headerClickSortsOnceEachWay()
+{
+    Window w;
+    QVERIFY(w.open(kAccount + "\r\n[ColumnHeaders]\r\n1=2880\r\n2=1440\r\n"));
+    // Stored widths in 1/1440 inch become pixels of the screen's resolution.
+    ResultView* list = w.list();
+    QCOMPARE(list->header()->sectionSize(0), Twips::toPixelsX(2880, list));
+    QCOMPARE(list->header()->sectionSize(1), Twips::toPixelsX(1440, list));
+    QCOMPARE(list->header()->sectionSize(2), Twips::toPixelsX(700, list));
+
+    w.addRows({{"b.mp3", "9", "x"}, {"a.mp3", "10", "y"}, {"c.mp3", "100", "z"}});
+    w.window->selectTab(MainWindow::SearchTab);
+    w.window->searchPage()->showlist(0);
+    QHeaderView* header = list->header();
+    const QPoint sizeHeader(header->sectionViewportPosition(1) + 10, header->height() / 2);
+    auto sizes = [&] {
+        QStringList out;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            out << QString::fromLatin1(w.core->results().displayNameAt(r));
+        return out;
+    };
+    // Text order: "10 bytes" < "100 bytes" < "9 bytes", then reversed.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
+    QCOMPARE(sizes(), (QStringList{QStringLiteral("a.mp3"), QStringLiteral("c.mp3"),
+                                   QStringLiteral("b.mp3")}));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
+    QCOMPARE(sizes(), (QStringList{QStringLiteral("b.mp3"), QStringLiteral("c.mp3"),
+                                   QStringLiteral("a.mp3")}));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(header->sortIndicatorSection(), 1);
+
+    // The list does not stay sorted: a later row is appended at the end.
+    w.addRows({{"0.mp3", "1", "q"}});
+    QCOMPARE(sizes().last(), QStringLiteral("0.mp3"));
+}
+
+void TestGui::messageLogColours_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("motd") << 0 << QStringLiteral("<MoTD>hello") << QColor(255, 0, 0) << false;
+    QTest::newRow("error") << 1 << QStringLiteral("<ERR>hello") << QColor(100, 100, 100) << false;
+    QTest::newRow("status") << 2 << QStringLiteral("<STAT>hello") << QColor(0, 250, 0) << false;
+    QTest::newRow("plain") << 3 << QStringLiteral("hello") << QColor(0, 250, 0) << false;
+    QTest::newRow("heading") << 4 << QStringLiteral("hello") << QColor(0, 250, 0) << true;
+}
+
+void TestGui::messageLogColours()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(QColor, colour);
+    QFETCH(bool, bold);
+    Window w;
+    QVERIFY(w.open(kAccount));
+    const QTextDocument* doc = w.window->messages()->document();
+    w.core->log().addtomsgs(kind, "hello");
+    const int blocks = doc->blockCount();
+    w.core->log().addtomsgs(7, "never shown"); // no such kind: nothing at all
+    QCOMPARE(doc->blockCount(), blocks);
+
+    const QTextBlock last = doc->lastBlock();
+    QCOMPARE(last.text(), text);
+    const QTextCharFormat format = last.begin().fragment().charFormat();
+    QCOMPARE(format.foreground().color(), colour);
+    QCOMPARE(format.font().bold(), bold);
+    // A following plain line does not inherit the weight.
+    w.core->log().addtomsgs(3, "after");
+    QVERIFY(!doc->lastBlock().begin().fragment().charFormat().font().bold());
+}
+
+void TestGui::messageMenuClearsTheView()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    w.window->selectTab(MainWindow::MessagesTab);
+    MessageView* msgs = w.window->messages();
+    QVERIFY(!msgs->toPlainText().isEmpty());
+    QTest::mousePress(msgs->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QVERIFY(!msgs->contextMenu()->isVisible());
+    QTest::mouseRelease(msgs->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mousePress(msgs->viewport(), Qt::RightButton, {}, QPoint(20, 20));
+    QVERIFY(msgs->contextMenu()->isVisible());
+    QCOMPARE(msgs->contextMenu()->actions().size(), 1);
+    QCOMPARE(msgs->contextMenu()->defaultAction()->text(), QStringLiteral("Clear Messages Window"));
+    msgs->contextMenu()->defaultAction()->trigger();
+    msgs->contextMenu()->close();
+    QCOMPARE(msgs->toPlainText(), QString());
+    // The first line after clearing starts at the top, and an empty line still counts.
+    w.core->log().addtomsgs(3, "");
+    w.core->log().addtomsgs(3, "two");
+    QCOMPARE(msgs->document()->blockCount(), 2);
+    QCOMPARE(msgs->document()->lastBlock().text(), QStringLiteral("two"));
+}
+
+void TestGui::windowCommands()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    MainWindow* mw = w.window.get();
+    QCOMPARE(actionNames(mw->commonMenu()),
+             (QStringList{QStringLiteral("common_menue_head"), QStringLiteral("common_menue_showwindow"),
+                          QStringLiteral("common_menue_minwindow"), QStringLiteral("common_menue_line1"),
+                          QStringLiteral("common_menue_closetrw")}));
+    QCOMPARE(mw->commonMenu()->defaultAction()->text(), QStringLiteral("-= Trawler =-"));
+
+    // Right button released over the program icon opens the menu.
+    QLabel* icon = mw->titleStrip()->icon();
+    QTest::mouseRelease(icon, Qt::RightButton, {}, icon->rect().center());
+    QVERIFY(mw->commonMenu()->isVisible());
+    mw->commonMenu()->close();
+
+    // img_cmd(1) toggles maximized and normal.
+    QTest::mouseClick(mw->titleStrip()->button(1), Qt::LeftButton);
+    QTRY_VERIFY(mw->windowState() & Qt::WindowMaximized);
+    QTest::mouseDClick(mw->titleStrip()->label(), Qt::LeftButton);
+    QTRY_VERIFY(!(mw->windowState() & Qt::WindowMaximized));
+
+    // Without a tray the window is only minimized, so it can never get lost.
+    QTest::mouseClick(mw->titleStrip()->button(2), Qt::LeftButton);
+    QTRY_VERIFY(mw->windowState() & Qt::WindowMinimized);
+    QCOMPARE(mw->isVisible(), !mw->trayUsable());
+    // "Maximize Window" on a minimized window brings it back normal, not maximized.
+    for (QAction* a : mw->commonMenu()->actions())
+        if (a->objectName() == QLatin1String("common_menue_showwindow"))
+            a->trigger();
+    QTRY_VERIFY(!(mw->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)));
+    QVERIFY(mw->isVisible());
+    mw->maximizeWindow(); // normal becomes maximized
+    QTRY_VERIFY(mw->windowState() & Qt::WindowMaximized);
+    mw->showNormal();
+
+    // A double-click on the icon closes the window, which is the shutdown.
+    QTest::mouseDClick(icon, Qt::LeftButton);
+    QTRY_VERIFY(!mw->isVisible());
+    QCOMPARE(mw->titleStrip()->title(), QStringLiteral("Shutting down TRW..."));
+    QVERIFY(QFile::exists(w.iniPath()));
+}
+
+void TestGui::minimumSizeAndAlwaysOnTop()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    MainWindow* mw = w.window.get();
+    const QSize least(Twips::toPixelsX(11130, mw), Twips::toPixelsY(7500, mw));
+    QVERIFY(mw->width() >= least.width() && mw->height() >= least.height());
+    mw->resize(100, 100);
+    QTRY_COMPARE(mw->size(), least);
+
+    QVERIFY(!(mw->windowFlags() & Qt::WindowStaysOnTopHint));
+    w.window->selectTab(MainWindow::OptionsTab);
+    auto* ontop = w.child<QCheckBox>("ontop");
+    ontop->click();
+    QVERIFY(!(mw->windowFlags() & Qt::WindowStaysOnTopHint)); // only at the next layout
+    w.window->selectTab(MainWindow::SearchTab);
+    QVERIFY(mw->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(mw->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(mw->isVisible());
+    ontop->click(); // unticking keeps it on top while the program runs
+    mw->resize(mw->size() + QSize(10, 10));
+    QVERIFY(mw->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+void TestGui::shutdownSavesEverything()
+{
+    Window w;
+    QVERIFY(w.open(kAccount + "\r\n[ColumnHeaders]\r\n3=1000\r\n"));
+    MainWindow* mw = w.window.get();
+    w.window->selectTab(MainWindow::SearchTab);
+    w.core->driver().setOptions(13, 1, 8, 2, 5, 3, 2);
+    w.core->setsearchhistory("saved words");
+    w.list()->header()->resizeSection(0, Twips::toPixelsX(2160, mw));
+    mw->move(30, 40);
+    QTRY_COMPARE(mw->pos(), QPoint(30, 40));
+    const QSize size = mw->size();
+
+    QVERIFY(mw->close());
+    const QByteArray ini = readFile(w.iniPath());
+    const ConfigValues saved = ConfigStore::load(w.home.path());
+    QCOMPARE(saved.tname, QByteArray("tester"));
+    QCOMPARE(saved.tpass, QByteArray("secret"));
+    QCOMPARE(saved.lasttab, 1);
+    QCOMPARE(saved.searchhistory[0], QByteArray("saved words"));
+    QCOMPARE(saved.columnwidths[0], 2160);
+    QCOMPARE(saved.columnwidths[2], 1000);
+    QCOMPARE(saved.maxresult, 13);
+    QCOMPARE(saved.compare1, 1);
+    QCOMPARE(saved.speed, 8);
+    QCOMPARE(saved.compare2, 2);
+    QCOMPARE(saved.br, 5);
+    QCOMPARE(saved.compare3, 3);
+    QCOMPARE(saved.fre, 2);
+    QCOMPARE(saved.left.value_or(-1), Twips::fromPixelsX(30, mw));
+    QCOMPARE(saved.top.value_or(-1), Twips::fromPixelsY(40, mw));
+    QCOMPARE(saved.width.value_or(-1), Twips::fromPixelsX(size.width(), mw));
+    QCOMPARE(saved.height.value_or(-1), Twips::fromPixelsY(size.height(), mw));
+    QVERIFY(ini.startsWith("[CFG]\r\nclosedlwind=0\r\n"));
+    QVERIFY(QFile::permissions(w.iniPath()) ==
+            (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+             QFileDevice::WriteUser));
+    QVERIFY(!mw->tray()->isVisible());
+
+    // A second start restores what was saved.
+    Window again;
+    QVERIFY(again.open(ini));
+    QCOMPARE(again.window->currentTab(), 1);
+    QCOMPARE(again.child<QComboBox>("maxresult")->currentIndex(), 13);
+    QCOMPARE(again.list()->header()->sectionSize(0), Twips::toPixelsX(2160, mw));
+    QCOMPARE(again.window->size(), size);
+    // Closing it unchanged writes the same file: nothing drifts through pixel rounding.
+    QVERIFY(again.window->close());
+    QCOMPARE(readFile(again.iniPath()), ini);
+}
+
+QTEST_MAIN(TestGui)
+#include "tst_gui.moc"
