@@ -10,7 +10,7 @@ trw_install_deps run
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 cmake -S . -B build/release "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DTRW_BUILD_BENCH=OFF >/dev/null
-cmake --build build/release -j "$(nproc 2>/dev/null || echo 2)" --target trw napsim
+cmake --build build/release -j "$(nproc 2>/dev/null || echo 2)" --target trw trwdownload napsim
 
 trw_bin=build/release/bin/trw
 napsim_bin=build/release/tests/support/napsim

@@ -116,7 +116,9 @@ private:
     QByteArray m_bytes;
 };
 
-QByteArray defaultSavePath()
+} // namespace
+
+QByteArray DefaultSavePath()
 {
     // A download folder the desktop names but never created would make every download
     // fail; the home folder is always there.
@@ -124,8 +126,6 @@ QByteArray defaultSavePath()
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
     return QDir::toNativeSeparators(folder).toLatin1();
 }
-
-} // namespace
 
 QByteArray DefaultVersionString()
 {
@@ -140,7 +140,7 @@ QString ConfigStore::filePath(const QString& appdir)
 ConfigValues ConfigStore::defaults()
 {
     ConfigValues values;
-    values.savepath = defaultSavePath();
+    values.savepath = DefaultSavePath();
     return values;
 }
 

@@ -43,3 +43,7 @@ public:
 // application. It is created when missing; on failure the path is still returned and
 // `error` (when given) says why.
 QString ResolveAppDir(QString* error = nullptr);
+
+// The download folder of a first start: the desktop's download folder when it exists,
+// else the home folder.
+QByteArray DefaultSavePath();

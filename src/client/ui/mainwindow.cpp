@@ -2,6 +2,7 @@
 
 #include "advancepanel.h"
 #include "clientcore.h"
+#include "configstore.h"
 #include "messagelog.h"
 #include "messageview.h"
 #include "napigatorform.h"
@@ -48,7 +49,7 @@ const char kTrayTip[] = "-= Trawler =-";
 } // namespace
 
 MainWindow::MainWindow(ClientCore& core, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_core(core)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_core(core), m_handoff(core.appdir())
 {
     setObjectName(QStringLiteral("form1"));
     setWindowTitle(QStringLiteral("Trawler"));
@@ -82,8 +83,7 @@ void MainWindow::buildWindow()
     connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::tabClicked);
     // A click on the tab already selected changes nothing, but still lays out.
     connect(m_tabs, &QTabWidget::tabBarClicked, this, [this](int index) {
-        if (index == m_tabs->currentIndex())
-            tabClicked();
+        if (index == m_tabs->currentIndex()) tabClicked();
     });
 
     buildStatusBar();
@@ -103,10 +103,20 @@ void MainWindow::buildWindow()
     frame->addWidget(m_stbar);
 
     ResultView* list = m_search->resultList();
-    connect(list, &ResultView::downloadSelectedFile, this, &MainWindow::downloadSelectedFile);
+    connect(list, &ResultView::downloadSelectedFile, this, [this](int row) {
+        Q_EMIT downloadSelectedFile(row);
+        startdownload(row);
+    });
 
     setMinimumSize(Twips::toPixelsX(kMinWidth, this), Twips::toPixelsY(kMinHeight, this));
-    resize(Twips::toPixelsX(kStartWidth, this), Twips::toPixelsY(kStartHeight, this));
+    // The classic first-start size, widened when this desktop's fonts would make the
+    // options page need a scroll bar; a stored size replaces it at start-up.
+    int width = Twips::toPixelsX(kStartWidth, this);
+    const int optionsWidth = m_options->sizeHint().width() + 2 * 12 + 2 * 8 + 2 + 24;
+    width = qMax(width, optionsWidth);
+    if (const QScreen* display = screen())
+        width = qMin(width, display->availableGeometry().width());
+    resize(width, Twips::toPixelsY(kStartHeight, this));
 }
 
 QWidget* MainWindow::buildOptionsPage()
@@ -248,8 +258,7 @@ void MainWindow::startup()
 
 void MainWindow::shutdown()
 {
-    if (m_shutdownDone)
-        return;
+    if (m_shutdownDone) return;
     m_shutdownDone = true;
     m_title->setTitle(QStringLiteral("Shutting down TRW..."));
     Q_EMIT shuttingDown();
@@ -287,12 +296,10 @@ void MainWindow::paintEvent(QPaintEvent*)
 void MainWindow::rsize()
 {
     // Showing and hiding below may resize; one pass is enough.
-    if (m_inRsize)
-        return;
+    if (m_inRsize) return;
     m_inRsize = true;
 
-    if (m_options && m_options->collect(m_core.config()).ontop)
-        setOnTop();
+    if (m_options && m_options->collect(m_core.config()).ontop) setOnTop();
 
     const QSize least = minimumSize();
     if (width() < least.width() || height() < least.height())
@@ -321,8 +328,7 @@ void MainWindow::rsize()
 // next start.
 void MainWindow::setOnTop()
 {
-    if (windowFlags() & Qt::WindowStaysOnTopHint)
-        return;
+    if (windowFlags() & Qt::WindowStaysOnTopHint) return;
     overrideWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     if (QWindow* handle = windowHandle())
         handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
@@ -341,8 +347,7 @@ void MainWindow::selectTab(int tab)
 void MainWindow::tabClicked()
 {
     rsize();
-    if (currentTab() == SearchTab)
-        m_search->searchField()->setFocus();
+    if (currentTab() == SearchTab) m_search->searchField()->setFocus();
 }
 
 ResultView* MainWindow::resultList() const
@@ -415,14 +420,14 @@ ConfigValues MainWindow::collectValues() const
 
     // A maximized or minimized window is saved with the size it comes back to.
     QRect frame = geometry();
-    if ((windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) &&
-        normalGeometry().isValid())
+    if ((windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) && normalGeometry().isValid())
         frame = normalGeometry();
     const auto keep = [](const std::optional<int>& loaded, int now, int then, int twips) {
         return loaded && now == then ? *loaded : twips;
     };
     const QRect was = m_loadedGeometry;
-    values.left = keep(m_loadedWindow.left, frame.x(), was.x(), Twips::fromPixelsX(frame.x(), this));
+    values.left =
+        keep(m_loadedWindow.left, frame.x(), was.x(), Twips::fromPixelsX(frame.x(), this));
     values.top = keep(m_loadedWindow.top, frame.y(), was.y(), Twips::fromPixelsY(frame.y(), this));
     values.width = keep(m_loadedWindow.width, frame.width(), was.width(),
                         Twips::fromPixelsX(frame.width(), this));
@@ -455,6 +460,24 @@ void MainWindow::syncLiveOptions()
 }
 
 // Raised from network handlers, so never modal-blocking; one box of a kind at a time.
+HandoffResult MainWindow::startdownload(int row)
+{
+    const ResultListModel& results = m_core.results();
+    if (row < 0 || row >= results.rowCount()) return {};
+    QByteArray folder = m_options->collect(m_core.config()).savepath;
+    if (folder.isEmpty()) folder = DefaultSavePath(); // the engine falls back to the same folder
+    const HandoffResult result = m_handoff.startdownload(
+        HandoffCaller::ResultList, results.displayNameAt(row), results.keyAt(row),
+        results.text(row, ResultListModel::UserColumn),
+        results.text(row, ResultListModel::OnServerColumn), QString::fromLatin1(folder));
+    if (result.showMessage) {
+        if (m_handoffBox) m_handoffBox->setWindowTitle(result.title);
+        showMessage(m_handoffBox, "handoff_error", result.title, result.text,
+                    QMessageBox::Critical);
+    }
+    return result;
+}
+
 void MainWindow::showMessage(QPointer<QMessageBox>& box, const char* objectName,
                              const QString& title, const QString& text, int icon)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "configvalues.h"
+#include "downloadhandoff.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -73,6 +74,11 @@ public:
     QString statusPanelText(int panel) const; // panels 1 and 2
     QSystemTrayIcon* tray() const { return m_tray; }
 
+    // "Download selected File": the hand-off for a result row into the download folder
+    // of the options page; a failure shows its error box.
+    HandoffResult startdownload(int row);
+    DownloadHandoff& handoff() { return m_handoff; }
+
 Q_SIGNALS:
     // The shutdown has begun: the download manager saves its queue now.
     void shuttingDown();
@@ -116,6 +122,8 @@ private:
     NapigatorForm* m_napigator = nullptr;
     QPointer<QMessageBox> m_accountBox;
     QPointer<QMessageBox> m_oopBox;
+    QPointer<QMessageBox> m_handoffBox;
+    DownloadHandoff m_handoff;
     // The [Window] values read at start-up and the geometry they gave, so that an
     // unchanged window is saved with the same values it was read with.
     ConfigValues m_loadedWindow;

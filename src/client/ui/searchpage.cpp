@@ -66,6 +66,7 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     m_searchfield->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_searchfield->lineEdit()->setPlaceholderText(QStringLiteral("Search every server for..."));
     m_searchfield->lineEdit()->setClearButtonEnabled(true);
+    m_searchfield->installEventFilter(this);
     m_searchfield->lineEdit()->installEventFilter(this);
     m_searchfield->setMinimumHeight(32);
 
@@ -145,12 +146,10 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     }
 
     connect(m_searchfield, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        if (!m_mirroring)
-            takeSearchText(text);
+        if (!m_mirroring) takeSearchText(text);
     });
     connect(m_method, &QComboBox::activated, this, [this](int index) {
-        if (!m_mirroring)
-            m_driver.setMethod(index);
+        if (!m_mirroring) m_driver.setMethod(index);
     });
     connect(m_start, &QToolButton::clicked, this, [this] {
         Q_EMIT startRequested();
@@ -187,11 +186,12 @@ QToolButton* SearchPage::makeButton(const char* objectName, const QIcon& icon, c
     button->setToolTip(QLatin1String(tip));
     button->setAutoRaise(true);
     button->setFixedSize(32, 30);
-    button->setStyleSheet(QStringLiteral(
-        "QToolButton { border: 1px solid transparent; border-radius: 6px; padding: 2px 4px; }"
-        "QToolButton:hover { background: %1; border-color: %2; }"
-        "QToolButton:pressed { background: %2; }")
-                              .arg(Theme::kTealLight.name(), Theme::kBorder.name()));
+    button->setStyleSheet(
+        QStringLiteral(
+            "QToolButton { border: 1px solid transparent; border-radius: 6px; padding: 2px 4px; }"
+            "QToolButton:hover { background: %1; border-color: %2; }"
+            "QToolButton:pressed { background: %2; }")
+            .arg(Theme::kTealLight.name(), Theme::kBorder.name()));
     return button;
 }
 
@@ -200,13 +200,15 @@ QWidget* SearchPage::buildStatusFrame()
     m_statusframe = new QGroupBox(QStringLiteral("Status"), m_content);
     m_statusframe->setObjectName(QStringLiteral("statusframe"));
     m_statusframe->setMinimumWidth(380);
-    m_statusframe->setStyleSheet(QStringLiteral(
-        "QGroupBox#statusframe { background: %1; border: 1px solid %2; border-radius: 10px;"
-        " margin-top: 0px; padding: 34px 22px 18px 22px; font-weight: bold; color: %3; }"
-        "QGroupBox#statusframe::title { subcontrol-origin: padding; subcontrol-position: top left;"
-        " left: 14px; top: 10px; color: %4; }")
-                                     .arg(Theme::kCard.name(), Theme::kBorder.name(),
-                                          Theme::kNavy.name(), Theme::kMuted.name()));
+    m_statusframe->setStyleSheet(
+        QStringLiteral(
+            "QGroupBox#statusframe { background: %1; border: 1px solid %2; border-radius: 10px;"
+            " margin-top: 0px; padding: 34px 22px 18px 22px; font-weight: bold; color: %3; }"
+            "QGroupBox#statusframe::title { subcontrol-origin: padding; subcontrol-position: top "
+            "left;"
+            " left: 14px; top: 10px; color: %4; }")
+            .arg(Theme::kCard.name(), Theme::kBorder.name(), Theme::kNavy.name(),
+                 Theme::kMuted.name()));
     auto* mark = new QLabel(m_statusframe);
     mark->setPixmap(Pictures::programIcon().pixmap(48, 48));
     mark->setAlignment(Qt::AlignCenter);
@@ -227,8 +229,9 @@ QWidget* SearchPage::buildStatusFrame()
     m_resivebar1->setTextVisible(false);
     m_resivebar1->setFixedHeight(10);
     m_resivebar1->setStyleSheet(
-        QStringLiteral("QProgressBar#resivebar1 { background: %1; border: none; border-radius: 5px; }"
-                       "QProgressBar#resivebar1::chunk { background: %2; border-radius: 5px; }")
+        QStringLiteral(
+            "QProgressBar#resivebar1 { background: %1; border: none; border-radius: 5px; }"
+            "QProgressBar#resivebar1::chunk { background: %2; border-radius: 5px; }")
             .arg(Theme::kTealLight.name(), Theme::kTeal.name()));
 
     auto* column = new QVBoxLayout(m_statusframe);
@@ -290,7 +293,10 @@ void SearchPage::refillHistory()
 
 bool SearchPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_searchfield->lineEdit() && event->type() == QEvent::KeyPress) {
+    // Keys typed by the user reach the combo box, which hands them to its line edit
+    // without the line edit's filters; events sent straight to the line edit skip the box.
+    if ((watched == m_searchfield || watched == m_searchfield->lineEdit()) &&
+        event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             takeSearchText(m_searchfield->currentText());
@@ -317,11 +323,9 @@ void SearchPage::mirrorForm()
     const SearchForm& form = m_driver.form();
     m_mirroring = true;
     const QString text = QString::fromLatin1(form.searchText);
-    if (m_searchfield->currentText() != text)
-        m_searchfield->setEditText(text);
+    if (m_searchfield->currentText() != text) m_searchfield->setEditText(text);
     m_searchfield->setEnabled(form.searchBoxEnabled);
-    if (m_method->currentIndex() != form.method)
-        m_method->setCurrentIndex(form.method);
+    if (m_method->currentIndex() != form.method) m_method->setCurrentIndex(form.method);
     m_mirroring = false;
 }
 
@@ -345,18 +349,15 @@ void SearchPage::placePanels()
 {
     const int top = m_content->geometry().top() + 4;
     for (QWidget* panel : {static_cast<QWidget*>(m_advance), static_cast<QWidget*>(m_twl)}) {
-        if (panel->isHidden())
-            continue;
+        if (panel->isHidden()) continue;
         panel->adjustSize();
         const QSize size = panel->size().boundedTo(QSize(width() - 24, height() - top - 12));
-        panel->setGeometry(qMax(12, width() - size.width() - 16), top, size.width(),
-                           size.height());
+        panel->setGeometry(qMax(12, width() - size.width() - 16), top, size.width(), size.height());
     }
 }
 
 void SearchPage::takeSearchText(const QString& text)
 {
     const QByteArray bytes = text.toLatin1();
-    if (m_driver.form().searchText != bytes)
-        m_driver.setSearchText(bytes);
+    if (m_driver.form().searchText != bytes) m_driver.setSearchText(bytes);
 }

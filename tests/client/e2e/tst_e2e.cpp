@@ -10,7 +10,8 @@
 
 namespace {
 
-const QByteArray kShared = "file = sharer | C:\\mp3\\Harbour Song.mp3 | 4000000 | 128 | 44100 | 200 | 8 | 6699\n";
+const QByteArray kShared =
+    "file = sharer | C:\\mp3\\Harbour Song.mp3 | 4000000 | 128 | 44100 | 200 | 8 | 6699\n";
 
 QByteArray serverConfig(const QByteArray& nick, const QByteArray& extra)
 {
@@ -57,8 +58,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 quint16 closedPort()
 {
     QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost))
-        return 0;
+    if (!s.listen(QHostAddress::LocalHost)) return 0;
     const quint16 port = s.serverPort();
     s.close();
     return port;
@@ -67,12 +67,11 @@ quint16 closedPort()
 QByteArrayList lines(const QByteArray& text)
 {
     QByteArrayList out = text.split('\n');
-    if (!out.isEmpty() && out.last().isEmpty())
-        out.removeLast();
+    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
     return out;
 }
 
-}  // namespace
+} // namespace
 
 class TestEndToEnd : public QObject
 {
@@ -100,9 +99,13 @@ void TestEndToEnd::walkSkipsUnreachableServerAndMergesResults()
     QVERIFY(home.isValid());
     NapsimProcess first, third;
     QVERIFY(first.start(home.path(), QStringLiteral("first"),
-                        serverConfig("first", "file = alice | C:\\mp3\\Only First Song.mp3 | 1234567 | 192 | 44100 | 65 | 9 | 6699\n")));
-    QVERIFY(third.start(home.path(), QStringLiteral("third"),
-                        serverConfig("third", "file = bob | D:\\share\\Third Song|avi.mp3 | 999 | 128 | 22050 | 3725 | 4 | 0\n")));
+                        serverConfig("first", "file = alice | C:\\mp3\\Only First Song.mp3 | "
+                                              "1234567 | 192 | 44100 | 65 | 9 | 6699\n")));
+    QVERIFY(third.start(
+        home.path(), QStringLiteral("third"),
+        serverConfig(
+            "third",
+            "file = bob | D:\\share\\Third Song|avi.mp3 | 999 | 128 | 22050 | 3725 | 4 | 0\n")));
     const quint16 unreachable = closedPort();
     QVERIFY(unreachable);
     const QByteArray second = "127.0.0.1:" + QByteArray::number(unreachable);
@@ -136,33 +139,39 @@ void TestEndToEnd::walkSkipsUnreachableServerAndMergesResults()
     for (const QByteArray& want : expectedOrder) {
         while (at < log.size() && !log.at(at).startsWith(want))
             ++at;
-        QVERIFY2(at < log.size(), ("missing or out of order: " + want + "\nlog:\n" + run.err).constData());
+        QVERIFY2(at < log.size(),
+                 ("missing or out of order: " + want + "\nlog:\n" + run.err).constData());
         ++at;
     }
     // The greeting arrives after the login, so it may land either side of the search line.
     QCOMPARE(run.err.count("<MoTD>hello from first"), 1);
     QCOMPARE(run.err.count("<MoTD>hello from third"), 1);
-    QVERIFY(run.err.indexOf("<MoTD>hello from first") < run.err.indexOf("<STAT>Connecting: " + second));
-    QVERIFY(run.err.indexOf("<MoTD>hello from third") > run.err.indexOf("<STAT>Connecting: " + third.address()));
+    QVERIFY(run.err.indexOf("<MoTD>hello from first") <
+            run.err.indexOf("<STAT>Connecting: " + second));
+    QVERIFY(run.err.indexOf("<MoTD>hello from third") >
+            run.err.indexOf("<STAT>Connecting: " + third.address()));
     // The unreachable server is reported exactly once and does not cost the third its turn.
     QCOMPARE(run.err.count("<STAT>Connecting: " + second), 1);
     QCOMPARE(run.err.count("<STAT>Connecting: " + third.address()), 1);
 
     // The exact request each reachable server received.
-    const QByteArray request = "FILENAME CONTAINS \"song\" MAX_RESULTS 100 LINESPEED \"AT LEAST\" 7";
+    const QByteArray request =
+        "FILENAME CONTAINS \"song\" MAX_RESULTS 100 LINESPEED \"AT LEAST\" 7";
     QCOMPARE(first.receivedOfType(200), QByteArrayList{request});
     QCOMPARE(third.receivedOfType(200), QByteArrayList{request});
 
     // One row per key, the shared file under the first server.
     const QByteArrayList rows = lines(run.out);
     QCOMPARE(rows.size(), 4);
-    QCOMPARE(rows.at(0), QByteArray("Filename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn Server\tKey"));
-    QCOMPARE(rows.at(1), "Harbour Song.mp3\t3.90 mb\t128\t44100\t03:20\tsharer\tDSL\t" + first.address() +
-                             "\t\"C:\\mp3\\Harbour Song.mp3\" 4000000");
+    QCOMPARE(
+        rows.at(0),
+        QByteArray("Filename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn Server\tKey"));
+    QCOMPARE(rows.at(1), "Harbour Song.mp3\t3.90 mb\t128\t44100\t03:20\tsharer\tDSL\t" +
+                             first.address() + "\t\"C:\\mp3\\Harbour Song.mp3\" 4000000");
     QVERIFY2(rows.at(2).startsWith("Only First Song.mp3\t"), rows.at(2).constData());
     QVERIFY(rows.at(2).contains("\t" + first.address() + "\t"));
-    QCOMPARE(rows.at(3), "Third Song.avi\t999 bytes\t128\t22050\t01:02:05\tbob\t56.7\t" + third.address() +
-                             "\t\"D:\\share\\Third Song|avi.mp3\" 999");
+    QCOMPARE(rows.at(3), "Third Song.avi\t999 bytes\t128\t22050\t01:02:05\tbob\t56.7\t" +
+                             third.address() + "\t\"D:\\share\\Third Song|avi.mp3\" 999");
 }
 
 void TestEndToEnd::wrapsterMethodSendsItsPresets()
@@ -223,7 +232,7 @@ void TestEndToEnd::refusesToStartWithoutAccountOrServers()
     QFETCH(bool, withServer);
     QFETCH(QByteArray, message);
     QTemporaryDir home;
-    QTcpServer listener;  // must never be contacted
+    QTcpServer listener; // must never be contacted
     QVERIFY(listener.listen(QHostAddress::LocalHost));
     QVERIFY(writeFile(home.filePath(QStringLiteral("TRW.ini")), ini));
     if (withServer) {

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -70,12 +71,10 @@ struct Window
 
     bool open(const QByteArray& trwIni, const QByteArray& servers = {})
     {
-        if (!home.isValid())
-            return false;
+        if (!home.isValid()) return false;
         if (!trwIni.isEmpty() && !writeFile(home.filePath(QStringLiteral("TRW.ini")), trwIni))
             return false;
-        if (!servers.isEmpty() &&
-            !writeFile(home.filePath(QStringLiteral("servers.ini")), servers))
+        if (!servers.isEmpty() && !writeFile(home.filePath(QStringLiteral("servers.ini")), servers))
             return false;
         qputenv("TRW_HOME", QFile::encodeName(home.path()));
         core = std::make_unique<ClientCore>(ResolveAppDir());
@@ -152,6 +151,8 @@ private Q_SLOTS:
     void resultMenuOpensOnRightOrCtrlLeft_data();
     void resultMenuOpensOnRightOrCtrlLeft();
     void resultMenuEntries();
+    void downloadEntryHandsOffTheRow_data();
+    void downloadEntryHandsOffTheRow();
     void headerClickSortsOnceEachWay();
     void messageLogColours_data();
     void messageLogColours();
@@ -194,17 +195,42 @@ void TestGui::everyControlCarriesItsName()
 {
     Window w;
     QVERIFY(w.open(kAccount));
-    const char* const names[] = {
-        "form1", "img_top", "lbl_top", "common", "img_cmd(0)", "img_cmd(1)", "img_cmd(2)",
-        "tab_index", "options", "txt_searchfield", "search_method_switch", "startsearch",
-        "stopsearch1", "nextserver", "search_pause", "Command7", "wordlistcmd", "showlist(0)",
-        "showlist(1)", "statusframe", "downloasstatus", "resivebar1", "list_results", "advance",
-        "twl", "msgs", "stbar", "panel1", "panel2", "common_menue", "mnu", "tray"};
+    const char* const names[] = {"form1",
+                                 "img_top",
+                                 "lbl_top",
+                                 "common",
+                                 "img_cmd(0)",
+                                 "img_cmd(1)",
+                                 "img_cmd(2)",
+                                 "tab_index",
+                                 "options",
+                                 "txt_searchfield",
+                                 "search_method_switch",
+                                 "startsearch",
+                                 "stopsearch1",
+                                 "nextserver",
+                                 "search_pause",
+                                 "Command7",
+                                 "wordlistcmd",
+                                 "showlist(0)",
+                                 "showlist(1)",
+                                 "statusframe",
+                                 "downloasstatus",
+                                 "resivebar1",
+                                 "list_results",
+                                 "advance",
+                                 "twl",
+                                 "msgs",
+                                 "stbar",
+                                 "panel1",
+                                 "panel2",
+                                 "common_menue",
+                                 "mnu",
+                                 "tray"};
     QStringList missing;
     for (const char* name : names) {
         if (QLatin1String(name) == QLatin1String("form1")) {
-            if (w.window->objectName() != QLatin1String(name))
-                missing << QLatin1String(name);
+            if (w.window->objectName() != QLatin1String(name)) missing << QLatin1String(name);
         } else if (!w.window->findChild<QObject*>(QLatin1String(name))) {
             missing << QLatin1String(name);
         }
@@ -227,7 +253,8 @@ void TestGui::searchWalksTheServerAndFillsTheList()
     QLineEdit* edit = w.searchEdit();
     QTest::keyClicks(edit, QStringLiteral("song"));
     QCOMPARE(w.core->driver().form().searchText, QByteArray("song"));
-    QTest::keyClick(edit, Qt::Key_Return);
+    // Typed keys reach the combo box that holds the line edit, as a user's keys do.
+    QTest::keyClick(w.child<QComboBox>("txt_searchfield"), Qt::Key_Return);
     QCOMPARE(w.window->statusPanelText(1), QStringLiteral("Connecting: ") + row);
     QVERIFY(w.child<QToolButton>("stopsearch1")->isEnabled());
     QVERIFY(!w.child<QComboBox>("search_method_switch")->isEnabled());
@@ -235,8 +262,7 @@ void TestGui::searchWalksTheServerAndFillsTheList()
     QTRY_COMPARE_WITH_TIMEOUT(w.window->statusPanelText(1), QStringLiteral("Search Complete!"),
                               10000);
     QCOMPARE(w.window->statusPanelText(2), QStringLiteral("2 Files found!"));
-    QCOMPARE(w.child<QLabel>("downloasstatus")->text(),
-             QStringLiteral("100 % ( Server 1 of 1 )"));
+    QCOMPARE(w.child<QLabel>("downloasstatus")->text(), QStringLiteral("100 % ( Server 1 of 1 )"));
     const auto* bar = w.child<QProgressBar>("resivebar1");
     QCOMPARE(bar->maximum(), 1);
     QCOMPARE(bar->value(), 1);
@@ -257,7 +283,8 @@ void TestGui::searchWalksTheServerAndFillsTheList()
     QCOMPARE(list->model()->index(1, ResultListModel::OnServerColumn).data().toString(), row);
 
     // The search went into the history drop-down and the log shows the walk.
-    QCOMPARE(comboItems(w.child<QComboBox>("txt_searchfield")), QStringList{QStringLiteral("song")});
+    QCOMPARE(comboItems(w.child<QComboBox>("txt_searchfield")),
+             QStringList{QStringLiteral("song")});
     const QString log = w.window->messages()->toPlainText();
     QVERIFY(log.contains(QStringLiteral("<STAT>Connecting: ") + row));
     QVERIFY(log.contains(QStringLiteral("<STAT>Searching for: song")));
@@ -319,8 +346,7 @@ void TestGui::tabVisibility()
     QVERIFY(!w.list()->isVisible()); // off until "Show List"
     QVERIFY(!w.child<QWidget>("advance")->isVisible());
     QVERIFY(!w.child<QWidget>("twl")->isVisible());
-    if (tab == MainWindow::SearchTab)
-        QTRY_VERIFY(w.searchEdit()->hasFocus());
+    if (tab == MainWindow::SearchTab) QTRY_VERIFY(w.searchEdit()->hasFocus());
 }
 
 void TestGui::listSwitchSurvivesTabChanges()
@@ -426,8 +452,7 @@ void TestGui::methodSwitchPresets()
         for (const char* name : {"compare2", "compare3"}) {
             QVERIFY2(w.child<QComboBox>(name)->currentText() == QLatin1String(e.compare),
                      where.constData());
-            QVERIFY2(w.child<QComboBox>(name)->isEnabled() == e.optionsEnabled,
-                     where.constData());
+            QVERIFY2(w.child<QComboBox>(name)->isEnabled() == e.optionsEnabled, where.constData());
         }
         QVERIFY2(w.child<QComboBox>("br")->currentText() == QLatin1String(e.br), where.constData());
         QVERIFY2(w.child<QComboBox>("fre")->currentText() == QLatin1String(e.fre),
@@ -452,7 +477,7 @@ void TestGui::historyDropDownAndEscape()
     QCOMPARE(w.searchEdit()->selectedText(), QStringLiteral("A"));
 
     w.window->selectTab(MainWindow::SearchTab);
-    QTest::keyClick(w.searchEdit(), Qt::Key_Escape);
+    QTest::keyClick(box, Qt::Key_Escape);
     QCOMPARE(box->currentText(), QString());
     QCOMPARE(w.core->driver().form().searchText, QByteArray());
 }
@@ -463,8 +488,9 @@ void TestGui::resultMenuFollowsSelection()
     QVERIFY(w.open(kAccount));
     w.addRows({{"first.mp3", "100", "ann"}, {"second.mp3", "200", "ben"}});
     ResultView* list = w.list();
-    const char* const rowEntries[] = {"mnu_download_filename", "mnu_copy_filename", "clearsearch",
-                                      "brwfiles", "mnu_addtoquery", "whoisuser_mnu"};
+    const char* const rowEntries[] = {"mnu_download_filename", "mnu_copy_filename",
+                                      "clearsearch",           "brwfiles",
+                                      "mnu_addtoquery",        "whoisuser_mnu"};
 
     QMenu* menu = list->prepareMenu();
     QCOMPARE(menu->defaultAction(), list->menuAction(QStringLiteral("mnu_header")));
@@ -517,15 +543,16 @@ void TestGui::resultMenuOpensOnRightOrCtrlLeft()
     if (opens && button == Qt::RightButton)
         QCOMPARE(list->menu()->defaultAction()->text(), QStringLiteral("-= second.mp3 =-"));
     list->menu()->close();
-    QTest::mouseRelease(list->viewport(), Qt::MouseButton(button),
-                        Qt::KeyboardModifiers(modifiers), rowCentre(list, 1));
+    QTest::mouseRelease(list->viewport(), Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers),
+                        rowCentre(list, 1));
 }
 
 void TestGui::resultMenuEntries()
 {
     Window w;
     QVERIFY(w.open(kAccount));
-    w.addRows({{"first.mp3", "100", "ann"}, {"second.mp3", "200", "ben"}, {"third.mp3", "300", "cy"}});
+    w.addRows(
+        {{"first.mp3", "100", "ann"}, {"second.mp3", "200", "ben"}, {"third.mp3", "300", "cy"}});
     ResultView* list = w.list();
     QCOMPARE(actionNames(list->menu()),
              (QStringList{QStringLiteral("mnu_header"), QStringLiteral("mnu_download_filename"),
@@ -543,9 +570,8 @@ void TestGui::resultMenuEntries()
     QCOMPARE(list->model()->rowCount(), 3);
 
     // The download manager fills its categories after item 0 at every showing.
-    connect(list, &ResultView::queueMenuRefresh, this, [](QMenu* submenu) {
-        submenu->addAction(QStringLiteral("Music"))->setData(1);
-    });
+    connect(list, &ResultView::queueMenuRefresh, this,
+            [](QMenu* submenu) { submenu->addAction(QStringLiteral("Music"))->setData(1); });
     QSignalSpy queued(list, &ResultView::addToQueue);
     QSignalSpy download(w.window.get(), &MainWindow::downloadSelectedFile);
     list->setCurrentIndex(list->model()->index(1, 0));
@@ -568,6 +594,71 @@ void TestGui::resultMenuEntries()
     QCOMPARE(w.core->results().displayNameAt(1), QByteArray("third.mp3"));
     list->menuAction(QStringLiteral("clear_all"))->trigger();
     QCOMPARE(list->model()->rowCount(), 0);
+}
+
+void TestGui::downloadEntryHandsOffTheRow_data()
+{
+    QTest::addColumn<QString>("engine"); // "fake", "missing"
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<QString>("title"); // of the error box, empty: none
+    QTest::newRow("engine started") << "fake" << true << QString();
+    QTest::newRow("engine missing") << "missing" << true << QStringLiteral("Error");
+    QTest::newRow("folder missing")
+        << "fake" << false << QStringLiteral("Error creating Download-Information File");
+}
+
+void TestGui::downloadEntryHandsOffTheRow()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, folderWritable);
+    QFETCH(QString, title);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString folder =
+        work.filePath(folderWritable ? QStringLiteral("dl") : QStringLiteral("gone"));
+    if (folderWritable) QVERIFY(QDir(work.path()).mkdir(QStringLiteral("dl")));
+
+    Window w;
+    QVERIFY(w.open(kAccount + "savepath=" + QFile::encodeName(folder) + "\r\n"));
+    // A stand-in engine that records the argument it was started with.
+    const QString argsFile = work.filePath(QStringLiteral("args"));
+    const QString fake = work.filePath(QStringLiteral("trwdownload"));
+    QVERIFY(
+        writeFile(fake, "#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(argsFile) + "'\n"));
+    QVERIFY(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    w.window->handoff().enginePath =
+        engine == QLatin1String("fake") ? fake : work.filePath(QStringLiteral("none"));
+
+    w.addRows({{"first.mp3", "100", "alice"}, {"second.mp3", "200", "bob"}});
+    ResultView* list = w.list();
+    list->setCurrentIndex(list->model()->index(1, 0));
+    list->prepareMenu();
+    list->menuAction(QStringLiteral("mnu_download_filename"))->trigger();
+
+    const QString infoFile = folder + QStringLiteral("/second.mp3.TRW");
+    auto* box = w.child<QMessageBox>("handoff_error");
+    if (title.isEmpty()) {
+        QVERIFY(!box);
+        QCOMPARE(readFile(infoFile),
+                 QByteArray("[TRW Download]\r\nfilename=\"C:\\second.mp3\" 200\r\n"
+                            "user=bob\r\nserver=127.0.0.1:8888\r\n"));
+        QTRY_COMPARE(readFile(argsFile), "\"" + QFile::encodeName(infoFile) + "\"");
+        return;
+    }
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), title);
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    // A missing engine keeps the information file for a later start.
+    QCOMPARE(QFile::exists(infoFile), folderWritable);
+    if (folderWritable)
+        QVERIFY2(box->text().startsWith(QStringLiteral("Could not find 'trwdownload'")),
+                 qPrintable(box->text()));
+    else
+        QVERIFY2(box->text().startsWith(QStringLiteral(
+                     "Error while creating the TRW Download info file. 'second.mp3.TRW' \r")),
+                 qPrintable(box->text()));
+    QVERIFY(!QFile::exists(argsFile));
+    box->close();
 }
 
 void TestGui::headerClickSortsOnceEachWay()
@@ -673,10 +764,11 @@ void TestGui::windowCommands()
     Window w;
     QVERIFY(w.open(kAccount));
     MainWindow* mw = w.window.get();
-    QCOMPARE(actionNames(mw->commonMenu()),
-             (QStringList{QStringLiteral("common_menue_head"), QStringLiteral("common_menue_showwindow"),
-                          QStringLiteral("common_menue_minwindow"), QStringLiteral("common_menue_line1"),
-                          QStringLiteral("common_menue_closetrw")}));
+    QCOMPARE(
+        actionNames(mw->commonMenu()),
+        (QStringList{QStringLiteral("common_menue_head"), QStringLiteral("common_menue_showwindow"),
+                     QStringLiteral("common_menue_minwindow"), QStringLiteral("common_menue_line1"),
+                     QStringLiteral("common_menue_closetrw")}));
     QCOMPARE(mw->commonMenu()->defaultAction()->text(), QStringLiteral("-= Trawler =-"));
 
     // Right button released over the program icon opens the menu.
@@ -697,8 +789,7 @@ void TestGui::windowCommands()
     QCOMPARE(mw->isVisible(), !mw->trayUsable());
     // "Maximize Window" on a minimized window brings it back normal, not maximized.
     for (QAction* a : mw->commonMenu()->actions())
-        if (a->objectName() == QLatin1String("common_menue_showwindow"))
-            a->trigger();
+        if (a->objectName() == QLatin1String("common_menue_showwindow")) a->trigger();
     QTRY_VERIFY(!(mw->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)));
     QVERIFY(mw->isVisible());
     mw->maximizeWindow(); // normal becomes maximized
@@ -770,9 +861,8 @@ void TestGui::shutdownSavesEverything()
     QCOMPARE(saved.width.value_or(-1), Twips::fromPixelsX(size.width(), mw));
     QCOMPARE(saved.height.value_or(-1), Twips::fromPixelsY(size.height(), mw));
     QVERIFY(ini.startsWith("[CFG]\r\nclosedlwind=0\r\n"));
-    QVERIFY(QFile::permissions(w.iniPath()) ==
-            (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-             QFileDevice::WriteUser));
+    QVERIFY(QFile::permissions(w.iniPath()) == (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadUser | QFileDevice::WriteUser));
     QVERIFY(!mw->tray()->isVisible());
 
     // A second start restores what was saved.
