@@ -6,6 +6,9 @@
 #include "resultintake.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -22,22 +25,38 @@ struct FoldTable
     }
 };
 
-bool foldedLess(QByteArrayView a, QByteArrayView b)
+// One row's folded text, as a slice of the block all folded texts of a sort share:
+// folding once up front and keeping the texts side by side makes each comparison a
+// memcmp over memory that is already close by.
+struct SortItem
 {
-    static const FoldTable table;
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned char ca = table.lower[static_cast<unsigned char>(a[i])];
-        const unsigned char cb = table.lower[static_cast<unsigned char>(b[i])];
-        if (ca != cb) return ca < cb;
-    }
-    return a.size() < b.size();
-}
+    qsizetype offset;
+    qsizetype size;
+    int row;
+};
 
-bool isDigits(QByteArrayView text)
+struct FoldedLess
 {
-    return !text.isEmpty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const char* block;
+    bool operator()(const SortItem& a, const SortItem& b) const
+    {
+        const int c =
+            std::memcmp(block + a.offset, block + b.offset, size_t(std::min(a.size, b.size)));
+        return c != 0 ? c < 0 : a.size < b.size;
+    }
+};
+
+// The protocol sends sizes as decimal digits; anything else (or a number too long to
+// be a size) has no size text.
+std::optional<double> sizeInBytes(QByteArrayView text)
+{
+    if (text.isEmpty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const double bytes = text.toByteArray().toDouble(&ok);
+    if (!ok || !std::isfinite(bytes)) return std::nullopt;
+    return bytes;
 }
 
 // A tab or line break inside a field would break the line format of the headless output.
@@ -99,22 +118,23 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
     fresh.reserve(size_t(buffer.count()));
     m_keyIndex.reserve(first + buffer.count());
     for (ResultEntry& entry : buffer.usedRows()) {
-        // Found before, on this or another server, in this or an earlier search.
-        if (m_keyIndex.contains(entry.key)) continue;
-        m_keyIndex.insert(entry.key, first + int(fresh.size()));
+        // Found before, on this or another server, in this or an earlier search. One
+        // lookup both tests and claims the key.
+        const qsizetype known = m_keyIndex.size();
+        int& slot = m_keyIndex[entry.key];
+        if (m_keyIndex.size() == known) continue;
+        slot = first + int(fresh.size());
 
         Row& row = fresh.emplace_back();
         row.key = std::move(entry.key);
         row.columns[FilenameColumn] = std::move(entry.displayName);
         if (filesizeinbyte) {
             row.columns[FilesizeColumn] = makecomas(entry.size) + " bytes";
-        } else if (isDigits(entry.size)) {
-            row.columns[FilesizeColumn] = SizeText(entry.size.toDouble());
-        } else {
-            // A size that cannot be sized leaves the rest of this row empty; the row
-            // itself stays so that its file can still be seen and fetched.
-            continue;
+        } else if (const std::optional<double> bytes = sizeInBytes(entry.size)) {
+            row.columns[FilesizeColumn] = SizeText(*bytes);
         }
+        // A size that cannot be sized only leaves its own cell empty: the download
+        // hand-off reads the user and server of the row, so those must still be there.
         row.columns[BitrateColumn] = std::move(entry.bitrate);
         row.columns[FreqColumn] = std::move(entry.frequency);
         row.columns[TimeColumn] = std::move(entry.time);
@@ -137,32 +157,41 @@ void ResultListModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount || m_rows.size() < 2) return;
 
-    struct Item
-    {
-        QByteArrayView text;
-        int row;
-    };
-    std::vector<Item> items;
+    static const FoldTable table;
+    qsizetype total = 0;
+    for (const Row& row : m_rows)
+        total += row.columns[size_t(column)].size();
+    QByteArray block(total, Qt::Uninitialized);
+    std::vector<SortItem> items;
     items.reserve(m_rows.size());
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        items.push_back({m_rows[i].columns[size_t(column)], int(i)});
+    char* out = block.data();
+    qsizetype offset = 0;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const QByteArray& text = m_rows[i].columns[size_t(column)];
+        for (const char c : text)
+            out[offset++] = char(table.lower[static_cast<unsigned char>(c)]);
+        items.push_back({offset - text.size(), text.size(), int(i)});
+    }
+    const FoldedLess less{block.constData()};
     if (order == Qt::AscendingOrder)
-        std::stable_sort(items.begin(), items.end(),
-                         [](const Item& a, const Item& b) { return foldedLess(a.text, b.text); });
+        std::stable_sort(items.begin(), items.end(), less);
     else
         std::stable_sort(items.begin(), items.end(),
-                         [](const Item& a, const Item& b) { return foldedLess(b.text, a.text); });
+                         [less](const SortItem& a, const SortItem& b) { return less(b, a); });
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(m_rows.size());
     std::vector<Row> sorted;
     sorted.reserve(m_rows.size());
-    for (const Item& item : items) {
+    for (const SortItem& item : items) {
         newRowOf[size_t(item.row)] = int(sorted.size());
         sorted.push_back(std::move(m_rows[size_t(item.row)]));
     }
     m_rows = std::move(sorted);
-    reindexFrom(0);
+    // Every row moved, so every index entry changes; walking the table avoids hashing
+    // each key again.
+    for (auto it = m_keyIndex.begin(); it != m_keyIndex.end(); ++it)
+        it.value() = newRowOf[size_t(it.value())];
 
     // Selection and focus in a view follow their rows.
     const QModelIndexList before = persistentIndexList();

@@ -40,7 +40,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
-    // Sorts once by the column's text, stably; see sortKeyLess() for the order.
+    // Sorts once by the column's text, stably: bytes compared after Latin-1 letter-case
+    // folding, so sizes and numbers sort as text too.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // The language module may replace the default captions.

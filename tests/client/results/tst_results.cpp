@@ -1,0 +1,620 @@
+#include "formatting.h"
+#include "resultbuffer.h"
+#include "resultintake.h"
+#include "resultlistmodel.h"
+#include "resultview.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QPersistentModelIndex>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One answer as a server reports it; the remaining fields are fixed.
+struct Answer
+{
+    QByteArray path;
+    QByteArray size;
+    QByteArray nick = "nick"_ba;
+    QByteArray bitrate = "128"_ba;
+};
+
+SearchRespondFields fieldsOf(const Answer& a)
+{
+    SearchRespondFields f;
+    f.filename = a.path;
+    f.tsize = a.size;
+    f.bitrate = a.bitrate;
+    f.freq = "44100"_ba;
+    f.tlength = "245"_ba;
+    f.nick = a.nick;
+    f.speed = "7"_ba;
+    return f;
+}
+
+// One server's turn: its answers into the buffer, then the move into the list.
+void serverTurn(ResultBuffer& buffer, ResultListModel& list, const QByteArray& server,
+                const QList<Answer>& answers, bool filesizeinbyte = false)
+{
+    for (const Answer& a : answers)
+        takeSearchRespond(buffer, {}, fieldsOf(a), server);
+    list.addrespondtolist(buffer, filesizeinbyte);
+}
+
+QByteArrayList column(const ResultListModel& list, int col)
+{
+    QByteArrayList out;
+    for (int r = 0; r < list.rowCount(); ++r)
+        out << list.text(r, col);
+    return out;
+}
+
+// The key index must name exactly the rows the list holds, wherever they moved.
+bool keyIndexMatchesRows(const ResultListModel& list)
+{
+    for (int r = 0; r < list.rowCount(); ++r)
+        if (list.rowOfKey(list.keyAt(r)) != r) return false;
+    return true;
+}
+
+} // namespace
+
+class TstResults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { SetDecimalSeparator("."); }
+
+    void ignoreTest_data();
+    void ignoreTest();
+    void displayName_data();
+    void displayName();
+    void intakeFillsEveryField();
+    void emptyDisplayNameIsSignalledAndStored();
+    void fullBufferDropsSilently();
+    void makecomas_data();
+    void makecomas();
+    void sizeColumn_data();
+    void sizeColumn();
+    void oneRowPerKeyAcrossServersAndSearches();
+    void keysDifferingInLetterCaseAreDistinctRows();
+    void clearedKeysCanComeBack();
+    void sortDirectionsPerColumn();
+    void sortIsTextOrderAndStable();
+    void sortKeepsIndexesAndAppendsLaterRows();
+    void modelStaysConsistent();
+    void clearSelectedAndCopyFilename_data();
+    void clearSelectedAndCopyFilename();
+    void tsvRowKeepsItsLineFormat();
+};
+
+void TstResults::ignoreTest_data()
+{
+    QTest::addColumn<QByteArray>("words");
+    QTest::addColumn<QByteArray>("filename");
+    QTest::addColumn<bool>("ignored");
+
+    QTest::newRow("word in name, other case") << "live demo"_ba
+                                              << "C:\\music\\Demo Song.mp3"_ba << true;
+    QTest::newRow("word in folder") << "live demo"_ba
+                                    << "C:\\Live Sets\\track.mp3"_ba << true;
+    QTest::newRow("inside a longer word") << "live demo"_ba
+                                          << "C:\\oliver\\a.mp3"_ba << true;
+    QTest::newRow("no word") << "live demo"_ba
+                             << "C:\\music\\Song.mp3"_ba << false;
+    QTest::newRow("empty words") << ""_ba
+                                 << "C:\\any thing.mp3"_ba << false;
+    // A blank must never become a word of its own: names with blanks would all go.
+    QTest::newRow("only a blank") << " "_ba
+                                  << "C:\\any thing.mp3"_ba << false;
+    QTest::newRow("two blanks only") << "  "_ba
+                                     << "C:\\any thing.mp3"_ba << false;
+    QTest::newRow("trailing blank, other name") << "foo "_ba
+                                                << "C:\\my bar.mp3"_ba << false;
+    QTest::newRow("trailing blank, word") << "foo "_ba
+                                          << "C:\\FOO.mp3"_ba << true;
+    QTest::newRow("double blank, neither") << "foo  bar"_ba
+                                           << "C:\\a b.mp3"_ba << false;
+    QTest::newRow("double blank, first") << "foo  bar"_ba
+                                         << "C:\\foo.mp3"_ba << true;
+    QTest::newRow("double blank, second") << "foo  bar"_ba
+                                          << "C:\\Bar.mp3"_ba << true;
+    QTest::newRow("leading blank") << " bar"_ba
+                                   << "C:\\BAR.mp3"_ba << true;
+    QTest::newRow("latin-1 capitals") << "\xc9t\xc9"_ba
+                                      << "C:\\\xe9t\xe9.mp3"_ba << true;
+    // 0xD7 and 0xF7 are the multiplication and division signs, not a letter pair.
+    QTest::newRow("times is not divide") << "\xd7"_ba
+                                         << "C:\\a\xf7"
+                                            "b.mp3"_ba
+                                         << false;
+    QTest::newRow("word longer than name") << "longword"_ba
+                                           << "long"_ba << false;
+}
+
+void TstResults::ignoreTest()
+{
+    QFETCH(QByteArray, words);
+    QFETCH(QByteArray, filename);
+    QFETCH(bool, ignored);
+    QCOMPARE(checkignore(words, filename), ignored);
+
+    // The intake answers the same and stores only what passes.
+    ResultBuffer buffer;
+    QCOMPARE(takeSearchRespond(buffer, words, fieldsOf({filename, "100"_ba}), "h:1"_ba), ignored);
+    QCOMPARE(buffer.count(), ignored ? 0 : 1);
+}
+
+void TstResults::displayName_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("shown");
+
+    QTest::newRow("disguised extension") << "C:\\share\\movie|avi.mp3"_ba
+                                         << "movie.avi"_ba;
+    QTest::newRow("bar not eighth from end") << "C:\\my|song.mp3"_ba
+                                             << "my_song.mp3"_ba;
+    QTest::newRow("shorter than eight") << "x|y.mp3"_ba
+                                        << "x_y.mp3"_ba;
+    QTest::newRow("several bars") << "D:\\ab|cd|ef.mp3"_ba
+                                  << "ab_cd_ef.mp3"_ba;
+    QTest::newRow("restored, bar left over") << "a|b|wav.mp3"_ba
+                                             << "a_b.wav"_ba;
+    QTest::newRow("begins with bar") << "C:\\|ab|cd.mp3"_ba
+                                     << "|ab|cd.mp3"_ba;
+    QTest::newRow("eight, bar first, bar inside") << "|a|b.mp3"_ba
+                                                  << ".a_b"_ba;
+    QTest::newRow("exactly eight, bar first") << "C:\\|wav.mp3"_ba
+                                              << ".wav"_ba;
+    QTest::newRow("bar only in folder") << "C:\\odd|dir\\song.mp3"_ba
+                                        << "song.mp3"_ba;
+    QTest::newRow("no backslash") << "plain name.mp3"_ba
+                                  << "plain name.mp3"_ba;
+    QTest::newRow("forward slashes kept") << "music/a.mp3"_ba
+                                          << "music/a.mp3"_ba;
+}
+
+void TstResults::displayName()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, shown);
+    ResultBuffer buffer;
+    ResultListModel list;
+    serverTurn(buffer, list, "h:1"_ba, {{path, "100"_ba}});
+    QCOMPARE(list.rowCount(), 1);
+    QCOMPARE(list.displayNameAt(0), shown);
+    // The key keeps the path exactly as the server sent it.
+    QCOMPARE(list.keyAt(0), '"' + path + "\" 100");
+}
+
+void TstResults::intakeFillsEveryField()
+{
+    ResultBuffer buffer;
+    SearchRespondFields f;
+    f.filename = "C:\\Music\\Track.mp3"_ba;
+    f.tsize = "1536"_ba;
+    f.bitrate = "192"_ba;
+    f.freq = "48000"_ba;
+    f.tlength = "3725"_ba;
+    f.nick = "ann"_ba;
+    f.speed = "8"_ba;
+    QVERIFY(!takeSearchRespond(buffer, "zzz"_ba, f, "server.example:8888"_ba));
+    QCOMPARE(buffer.count(), 1);
+    const ResultEntry& e = buffer.at(0);
+    QCOMPARE(e.key, "\"C:\\Music\\Track.mp3\" 1536"_ba);
+    QCOMPARE(e.displayName, "Track.mp3"_ba);
+    QCOMPARE(e.size, "1536"_ba);
+    QCOMPARE(e.bitrate, "192"_ba);
+    QCOMPARE(e.frequency, "48000"_ba);
+    QCOMPARE(e.time, "01:02:05"_ba);
+    QCOMPARE(e.nick, "ann"_ba);
+    QCOMPARE(e.speed, "DSL"_ba);
+    QCOMPARE(e.server, "server.example:8888"_ba);
+
+    ResultListModel list;
+    list.addrespondtolist(buffer, false);
+    const QByteArrayList row{"Track.mp3"_ba, "1.5 kb"_ba, "192"_ba, "48000"_ba,
+                             "01:02:05"_ba,  "ann"_ba,    "DSL"_ba, "server.example:8888"_ba};
+    for (int c = 0; c < ResultListModel::ColumnCount; ++c) {
+        QCOMPARE(list.text(0, c), row[c]);
+        QCOMPARE(list.data(list.index(0, c)).toString(), QString::fromLatin1(row[c]));
+    }
+}
+
+void TstResults::emptyDisplayNameIsSignalledAndStored()
+{
+    ResultBuffer buffer;
+    QSignalSpy oop(&buffer, &ResultBuffer::emptyDisplayName);
+    takeSearchRespond(buffer, {}, fieldsOf({"C:\\folder\\"_ba, "10"_ba}), "h:1"_ba);
+    QCOMPARE(oop.size(), 1);
+    QCOMPARE(oop.first().first().toByteArray(), "oop"_ba);
+    QCOMPARE(buffer.count(), 1);
+
+    takeSearchRespond(buffer, {}, fieldsOf({"C:\\folder\\a.mp3"_ba, "10"_ba}), "h:1"_ba);
+    QCOMPARE(oop.size(), 1);
+
+    ResultListModel list;
+    list.addrespondtolist(buffer, false);
+    QCOMPARE(list.rowCount(), 2);
+    QCOMPARE(list.displayNameAt(0), QByteArray());
+    QCOMPARE(list.keyAt(0), "\"C:\\folder\\\" 10"_ba);
+}
+
+void TstResults::fullBufferDropsSilently()
+{
+    ResultBuffer buffer;
+    ResultListModel list;
+    QSignalSpy found(&list, &ResultListModel::filesFound);
+    for (int i = 0; i < ResultBuffer::Capacity; ++i)
+        QVERIFY(!takeSearchRespond(buffer, {}, fieldsOf({"f" + QByteArray::number(i), "1"_ba}),
+                                   "h:1"_ba));
+    QVERIFY(buffer.isFull());
+    // Dropped, not counted as ignored, and nothing overwritten.
+    QVERIFY(!takeSearchRespond(buffer, {}, fieldsOf({"overflow"_ba, "1"_ba}), "h:1"_ba));
+    QVERIFY(!buffer.AddToResultBuffer("k"_ba, "n"_ba, {}, {}, {}, {}, {}, {}, {}));
+    QCOMPARE(buffer.count(), ResultBuffer::Capacity);
+    QCOMPARE(buffer.at(ResultBuffer::Capacity - 1).displayName, "f9999"_ba);
+
+    list.addrespondtolist(buffer, false);
+    QCOMPARE(list.rowCount(), ResultBuffer::Capacity);
+    QCOMPARE(list.rowOfKey("\"overflow\" 1"_ba), -1);
+    QCOMPARE(found.last().first().toByteArray(), "10000 Files found!"_ba);
+
+    // The move frees the buffer: the next turn starts again at the first entry.
+    QVERIFY(buffer.isEmpty());
+    serverTurn(buffer, list, "h:2"_ba, {{"overflow"_ba, "1"_ba}});
+    QCOMPARE(list.rowCount(), ResultBuffer::Capacity + 1);
+    QCOMPARE(list.displayNameAt(ResultBuffer::Capacity), "overflow"_ba);
+    QCOMPARE(found.last().first().toByteArray(), "10001 Files found!"_ba);
+}
+
+void TstResults::makecomas_data()
+{
+    QTest::addColumn<QByteArray>("digits");
+    QTest::addColumn<QByteArray>("grouped");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("1") << "1"_ba
+                       << "1"_ba;
+    QTest::newRow("3") << "999"_ba
+                       << "999"_ba;
+    QTest::newRow("4") << "1234"_ba
+                       << "1,234"_ba;
+    QTest::newRow("6") << "123456"_ba
+                       << "123,456"_ba;
+    QTest::newRow("7") << "1234567"_ba
+                       << "1,234,567"_ba;
+    QTest::newRow("10") << "1234567890"_ba
+                        << "1,234,567,890"_ba;
+    QTest::newRow("leading zeros kept") << "0001"_ba
+                                        << "0,001"_ba;
+}
+
+void TstResults::makecomas()
+{
+    QFETCH(QByteArray, digits);
+    QFETCH(QByteArray, grouped);
+    QCOMPARE(::makecomas(digits), grouped);
+    // Whatever the system's separator is, the grouping mark stays ",".
+    SetDecimalSeparator(",");
+    QCOMPARE(::makecomas(digits), grouped);
+    SetDecimalSeparator(".");
+}
+
+void TstResults::sizeColumn_data()
+{
+    QTest::addColumn<QByteArray>("size");
+    QTest::addColumn<bool>("inBytes");
+    QTest::addColumn<QByteArray>("separator");
+    QTest::addColumn<QByteArray>("shown");
+
+    QTest::newRow("bytes option") << "1048576"_ba << true << "."_ba
+                                  << "1,048,576 bytes"_ba;
+    QTest::newRow("bytes option, short") << "512"_ba << true << "."_ba
+                                         << "512 bytes"_ba;
+    QTest::newRow("1024 is bytes") << "1024"_ba << false << "."_ba
+                                   << "1024 bytes"_ba;
+    QTest::newRow("kb") << "1536"_ba << false << "."_ba
+                        << "1.5 kb"_ba;
+    QTest::newRow("mb, cut not rounded") << "1048576"_ba << false << "."_ba
+                                         << "1.02 mb"_ba;
+    QTest::newRow("system separator") << "5000000"_ba << false << ","_ba
+                                      << "4,88 mb"_ba;
+    // A size that is not digits has no size text, but the row is still complete.
+    QTest::newRow("not digits") << "12ab"_ba << false << "."_ba << QByteArray();
+    QTest::newRow("empty size") << QByteArray() << false << "."_ba << QByteArray();
+    QTest::newRow("absurdly long") << QByteArray(400, '9') << false << "."_ba << QByteArray();
+}
+
+void TstResults::sizeColumn()
+{
+    QFETCH(QByteArray, size);
+    QFETCH(bool, inBytes);
+    QFETCH(QByteArray, separator);
+    QFETCH(QByteArray, shown);
+    SetDecimalSeparator(separator);
+    ResultBuffer buffer;
+    ResultListModel list;
+    serverTurn(buffer, list, "h:1"_ba, {{"C:\\a.mp3"_ba, size, "ann"_ba}}, inBytes);
+    SetDecimalSeparator(".");
+    QCOMPARE(list.rowCount(), 1);
+    QCOMPARE(list.text(0, ResultListModel::FilesizeColumn), shown);
+    // The hand-off reads user and server from the row, whatever the size was.
+    QCOMPARE(list.text(0, ResultListModel::UserColumn), "ann"_ba);
+    QCOMPARE(list.text(0, ResultListModel::OnServerColumn), "h:1"_ba);
+    QCOMPARE(list.text(0, ResultListModel::TimeColumn), "04:05"_ba);
+}
+
+void TstResults::oneRowPerKeyAcrossServersAndSearches()
+{
+    ResultBuffer buffer;
+    ResultListModel list;
+    QSignalSpy found(&list, &ResultListModel::filesFound);
+
+    serverTurn(buffer, list, "alpha:8888"_ba,
+               {{"C:\\mp3\\song.mp3"_ba, "1000"_ba, "ann"_ba},
+                {"C:\\mp3\\song.mp3"_ba, "2000"_ba, "ann"_ba},
+                // Reported twice within one turn.
+                {"C:\\mp3\\song.mp3"_ba, "1000"_ba, "bob"_ba}});
+    QCOMPARE(list.rowCount(), 2);
+    QCOMPARE(found.last().first().toByteArray(), "2 Files found!"_ba);
+
+    // The same file from a second server keeps the first server's row; new files append.
+    serverTurn(buffer, list, "beta:7777"_ba,
+               {{"C:\\mp3\\song.mp3"_ba, "1000"_ba, "cy"_ba},
+                {"C:\\mp3\\other.mp3"_ba, "1000"_ba, "cy"_ba}});
+    QCOMPARE(list.rowCount(), 3);
+    QCOMPARE(column(list, ResultListModel::OnServerColumn),
+             (QByteArrayList{"alpha:8888"_ba, "alpha:8888"_ba, "beta:7777"_ba}));
+    QCOMPARE(column(list, ResultListModel::UserColumn),
+             (QByteArrayList{"ann"_ba, "ann"_ba, "cy"_ba}));
+    QCOMPARE(column(list, ResultListModel::FilenameColumn),
+             (QByteArrayList{"song.mp3"_ba, "song.mp3"_ba, "other.mp3"_ba}));
+    QCOMPARE(list.rowOfKey("\"C:\\mp3\\song.mp3\" 2000"_ba), 1);
+
+    // A later search does not empty the list, and still knows the old keys.
+    serverTurn(buffer, list, "gamma:1"_ba, {{"C:\\mp3\\other.mp3"_ba, "1000"_ba, "dee"_ba}});
+    QCOMPARE(list.rowCount(), 3);
+    QCOMPARE(found.size(), 3);
+    QCOMPARE(found.last().first().toByteArray(), "3 Files found!"_ba);
+    QVERIFY(buffer.isEmpty());
+    QVERIFY(keyIndexMatchesRows(list));
+}
+
+void TstResults::keysDifferingInLetterCaseAreDistinctRows()
+{
+    // The key goes unchanged into the download-information file, so each spelling is
+    // its own row.
+    ResultBuffer buffer;
+    ResultListModel list;
+    serverTurn(buffer, list, "h:1"_ba,
+               {{"C:\\Mp3\\Song.mp3"_ba, "10"_ba}, {"c:\\mp3\\song.mp3"_ba, "10"_ba}});
+    QCOMPARE(list.rowCount(), 2);
+    QCOMPARE(list.keyAt(0), "\"C:\\Mp3\\Song.mp3\" 10"_ba);
+    QCOMPARE(list.keyAt(1), "\"c:\\mp3\\song.mp3\" 10"_ba);
+}
+
+void TstResults::clearedKeysCanComeBack()
+{
+    ResultBuffer buffer;
+    ResultListModel list;
+    serverTurn(buffer, list, "h:1"_ba,
+               {{"a"_ba, "1"_ba}, {"b"_ba, "1"_ba}, {"c"_ba, "1"_ba}, {"d"_ba, "1"_ba}});
+
+    QVERIFY(list.clearRow(1));
+    QVERIFY(!list.clearRow(3));
+    QVERIFY(!list.clearRow(-1));
+    QCOMPARE(column(list, 0), (QByteArrayList{"a"_ba, "c"_ba, "d"_ba}));
+    QVERIFY(keyIndexMatchesRows(list));
+    QCOMPARE(list.rowOfKey("\"b\" 1"_ba), -1);
+
+    // A removed key is found again; a kept one is still a duplicate.
+    serverTurn(buffer, list, "h:2"_ba, {{"b"_ba, "1"_ba}, {"c"_ba, "1"_ba}});
+    QCOMPARE(column(list, 0), (QByteArrayList{"a"_ba, "c"_ba, "d"_ba, "b"_ba}));
+    QCOMPARE(list.text(3, ResultListModel::OnServerColumn), "h:2"_ba);
+    QVERIFY(keyIndexMatchesRows(list));
+
+    list.clearAll();
+    QCOMPARE(list.rowCount(), 0);
+    QCOMPARE(list.rowOfKey("\"a\" 1"_ba), -1);
+    serverTurn(buffer, list, "h:3"_ba, {{"a"_ba, "1"_ba}});
+    QCOMPARE(list.rowCount(), 1);
+    QVERIFY(keyIndexMatchesRows(list));
+}
+
+void TstResults::sortDirectionsPerColumn()
+{
+    ResultBuffer buffer;
+    ResultListModel list;
+    serverTurn(buffer, list, "h:1"_ba,
+               {{"b.mp3"_ba, "9"_ba, "zed"_ba},
+                {"a.mp3"_ba, "10"_ba, "amy"_ba},
+                {"c.mp3"_ba, "100"_ba, "max"_ba}});
+    const auto names = [&] { return column(list, ResultListModel::FilenameColumn); };
+
+    // Sizes in text order: "10 bytes" < "100 bytes" < "9 bytes".
+    QCOMPARE(list.sortColumnClicked(ResultListModel::FilesizeColumn), Qt::AscendingOrder);
+    QCOMPARE(names(), (QByteArrayList{"a.mp3"_ba, "c.mp3"_ba, "b.mp3"_ba}));
+    QCOMPARE(list.sortColumnClicked(ResultListModel::FilesizeColumn), Qt::DescendingOrder);
+    QCOMPARE(names(), (QByteArrayList{"b.mp3"_ba, "c.mp3"_ba, "a.mp3"_ba}));
+
+    // Another column starts with its own first click: ascending.
+    QCOMPARE(list.sortColumnClicked(ResultListModel::UserColumn), Qt::AscendingOrder);
+    QCOMPARE(names(), (QByteArrayList{"a.mp3"_ba, "c.mp3"_ba, "b.mp3"_ba}));
+    QCOMPARE(list.sortColumnClicked(ResultListModel::FilenameColumn), Qt::AscendingOrder);
+    QCOMPARE(names(), (QByteArrayList{"a.mp3"_ba, "b.mp3"_ba, "c.mp3"_ba}));
+
+    // Each column went on from where it stood.
+    QCOMPARE(list.sortColumnClicked(ResultListModel::FilesizeColumn), Qt::AscendingOrder);
+    QCOMPARE(names(), (QByteArrayList{"a.mp3"_ba, "c.mp3"_ba, "b.mp3"_ba}));
+    QCOMPARE(list.sortColumnClicked(ResultListModel::UserColumn), Qt::DescendingOrder);
+    QCOMPARE(names(), (QByteArrayList{"b.mp3"_ba, "c.mp3"_ba, "a.mp3"_ba}));
+
+    // Clearing the list does not reset the directions.
+    list.clearAll();
+    serverTurn(buffer, list, "h:1"_ba, {{"y"_ba, "1"_ba}, {"x"_ba, "1"_ba}});
+    QCOMPARE(list.sortColumnClicked(ResultListModel::FilenameColumn), Qt::DescendingOrder);
+    QCOMPARE(names(), (QByteArrayList{"y"_ba, "x"_ba}));
+}
+
+void TstResults::sortIsTextOrderAndStable()
+{
+    ResultBuffer buffer;
+    ResultListModel list;
+    // Letter case does not order names; digits before letters; accented letters after z.
+    serverTurn(buffer, list, "h:1"_ba,
+               {{"beta"_ba, "1"_ba, "u1"_ba},
+                {"\xc4pfel"_ba, "2"_ba, "u2"_ba},
+                {"Alpha"_ba, "3"_ba, "u3"_ba},
+                {"zulu"_ba, "4"_ba, "u4"_ba},
+                {"alpha"_ba, "5"_ba, "u5"_ba},
+                {"10 things"_ba, "6"_ba, "u6"_ba},
+                {"ALPHA"_ba, "7"_ba, "u7"_ba},
+                {"alph"_ba, "8"_ba, "u8"_ba}});
+    list.sortColumnClicked(ResultListModel::FilenameColumn);
+    QCOMPARE(
+        column(list, ResultListModel::UserColumn),
+        (QByteArrayList{"u6"_ba, "u8"_ba, "u3"_ba, "u5"_ba, "u7"_ba, "u1"_ba, "u4"_ba, "u2"_ba}));
+    // Descending reverses the order of different texts; equal texts keep theirs.
+    list.sortColumnClicked(ResultListModel::FilenameColumn);
+    QCOMPARE(
+        column(list, ResultListModel::UserColumn),
+        (QByteArrayList{"u2"_ba, "u4"_ba, "u1"_ba, "u3"_ba, "u5"_ba, "u7"_ba, "u8"_ba, "u6"_ba}));
+
+    // A column whose texts are all equal leaves the rows where they are, both ways.
+    const QByteArrayList before = column(list, ResultListModel::UserColumn);
+    list.sortColumnClicked(ResultListModel::BitrateColumn);
+    QCOMPARE(column(list, ResultListModel::UserColumn), before);
+    list.sortColumnClicked(ResultListModel::BitrateColumn);
+    QCOMPARE(column(list, ResultListModel::UserColumn), before);
+    QVERIFY(keyIndexMatchesRows(list));
+}
+
+void TstResults::sortKeepsIndexesAndAppendsLaterRows()
+{
+    ResultBuffer buffer;
+    ResultListModel list;
+    serverTurn(buffer, list, "h:1"_ba, {{"c"_ba, "1"_ba}, {"a"_ba, "1"_ba}, {"b"_ba, "1"_ba}});
+    // A view's focus sits on "c"; it must follow the row, not stay on the position.
+    const QPersistentModelIndex focus = list.index(0, ResultListModel::UserColumn);
+
+    list.sortColumnClicked(ResultListModel::FilenameColumn);
+    QCOMPARE(column(list, 0), (QByteArrayList{"a"_ba, "b"_ba, "c"_ba}));
+    QCOMPARE(focus.row(), 2);
+    QCOMPARE(focus.column(), int(ResultListModel::UserColumn));
+    QVERIFY(keyIndexMatchesRows(list));
+
+    // The list does not stay sorted.
+    serverTurn(buffer, list, "h:1"_ba, {{"0"_ba, "1"_ba}, {"aa"_ba, "1"_ba}});
+    QCOMPARE(column(list, 0), (QByteArrayList{"a"_ba, "b"_ba, "c"_ba, "0"_ba, "aa"_ba}));
+    QVERIFY(keyIndexMatchesRows(list));
+    // And a removal after the sort still removes the row the key names.
+    QVERIFY(list.clearRow(list.rowOfKey("\"b\" 1"_ba)));
+    QCOMPARE(column(list, 0), (QByteArrayList{"a"_ba, "c"_ba, "0"_ba, "aa"_ba}));
+    QVERIFY(keyIndexMatchesRows(list));
+}
+
+void TstResults::modelStaysConsistent()
+{
+    ResultBuffer buffer;
+    ResultListModel list;
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+
+    QList<Answer> answers;
+    for (int i = 0; i < 50; ++i)
+        answers.append({"C:\\dir\\file" + QByteArray::number((i * 37) % 50) + ".mp3",
+                        QByteArray::number(100 + i % 7), "user" + QByteArray::number(i % 5)});
+    serverTurn(buffer, list, "h:1"_ba, answers);
+    QCOMPARE(list.rowCount(), 50);
+    // One insertion per move, not one per row.
+    QCOMPARE(inserted.size(), 1);
+    // A move with nothing new inserts nothing.
+    serverTurn(buffer, list, "h:2"_ba, answers.mid(0, 10));
+    QCOMPARE(inserted.size(), 1);
+
+    const QPersistentModelIndex held = list.index(10, 3);
+    for (int c = 0; c < ResultListModel::ColumnCount; ++c) {
+        list.sortColumnClicked(c);
+        list.sortColumnClicked(c);
+    }
+    QVERIFY(held.isValid());
+    serverTurn(buffer, list, "h:3"_ba, {{"new"_ba, "1"_ba}});
+    QVERIFY(list.clearRow(0));
+    QVERIFY(list.clearRow(list.rowCount() - 1));
+    list.sort(ResultListModel::TimeColumn, Qt::DescendingOrder);
+    list.sort(-1);
+    list.sort(ResultListModel::ColumnCount);
+    QCOMPARE(list.rowCount(), 49);
+    QVERIFY(keyIndexMatchesRows(list));
+    list.clearAll();
+    QVERIFY(!held.isValid());
+    QCOMPARE(list.rowCount(), 0);
+    list.sortColumnClicked(ResultListModel::FilenameColumn);
+
+    // Out-of-range requests are answered with nothing rather than touching memory.
+    QCOMPARE(list.text(0, 0), QByteArray());
+    QCOMPARE(list.text(-1, 0), QByteArray());
+    QCOMPARE(list.keyAt(5), QByteArray());
+    QCOMPARE(list.headerData(ResultListModel::OnServerColumn, Qt::Horizontal).toString(),
+             u"On Server"_s);
+    QVERIFY(!list.headerData(ResultListModel::ColumnCount, Qt::Horizontal).isValid());
+}
+
+void TstResults::clearSelectedAndCopyFilename_data()
+{
+    QTest::addColumn<QByteArray>("selected"); // empty: no row selected
+    QTest::addColumn<QByteArrayList>("left");
+    QTest::addColumn<QString>("clipboard");
+    QTest::newRow("no selection") << QByteArray() << QByteArrayList{"two"_ba, "three"_ba, "one"_ba}
+                                  << u"untouched"_s;
+    QTest::newRow("first row") << "two"_ba << QByteArrayList{"three"_ba, "one"_ba} << u"two"_s;
+    QTest::newRow("moved row") << "one"_ba << QByteArrayList{"two"_ba, "three"_ba} << u"one"_s;
+}
+
+void TstResults::clearSelectedAndCopyFilename()
+{
+    QFETCH(QByteArray, selected);
+    QFETCH(QByteArrayList, left);
+    QFETCH(QString, clipboard);
+    ResultBuffer buffer;
+    ResultListModel list;
+    serverTurn(buffer, list, "h:1"_ba,
+               {{"C:\\one"_ba, "1"_ba}, {"C:\\two"_ba, "1"_ba}, {"C:\\three"_ba, "1"_ba}});
+    ResultView view(list);
+    // Sorted first, so that a selection made afterwards names rows that have moved.
+    list.sortColumnClicked(ResultListModel::FilenameColumn);
+    list.sortColumnClicked(ResultListModel::FilenameColumn);
+    QCOMPARE(column(list, 0), (QByteArrayList{"two"_ba, "three"_ba, "one"_ba}));
+    if (!selected.isEmpty())
+        view.setCurrentIndex(list.index(list.rowOfKey("\"C:\\" + selected + "\" 1"), 2));
+    QCOMPARE(view.selectedRow() >= 0, !selected.isEmpty());
+
+    QApplication::clipboard()->setText(u"untouched"_s);
+    view.copyFilename();
+    QCOMPARE(QApplication::clipboard()->text(), clipboard);
+
+    view.clearSelected();
+    QCOMPARE(column(list, 0), left);
+    QVERIFY(keyIndexMatchesRows(list));
+}
+
+void TstResults::tsvRowKeepsItsLineFormat()
+{
+    ResultBuffer buffer;
+    ResultListModel list;
+    serverTurn(buffer, list, "h:1"_ba, {{"C:\\a\tb.mp3"_ba, "2048"_ba, "n\r\nk"_ba}});
+    QCOMPARE(list.tsvHeader(),
+             "Filename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn Server\tKey"_ba);
+    QCOMPARE(list.tsvRow(0),
+             "a b.mp3\t2 kb\t128\t44100\t04:05\tn  k\tCable\th:1\t\"C:\\a b.mp3\" 2048"_ba);
+    QCOMPARE(list.tsvRow(1), QByteArray());
+}
+
+QTEST_MAIN(TstResults)
+#include "tst_results.moc"
