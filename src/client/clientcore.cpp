@@ -39,6 +39,9 @@ ClientCore::ClientCore(const QString& appdir, QObject* parent)
 {
     connect(m_driver.get(), &SearchDriver::searchTextUsed, this,
             [this](const QByteArray& text) { setsearchhistory(text); });
+    // The progress window shows only the system's short error status; the log says why.
+    connect(m_directory.get(), &ServerDirectory::downloadFailed, this,
+            [this](const QByteArray& message) { m_log->addtomsgs(MessageLog::Error, message); });
 }
 
 // The driver goes first: it holds pointers to everything else.

@@ -9,6 +9,8 @@
 namespace {
 
 const QByteArray kErrorStatus = QByteArrayLiteral("Error while connecting..");
+const QByteArray kNoDirectory =
+    QByteArrayLiteral("No server directory is configured: set directoryhost in [CFG] of TRW.ini");
 
 // The next blank-separated field of `rest`; `rest` moves past the blank. A missing field
 // is empty, and two blanks in a row give an empty field between them.
@@ -98,9 +100,13 @@ void ServerDirectory::downloadlist()
     m_dots = 0;
 
     if (m_host.isEmpty()) {
-        // Nothing is contacted and the list the user has stays as it is.
-        Q_EMIT downloadFailed(QByteArrayLiteral("No server directory is configured: set "
-                                                "directoryhost in [CFG] of TRW.ini"));
+        // Nothing is contacted and the list the user has stays as it is; the progress
+        // window says why for a moment, as it does for a failed connection.
+        m_stage = Stage::ShowingError;
+        if (!setStatus(kNoDirectory, run)) return;
+        Q_EMIT progressShown(progressCaption());
+        if (run != m_run) return;
+        fail(kNoDirectory, kNoDirectory);
         return;
     }
 
@@ -139,7 +145,8 @@ void ServerDirectory::onDataArrival(const QByteArray& data)
     if (data.size() > maxResponseBytes - serverlistbuffer.size()) {
         m_napigator->DisConnect();
         fail("The server directory sent more than " + QByteArray::number(maxResponseBytes) +
-             " bytes; this is no server list");
+                 " bytes; this is no server list",
+             kErrorStatus);
         return;
     }
     const quint64 run = m_run;
@@ -177,15 +184,16 @@ void ServerDirectory::onError(qint32 num, const QByteArray& desc)
     if (m_stage != Stage::Connecting && m_stage != Stage::Receiving) return;
     m_napigator->DisConnect();
     fail("Could not download the server list from " + m_host + ": " + QByteArray::number(num) +
-         ' ' + desc);
+             ' ' + desc,
+         kErrorStatus);
 }
 
-void ServerDirectory::fail(const QByteArray& message)
+void ServerDirectory::fail(const QByteArray& message, const QByteArray& status)
 {
     const quint64 run = m_run;
     m_stage = Stage::ShowingError;
     serverlistbuffer.clear();
-    if (!setStatus(kErrorStatus, run)) return;
+    if (m_status != status && !setStatus(status, run)) return;
     Q_EMIT downloadFailed(message);
     if (run != m_run) return;
     // The error stays readable for a moment; a download started or cancelled meanwhile

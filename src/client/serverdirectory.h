@@ -49,7 +49,10 @@ public:
     bool isProgressVisible() const { return m_stage != Stage::Idle; }
     QByteArray status() const { return m_status; }
     // Title strip of the progress window, and caption of the frame around the list.
-    QByteArray progressCaption() const { return m_host + " - serverlist"; }
+    QByteArray progressCaption() const
+    {
+        return m_host.isEmpty() ? QByteArrayLiteral("Serverlist") : m_host + " - serverlist";
+    }
     static QByteArray frameCaption(const QByteArray& host) { return host + " - Serverlist"; }
 
     socks5* napigator() const { return m_napigator; }
@@ -70,7 +73,8 @@ Q_SIGNALS:
     // A response was received whole and parsed into the list.
     void listDownloaded(int rows);
     // Not configured, a connection failure or an oversized response; `message` says which
-    // for the message log. The progress window shows the system's own error status.
+    // for the message log. The progress window shows the system's own error status, or
+    // the same message when no directory is configured.
     void downloadFailed(const QByteArray& message);
 
 private:
@@ -86,8 +90,8 @@ private:
     void onDataArrival(const QByteArray& data);
     void onClose();
     void onError(qint32 num, const QByteArray& desc);
-    // Shows the error for errorDisplaySeconds, then closes the progress window.
-    void fail(const QByteArray& message);
+    // Shows `status` for errorDisplaySeconds, then closes the progress window.
+    void fail(const QByteArray& message, const QByteArray& status);
     void closeProgress();
     // False when a receiver started, cancelled or restarted a download meanwhile.
     bool setStatus(const QByteArray& status, quint64 run);

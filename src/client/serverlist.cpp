@@ -59,10 +59,15 @@ bool ServerList::savelist(const QString& fileName)
 {
     QSaveFile file(fileName);
     const QByteArray bytes = serverListBytes(m_rows);
-    const bool ok =
-        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    // Unbuffered, so that a short write (disk full, file size limit) shows in write()
+    // itself: buffered, it would be lost in the flush of commit(), which then replaces
+    // the old file with a cut one and still reports success.
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                    file.write(bytes) == bytes.size() && file.commit();
     if (ok) return true;
-    const QString reason = file.errorString();
+    QString reason = file.errorString();
+    if (reason.isEmpty()) reason = QStringLiteral("Unknown error");
+    // An unfinished file is discarded, leaving the old one in place.
     file.cancelWriting();
     Q_EMIT saveFailed("Could not save " + QFile::encodeName(fileName) + ": " + reason.toLatin1());
     return false;

@@ -39,11 +39,19 @@ bool writeDownloadInfo(const QString& path, const DownloadInfo& info, QString* e
 {
     QSaveFile file(path);
     const QByteArray bytes = downloadInfoBytes(info);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
+    // Unbuffered, so that a short write (disk full, file size limit) shows in write()
+    // itself: buffered, it would be lost in the flush of commit(), which then replaces
+    // the old file with a cut one and still reports success.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+        file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error) {
+        *error = file.errorString();
+        if (error->isEmpty()) *error = QStringLiteral("Unknown error");
     }
-    return true;
+    // An unfinished file is discarded, leaving the old one in place.
+    file.cancelWriting();
+    return false;
 }
 
 bool fileexists(const QString& path)

@@ -5,7 +5,44 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Lowers the largest file this process may write, so that any write past `bytes` fails
+// with EFBIG the way a full disk would. Root is bound by it too.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        if (m_ok) {
+            rlimit lowered = m_old;
+            lowered.rlim_cur = bytes;
+            m_ok = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+        }
+    }
+    ~FileSizeLimit()
+    {
+        if (m_ok) ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    bool m_ok = false;
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
 
 class TstInfoFile : public QObject
 {
@@ -93,6 +130,34 @@ private Q_SLOTS:
         QVERIFY(!writeDownloadInfo(blocked, sample(), &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(QFileInfo(blocked + u"/inner"_s).isDir());
+    }
+
+    void writeCutShortKeepsOldFile()
+    {
+        // The disk fills up (here: the file size limit) halfway through the new file. The
+        // write must fail, and the complete old file must stay in place of a cut one.
+        const QString path = m_dir.filePath(u"cut.TRW"_s);
+        QVERIFY(writeDownloadInfo(path, sample()));
+        const QByteArray oldBytes = readAll(path);
+
+        DownloadInfo next = sample();
+        next.fileKey = "\"" + QByteArray(3000, 'n') + "\" 1";
+        bool written = true;
+        QString error;
+        {
+            FileSizeLimit limit(256);
+            QVERIFY(limit.ok());
+            written = writeDownloadInfo(path, next, &error);
+        }
+        QVERIFY(!written);
+        QVERIFY2(!error.isEmpty(), "a failed write must say why");
+        QCOMPARE(readAll(path), oldBytes);
+        QCOMPARE(QDir(m_dir.path()).entryList({u"cut*"_s}, QDir::Files | QDir::Hidden),
+                 QStringList{u"cut.TRW"_s});
+
+        // With room again the same write goes through.
+        QVERIFY(writeDownloadInfo(path, next));
+        QCOMPARE(readAll(path), downloadInfoBytes(next));
     }
 
     void reads_data()
