@@ -28,8 +28,12 @@ struct FoldTable
 // One row's folded text, as a slice of the block all folded texts of a sort share:
 // folding once up front and keeping the texts side by side makes each comparison a
 // memcmp over memory that is already close by.
+// The first eight folded bytes ride along as one big-endian number (zero-padded, which
+// orders a shorter text first, as memcmp does), so most comparisons never leave the item
+// array; only texts that share those bytes are compared in the block.
 struct SortItem
 {
+    quint64 prefix;
     qsizetype offset;
     qsizetype size;
     int row;
@@ -40,6 +44,7 @@ struct FoldedLess
     const char* block;
     bool operator()(const SortItem& a, const SortItem& b) const
     {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
         const int c =
             std::memcmp(block + a.offset, block + b.offset, size_t(std::min(a.size, b.size)));
         return c != 0 ? c < 0 : a.size < b.size;
@@ -168,9 +173,15 @@ void ResultListModel::sort(int column, Qt::SortOrder order)
     qsizetype offset = 0;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const QByteArray& text = m_rows[i].columns[size_t(column)];
-        for (const char c : text)
-            out[offset++] = char(table.lower[static_cast<unsigned char>(c)]);
-        items.push_back({offset - text.size(), text.size(), int(i)});
+        quint64 prefix = 0;
+        qsizetype n = 0;
+        for (const char c : text) {
+            const unsigned char folded = table.lower[static_cast<unsigned char>(c)];
+            out[offset++] = char(folded);
+            if (n++ < 8) prefix = (prefix << 8) | folded;
+        }
+        if (n < 8) prefix <<= 8 * (8 - n);
+        items.push_back({prefix, offset - text.size(), text.size(), int(i)});
     }
     const FoldedLess less{block.constData()};
     if (order == Qt::AscendingOrder)
