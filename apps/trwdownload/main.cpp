@@ -120,10 +120,13 @@ int main(int argc, char** argv)
     }
 
     // `loadfilename`, before the event loop runs, so no dialog opens inside a handler.
+    // Qt's own dialog: it matches "*.trw" without regard to letter case, so the ".TRW"
+    // files the search client writes are offered; native dialogs may match exactly.
     if (path.isEmpty()) {
         const QStringList chosen = QFileDialog::getOpenFileNames(
             nullptr, QString::fromLatin1(kLoadFilenameTitle),
-            QCoreApplication::applicationDirPath(), QString::fromLatin1(kLoadFilenameFilter));
+            QCoreApplication::applicationDirPath(), QString::fromLatin1(kLoadFilenameFilter),
+            nullptr, QFileDialog::DontUseNativeDialog);
         bool several = false;
         path = loadfilenameChoice(chosen, &several);
         if (several)

@@ -1,5 +1,7 @@
 #include "enginesession.h"
 
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -295,14 +297,16 @@ bool EngineSession::decideLocalFile()
         failStartup(13, QStringLiteral("Type mismatch"));
         return false;
     }
-    const qint64 size = qint64(expected);
-    if (length == size) {
+    // Compared as numbers of any size: a size text past what qint64 holds still counts
+    // as bigger than the local file.
+    const double size = std::floor(expected);
+    if (double(length) == size) {
         addtostat(
             QByteArrayLiteral("File already exists - But have the same Size - Cancel Download!"));
         setOutcome(Outcome::Failed);
         return false;
     }
-    if (length > size) {
+    if (double(length) > size) {
         addtostat(
             QByteArrayLiteral("File already exists - Local File is Bigger - Cancel Download!"));
         setOutcome(Outcome::Failed);
@@ -659,7 +663,7 @@ void EngineSession::onProgressTick()
     in.allsec = ++m_allsec;
     in.value = m_progressValue;
     in.maximum = m_progressMaximum;
-    in.displayName = DisplayName(m_FullFilename);
+    in.displayName = confinedLocalName(m_FullFilename); // the local file's own name
     m_display = ProgressTick(in);
     if (m_display.icon >= 0) m_iconIndex = m_display.icon;
     m_caption = m_display.caption;

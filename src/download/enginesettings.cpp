@@ -1,5 +1,7 @@
 #include "enginesettings.h"
 
+#include <cmath>
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -21,6 +23,8 @@ double SettingNumber(const QByteArray& text, bool* ok)
     const QByteArray t = text.trimmed();
     bool good = false;
     const double v = t.isEmpty() ? 0.0 : t.toDouble(&good);
+    // "inf" and "nan" are no numbers a setting or a size can hold.
+    good = good && std::isfinite(v);
     if (ok) *ok = good;
     return good ? v : 0.0;
 }

@@ -38,7 +38,7 @@ struct SettingsError
 SettingsError ReadEngineSettings(const QString& iniFile, EngineSettings& out);
 
 // A setting compared with a number the way the engine compares it: the text read as a
-// number. `ok` is false when it is not one.
+// number. `ok` is false when it is not one ("inf" and "nan" included).
 double SettingNumber(const QByteArray& text, bool* ok);
 
 // The boolean text of `autowrap`: true/false in any letter case, or a number (0 false).

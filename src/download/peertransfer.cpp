@@ -73,6 +73,8 @@ qint64 PeerTransfer::takeKbs()
 
 void PeerTransfer::closeFile()
 {
+    if (m_state != State::Aborted) m_state = State::Ended;
+    m_pending.clear();
     if (m_file.isOpen()) m_file.close();
 }
 
@@ -82,6 +84,7 @@ void PeerTransfer::feed(const QByteArray& bytes)
     switch (m_state) {
     case State::Aborted:
     case State::Refused:
+    case State::Ended:
         return;
     case State::Receiving:
         // The common case: the arrival is file data and goes straight to disk.
@@ -140,6 +143,7 @@ void PeerTransfer::process()
         case State::Accepting:
         case State::Refused:
         case State::Aborted:
+        case State::Ended:
             progress = false;
             break;
         }
@@ -208,6 +212,15 @@ bool PeerTransfer::processOutgoingReply()
 
 bool PeerTransfer::processIncomingControl()
 {
+    const QByteArray& nick = m_setup.peerNick;
+    // A nick may begin with "SEND" or "GET": what reads as the start of the header wins,
+    // unless an arrival ended exactly with the control word.
+    if (!nick.isEmpty()) {
+        const QByteArray headerStart = nick + " \"";
+        if (m_pending.startsWith(headerStart)) return takeIncomingHeader();
+        if (m_pending != kSend && m_pending != kGet && couldBecome(m_pending, headerStart))
+            return false;
+    }
     if (m_pending.startsWith(kSend)) {
         m_pending.remove(0, kSend.size());
         Q_EMIT sendBytes(m_setup.resumebyte >= 0 ? QByteArray::number(m_setup.resumebyte)
@@ -222,7 +235,6 @@ bool PeerTransfer::processIncomingControl()
         if (alive) Q_EMIT illegalRequest();
         return false;
     }
-    const QByteArray& nick = m_setup.peerNick;
     if (!nick.isEmpty() && m_pending.startsWith(nick)) return takeIncomingHeader();
     if (couldBecome(m_pending, kSend) || couldBecome(m_pending, kGet) ||
         couldBecome(m_pending, nick))

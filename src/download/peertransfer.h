@@ -36,6 +36,7 @@ public:
         Accepted,      // incoming: "1" sent; "SEND", "GET" or the header come next
         Receiving,     // file data
         Aborted,       // wrong offset or unusable reply: nothing more is written
+        Ended,         // the owner ended the exchange: nothing more is sent, opened or written
     };
 
     struct Setup
@@ -64,7 +65,8 @@ public:
     void accepted();
     // Bytes as they arrived.
     void feed(const QByteArray& bytes);
-    // Closes the local file (end of transfer, abort, shutdown).
+    // Closes the local file and ends the exchange (end of transfer, abort, shutdown): a
+    // pause still running sends nothing afterwards and no file is opened again.
     void closeFile();
 
     State state() const { return m_state; }

@@ -2,6 +2,7 @@
 
 #include "unwrapster.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -76,6 +77,15 @@ void unwrapfr::centreOnScreen()
     QRect frame(QPoint(0, 0), size());
     frame.moveCenter(screen->availableGeometry().center());
     move(frame.topLeft());
+}
+
+void unwrapfr::closeEvent(QCloseEvent* event)
+{
+    if (m_unwrapster->isRunning()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 bool unwrapfr::expand(const QString& archivePath, const QString& saveFolder)

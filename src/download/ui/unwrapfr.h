@@ -26,6 +26,11 @@ public:
 
     Unwrapster& unwrapster() { return *m_unwrapster; }
 
+protected:
+    // Without a close box the window cannot be closed while it expands; a window
+    // manager's close request is refused as well.
+    void closeEvent(QCloseEvent* event) override;
+
 Q_SIGNALS:
     // The expansion ended (successfully or not) and the window has closed.
     void finished();

@@ -141,6 +141,8 @@ private Q_SLOTS:
     void serverAnswers();
     void queueLimitRerequests();
     void autoCloseDeletesInfoFile();
+    void startupFailuresExitOne_data();
+    void startupFailuresExitOne();
 };
 
 void tst_EngineE2e::outgoing_data()
@@ -494,6 +496,48 @@ void tst_EngineE2e::autoCloseDeletesInfoFile()
     QVERIFY(e.has("Download Complete"));
     QVERIFY(!QFile::exists(e.infoFile()));
     QCOMPARE(readFile(e.localFile()), pattern(2000));
+}
+
+void tst_EngineE2e::startupFailuresExitOne_data()
+{
+    QTest::addColumn<QByteArray>("cfg");
+    QTest::addColumn<bool>("infoFile");
+    QTest::addColumn<QByteArray>("message"); // on stderr; "%1" stands for the info file
+    QTest::newRow("info file missing")
+        << QByteArray() << false << QByteArray("Error starting up!: Error can not open \"%1\"!");
+    QTest::newRow("setting not a number")
+        << QByteArray("ontop2=high\r\n") << true
+        << QByteArray("Error 13: Error Loading TRW Download, ErrorMsg: Type mismatch");
+}
+
+// Without a window the start-up error box goes to stderr, and the exit status says the
+// download failed.
+void tst_EngineE2e::startupFailuresExitOne()
+{
+    QFETCH(QByteArray, cfg);
+    QFETCH(bool, infoFile);
+    QFETCH(QByteArray, message);
+    QTemporaryDir dir;
+    const QString info = dir.filePath(QStringLiteral("x.TRW"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("TRW.ini")),
+                      "[CFG]\r\ntname=me\r\ntpass=pw\r\nsavepath=" + dir.path().toLocal8Bit() +
+                          "\r\n" + cfg));
+    if (infoFile)
+        QVERIFY(writeFile(info, "[TRW Download]\r\nfilename=\"" + kRemote +
+                                    "\" 5000\r\nuser=sharer\r\nserver=127.0.0.1:" +
+                                    QByteArray::number(closedPort()) + "\r\n"));
+    QProcess p;
+    p.start(qEnvironmentVariable("TRW_DOWNLOAD_BIN"),
+            {QStringLiteral("--home"), dir.path(), QStringLiteral("--headless"),
+             QLatin1Char('"') + info + QLatin1Char('"')});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(err.contains(message.replace("%1", info.toLocal8Bit())), err.constData());
+    const QByteArray out = p.readAllStandardOutput();
+    QVERIFY(out.startsWith(QByteArray(50, '*') + "\nTRW DownloadEngine\nBuild 0004\n"));
+    QVERIFY(!out.contains("Connecting Napster-Server"));
 }
 
 QTEST_GUILESS_MAIN(tst_EngineE2e)

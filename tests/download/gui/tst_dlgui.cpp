@@ -323,6 +323,9 @@ void TestDlGui::startupErrorBoxHoldsTheEnd()
         (box = rig.form->findChild<QMessageBox*>(QStringLiteral("startupErrorBox"))), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 5000);
     QCOMPARE(box->icon(), QMessageBox::Critical);
+    QCOMPARE(box->text(),
+             QStringLiteral("Error can not open \"") + rig.infoFile + QStringLiteral("\"!"));
+    QCOMPARE(box->windowTitle(), QStringLiteral("Error starting up!"));
     // The session asked to end, but the message stays readable until it is dismissed.
     QCOMPARE(ended.count(), 0);
     box->button(QMessageBox::Ok)->click();

@@ -130,6 +130,9 @@ private Q_SLOTS:
     void badPeerInput();
     void controlTextsInsideDataAreData();
     void getOnIncomingIsRefused();
+    void nickLikeControlWord_data();
+    void nickLikeControlWord();
+    void endedExchangeStaysQuiet();
 
     // --- progress tick and settings ---
     void progressTick_data();
@@ -148,6 +151,8 @@ private Q_SLOTS:
     void progressAndAutoClose_data();
     void progressAndAutoClose();
     void listenerRefusesPeerDuringOutgoing();
+    void emptyFileVerdict_data();
+    void emptyFileVerdict();
 };
 
 // The reply "5000" + data cut into two arrivals at every place in its first bytes.
@@ -333,6 +338,81 @@ void tst_EngineSession::getOnIncomingIsRefused()
     QCOMPARE(h.illegal, 1);
     h.t->feed("sharer \"C:\\MP3\\Song.mp3\" 5000abc");
     QVERIFY(!QFile::exists(h.path()));
+}
+
+void tst_EngineSession::nickLikeControlWord_data()
+{
+    QTest::addColumn<QByteArray>("nick");
+    QTest::addColumn<QByteArrayList>("arrivals"); // "<data>" stands for the file's bytes
+    QTest::addColumn<bool>("refused");
+    const QByteArray getter = "GETTER \"C:\\MP3\\Song.mp3\" 5000";
+    const QByteArray sender = "SENDER \"C:\\MP3\\Song.mp3\" 5000";
+    QTest::newRow("GET nick, header alone")
+        << QByteArray("GETTER") << QByteArrayList{"SEND", getter, "<data>"} << false;
+    QTest::newRow("GET nick, header cut inside the nick")
+        << QByteArray("GETTER") << QByteArrayList{"SEND", "GETT", getter.mid(4), "<data>"} << false;
+    QTest::newRow("SEND nick, all in one")
+        << QByteArray("SENDER") << QByteArrayList{"SEND" + sender + "<data>"} << false;
+    QTest::newRow("SEND nick, header cut after SENDE")
+        << QByteArray("SENDER") << QByteArrayList{"SEND", "SENDE", sender.mid(5), "<data>"}
+        << false;
+    QTest::newRow("SEND nick, cut inside the nick after SEND")
+        << QByteArray("SENDER") << QByteArrayList{"SENDSEN", sender.mid(3) + "<data>"} << false;
+    QTest::newRow("GET nick, a lone GET is still refused")
+        << QByteArray("GETTER") << QByteArrayList{"GET"} << true;
+}
+
+// A peer whose nick begins with a control word still gets its header read as one.
+void tst_EngineSession::nickLikeControlWord()
+{
+    QFETCH(QByteArray, nick);
+    QFETCH(QByteArrayList, arrivals);
+    QFETCH(bool, refused);
+    const QByteArray data = pattern(5000);
+    Harness h(PeerTransfer::Direction::Incoming);
+    h.setup.peerNick = nick;
+    QVERIFY(h.acceptedAndGreeted());
+    for (QByteArray a : arrivals)
+        h.t->feed(a.replace("<data>", data));
+    if (refused) {
+        QCOMPARE(h.sent, QByteArray("1ILLEGAL REQUEST"));
+        QCOMPARE(h.illegal, 1);
+        return;
+    }
+    QVERIFY(!h.log.contains("Internal Error!"));
+    QCOMPARE(h.sent, QByteArray("10"));
+    QCOMPARE(h.illegal, 0);
+    QVERIFY(h.complete());
+    h.t->closeFile();
+    QCOMPARE(readFile(h.path()), data);
+}
+
+// Once the owner ended the exchange (the peer closed during a pause), the pause sends
+// nothing, and no local file is created or left open.
+void tst_EngineSession::endedExchangeStaysQuiet()
+{
+    for (bool incoming : {false, true}) {
+        Harness h(incoming ? PeerTransfer::Direction::Incoming : PeerTransfer::Direction::Outgoing);
+        h.create();
+        h.t->requestPause = 20ms;
+        h.t->acceptPause = 20ms;
+        QSignalSpy shown(h.t.get(), &PeerTransfer::localPathShown);
+        if (incoming) {
+            h.t->accepted();
+        } else {
+            h.t->connected();
+            h.t->feed("1");
+            QCOMPARE(h.sent, QByteArray("GET"));
+        }
+        h.t->closeFile();
+        QSignalSpy sends(h.t.get(), &PeerTransfer::sendBytes);
+        QVERIFY(!sends.wait(200));
+        h.t->feed(incoming ? "SENDsharer \"C:\\MP3\\Song.mp3\" 5000abc" : "5000abc");
+        QCOMPARE(h.sent, QByteArray(incoming ? "" : "GET"));
+        QCOMPARE(shown.size(), 0);
+        QCOMPARE(h.t->state(), PeerTransfer::State::Ended);
+        QVERIFY(!QFile::exists(h.path()));
+    }
 }
 
 void tst_EngineSession::progressTick_data()
@@ -650,10 +730,15 @@ void tst_EngineSession::progressAndAutoClose_data()
 {
     QTest::addColumn<int>("check");
     QTest::addColumn<bool>("wrapster");
-    QTest::newRow("box unchecked") << 0 << false;
-    QTest::newRow("box greyed") << 2 << false;
-    QTest::newRow("box checked") << 1 << false;
-    QTest::newRow("box checked, wrapster") << 1 << true;
+    QTest::addColumn<QByteArray>("remote");
+    const QByteArray remote = "C:\\MP3\\Song.mp3";
+    QTest::newRow("box unchecked") << 0 << false << remote;
+    QTest::newRow("box greyed") << 2 << false << remote;
+    QTest::newRow("box checked") << 1 << false << remote;
+    QTest::newRow("box checked, wrapster") << 1 << true << remote;
+    // The caption names the local file, which the '/' cut shorter than the display name.
+    QTest::newRow("box unchecked, slash in the remote name")
+        << 0 << false << QByteArray("C:\\MP3\\sub/Song.mp3");
 }
 
 // The tick's figures at the end, and what the end does with the box and the archive mark.
@@ -661,6 +746,7 @@ void tst_EngineSession::progressAndAutoClose()
 {
     QFETCH(int, check);
     QFETCH(bool, wrapster);
+    QFETCH(QByteArray, remote);
     SharingPeer peer;
     peer.content = pattern(3000);
     if (wrapster) peer.content.replace(10, 8, "wrapster").replace(18, 2, QByteArray(2, '\0'));
@@ -668,7 +754,7 @@ void tst_EngineSession::progressAndAutoClose()
     NapServer server;
     NapServer::SharedFile f;
     f.nick = "sharer";
-    f.path = "C:\\MP3\\Song.mp3";
+    f.path = remote;
     f.size = 3000;
     f.dataPort = peer.port();
     server.files << f;
@@ -751,6 +837,49 @@ void tst_EngineSession::listenerRefusesPeerDuringOutgoing()
     QTRY_VERIFY_WITH_TIMEOUT(r.lines.contains("Illegal Connection from: 127.0.0.1"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(intruder.state(), QAbstractSocket::UnconnectedState, 5000);
     QVERIFY(!r.lines.contains("Accepting Connection from Client! (127.0.0.1)"));
+}
+
+void tst_EngineSession::emptyFileVerdict_data()
+{
+    QTest::addColumn<bool>("incoming");
+    QTest::addColumn<QByteArray>("verdict");
+    // Outgoing, the size alone moves only the maximum, so 0 of 1 is not complete; the
+    // incoming header sets both.
+    QTest::newRow("outgoing") << false << QByteArray("Transfer Error!");
+    QTest::newRow("incoming") << true << QByteArray("Download Complete");
+}
+
+// A file of zero bytes, judged by the progress bar alone.
+void tst_EngineSession::emptyFileVerdict()
+{
+    QFETCH(bool, incoming);
+    QFETCH(QByteArray, verdict);
+    SharingPeer peer;
+    peer.patternSize = 0;
+    QVERIFY(peer.listen());
+    NapServer server;
+    NapServer::SharedFile f;
+    f.nick = "sharer";
+    f.path = "C:\\MP3\\Song.mp3";
+    f.size = 0;
+    f.dataPort = incoming ? 0 : peer.port();
+    server.files << f;
+    QVERIFY(server.listen());
+    SessionRig r;
+    r.cfg = "tname=me\ntpass=pw\nuseproxy=0\n";
+    QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(server.port()), f.path, 0));
+    QSignalSpy ends(&r.session, &EngineSession::finished);
+    r.session.start();
+    if (incoming) {
+        QTRY_VERIFY_WITH_TIMEOUT(r.lines.contains("Waiting for Connection from: 127.0.0.1"), 5000);
+        peer.connectTo(r.session.listeningPort());
+    }
+    QVERIFY(ends.wait(10000));
+    QVERIFY2(r.lines.contains(verdict), r.session.log().constData());
+    QCOMPARE(ends.first().first().toBool(), incoming);
+    QCOMPARE(r.session.command1Text(), QStringLiteral("Close"));
+    QCOMPARE(readFile(QDir(r.saveDir()).filePath(QStringLiteral("Song.mp3"))), QByteArray());
+    QVERIFY(QFile::exists(r.infoFile()));
 }
 
 QTEST_GUILESS_MAIN(tst_EngineSession)

@@ -105,6 +105,29 @@ private Q_SLOTS:
         QVERIFY(done.wait(10000));
     }
 
+    // No close box, and a close request from outside does not interrupt the expansion.
+    void closeRequestWhileExpandingIsRefused()
+    {
+        UnwrapPool pool;
+        const QByteArray data(20000, 'c');
+        const QString path = writeArchive(u"busy.wrp"_s, archive("busy.txt"_ba, data));
+        unwrapfr* w = pool.expand(path, m_dir.path());
+        QVERIFY(w);
+        QSignalSpy done(w, &unwrapfr::finished);
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        // A pool request meanwhile does not take the busy window.
+        unwrapfr* other = pool.expand(path, m_dir.path());
+        QCOMPARE(other, pool.window(1));
+        QSignalSpy otherDone(other, &unwrapfr::finished);
+        QVERIFY(done.wait(10000));
+        QVERIFY(!w->isVisible());
+        QFile out(m_dir.filePath(u"busy/busy.txt"_s));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.size(), qint64(data.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(otherDone.count(), 1, 10000);
+    }
+
     void failedExpansionStillCloses()
     {
         UnwrapPool pool;
