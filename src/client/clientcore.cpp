@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -22,18 +23,14 @@ namespace {
 constexpr qsizetype kMaxReadmeLine = 4096;
 constexpr int kMaxReadmeLines = 10000;
 
-}  // namespace
+} // namespace
 
 ClientCore::ClientCore(const QString& appdir, QObject* parent)
-    : QObject(parent),
-      m_appdir(appdir),
-      m_config(ConfigStore::defaults()),
-      m_trw1(std::make_unique<trw>()),
-      m_log(std::make_unique<MessageLog>()),
+    : QObject(parent), m_appdir(appdir), m_config(ConfigStore::defaults()),
+      m_trw1(std::make_unique<trw>()), m_log(std::make_unique<MessageLog>()),
       m_servers(std::make_unique<ServerList>()),
       m_directory(std::make_unique<ServerDirectory>(m_servers.get())),
-      m_buffer(std::make_unique<ResultBuffer>()),
-      m_results(std::make_unique<ResultListModel>()),
+      m_buffer(std::make_unique<ResultBuffer>()), m_results(std::make_unique<ResultListModel>()),
       m_driver(std::make_unique<SearchDriver>(m_trw1.get(), m_servers.get(), m_buffer.get(),
                                               m_results.get(), m_log.get()))
 {
@@ -55,6 +52,9 @@ void ClientCore::load()
 {
     ProbeDecimalSeparator();
     m_config = ConfigStore::load(m_appdir);
+    // SOCKS5 is offered only behind a firewall: a file that says otherwise must not send
+    // the windowless search through a proxy the options page would show as off.
+    if (!m_config.useproxy) m_config.socksproxy = false;
     SearchDriver& d = *m_driver;
     d.setGlobalIgnore(m_config.globalignore);
     d.setNoMotd(m_config.nomotd);
@@ -89,8 +89,7 @@ bool ClientCore::savealltoini(const ConfigValues& values, int screenHeight)
 {
     m_config = values;
     const QString error = ConfigStore::save(m_appdir, values, screenHeight);
-    if (error.isEmpty())
-        return true;
+    if (error.isEmpty()) return true;
     m_log->addtomsgs(MessageLog::Error,
                      "Could not save TRW.ini, the old file is kept: " + error.toLocal8Bit());
     return false;
@@ -98,8 +97,7 @@ bool ClientCore::savealltoini(const ConfigValues& values, int screenHeight)
 
 void ClientCore::setsearchhistory(const QByteArray& text)
 {
-    if (::setsearchhistory(m_config.searchhistory, text))
-        Q_EMIT searchHistoryChanged();
+    if (::setsearchhistory(m_config.searchhistory, text)) Q_EMIT searchHistoryChanged();
 }
 
 QByteArrayList ClientCore::searchHistoryEntries() const
@@ -112,8 +110,7 @@ bool ClientCore::loadWordList(const QString& path, QByteArray* messageBoxText)
     QByteArrayList entries = m_driver->wordList();
     QByteArray box;
     const bool ok = loadTwl(path, *m_log, entries, &box);
-    if (messageBoxText)
-        *messageBoxText = box;
+    if (messageBoxText) *messageBoxText = box;
     if (ok) {
         m_driver->setWordList(entries);
         m_driver->refreshWordDisplay();
@@ -131,9 +128,10 @@ void ClientCore::writeStartupBanner()
 void ClientCore::showreadme()
 {
     const QString name = buildTextFileName();
-    QFile file(QDir::current().filePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    const QString path = QDir::current().filePath(name);
+    // A pipe or device of that name would stall the start or pour endless lines in.
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return;
     m_log->addtomsgs(MessageLog::Plain, "Listing " + name.toLatin1() + "...");
     for (int n = 0; n < kMaxReadmeLines && !file.atEnd(); ++n) {
         QByteArray line = file.readLine(kMaxReadmeLine);

@@ -43,7 +43,8 @@ public:
     // hands them back to Apply and savealltoini; the headless search uses these.
     ConfigValues& config() { return m_config; }
 
-    // The start-up steps that are not about windows: "TRW.ini" into config(), the
+    // The start-up steps that are not about windows: "TRW.ini" into config() (with
+    // SOCKS5 cleared when the firewall box is, as the options page shows it), the
     // search options and the global ignore words into the driver, "servers.ini" into
     // the server list.
     void load();

@@ -28,9 +28,10 @@ class IniReader
 public:
     explicit IniReader(const QString& path, bool usable) : m_path(path), m_usable(usable) {}
 
-    QByteArray text(QByteArrayView section, QByteArrayView key, const QByteArray& def) const
+    QByteArray text(QByteArrayView section, QByteArrayView key, const QByteArray& def,
+                    qsizetype valueArea = kIniValueArea) const
     {
-        return m_usable ? ReadIni(m_path, section, key, def) : def;
+        return m_usable ? ReadIni(m_path, section, key, def, valueArea) : def;
     }
 
     bool checkBox(QByteArrayView key, bool def) const
@@ -170,7 +171,9 @@ ConfigValues ConfigStore::load(const QString& appdir)
     v.proxyserver = ini.text(kCfg, "proxyserver", def.proxyserver);
     v.proxyport = ini.text(kCfg, "proxyport", def.proxyport);
     v.verstring = ini.text(kCfg, "verstring", def.verstring);
-    v.globalignore = ini.text(kCfg, "globalignore", def.globalignore);
+    // The ignore words grow with every "+"; cut at the classic value length, the last
+    // word would come back as a fragment that ignores far more than the user chose.
+    v.globalignore = ini.text(kCfg, "globalignore", def.globalignore, ConfigStore::kMaxFileBytes);
     v.nomotd = ini.checkBox("nomotd", def.nomotd);
     // Compared exactly; any other text (also "TRUE") leaves the box clear, as designed.
     v.autowrap = ini.text(kCfg, "autowrap", QByteArrayLiteral("true")) == "true";

@@ -21,8 +21,9 @@ public:
     static ConfigValues defaults();
 
     // Reads every key; a missing file, section or key, or an empty value gives that
-    // key's default. A check box that holds neither "0" nor "1", a list position outside
-    // its list and a column width that is not a sane number also give the default;
+    // key's default. Texts are cut at the classic 254 characters, except the global
+    // ignore words, which are read whole. A check box that holds neither "0" nor "1", a list
+    // position outside its list and a column width that is not a sane number also give the default;
     // `autowrap` takes only "true" and "false" and is clear for any other text. A window
     // value that is not a number, or a width or height below 1, stays empty. LastTAB
     // outside 0 to 2 gives 2. Numbers may carry a decimal fraction (older files store

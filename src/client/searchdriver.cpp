@@ -203,7 +203,10 @@ void SearchDriver::refreshWordDisplay()
     m_curword = m_wordindex < count ? m_words.at(m_wordindex) : QByteArray();
     m_nextword = m_wordindex + 1 < count ? m_words.at(m_wordindex + 1) : QByteArray();
     Q_EMIT wordDisplayChanged(m_curword, m_nextword);
-    setSearchBox(wordlistLabel + " < " + m_curword + " >", m_form.searchBoxEnabled);
+    // In the other methods the box holds the user's own text, which Enter would search:
+    // a list loaded while the panel stays open behind them must not overwrite it.
+    if (m_form.method == SearchOptions::WordlistSearch)
+        setSearchBox(wordlistLabel + " < " + m_curword + " >", m_form.searchBoxEnabled);
 }
 
 // --- splitting and clauses ---
@@ -291,6 +294,11 @@ bool SearchDriver::go()
 {
     if (serverCount() == 0 || m_words.isEmpty()) return false;
     if (!accountConfigured()) return false;
+
+    // The panel stays open when the method is changed behind it; only the word-list
+    // method searches the entries, so "Go" selects it rather than searching the last
+    // free text (or nothing) once per server.
+    if (m_form.method != SearchOptions::WordlistSearch) setMethod(SearchOptions::WordlistSearch);
 
     m_wordindex = 0;
     refreshWordDisplay();

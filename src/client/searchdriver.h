@@ -84,14 +84,15 @@ public:
     int wordindex() const { return m_wordindex; }
     QByteArray curword() const { return m_curword; }
     QByteArray nextword() const { return m_nextword; }
-    // Clamps wordindex, fills curword/nextword, writes the word-list text into the box.
+    // Clamps wordindex, fills curword/nextword and, while the word-list method is
+    // selected, writes the word-list text into the box.
     void refreshWordDisplay();
 
     // --- actions ---
     // Enter / "Start Search". Returns false when nothing started (empty box, no servers,
     // missing account data: the last raises accountMissing).
     bool start();
-    bool go(); // word-list "Go"
+    bool go(); // word-list "Go": selects the word-list method when another one is shown
     void stop();
     void next();
     void pause(); // pause or resume

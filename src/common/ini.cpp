@@ -7,8 +7,6 @@
 
 namespace {
 
-// The classic reader hands back at most this many characters of a value.
-constexpr qsizetype kValueArea = 254;
 // Lines are held up to this length; the rest of a longer line is ignored, so no input
 // can make the reader grow without bound.
 constexpr qsizetype kMaxLine = 64 * 1024;
@@ -140,7 +138,7 @@ QByteArray CutAtNul(const QByteArray& text)
 }
 
 QByteArray ReadIni(const QString& file, QByteArrayView section, QByteArrayView key,
-                   const QByteArray& def)
+                   const QByteArray& def, qsizetype valueArea)
 {
     const QByteArrayView wantedSection = trimWhite(section);
     const QByteArrayView wantedKey = trimWhite(key);
@@ -164,7 +162,7 @@ QByteArray ReadIni(const QString& file, QByteArrayView section, QByteArrayView k
             QByteArrayView value = line.value;
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                 value = value.sliced(1, value.size() - 2);
-            received = value.first(std::min(value.size(), kValueArea)).toByteArray();
+            received = value.first(std::clamp(valueArea, qsizetype(0), value.size())).toByteArray();
             found = true;
             return false;
         }

@@ -13,8 +13,11 @@
 // file, section or key, or an empty value, gives `def`; otherwise the value ends at its
 // first NUL and loses trailing blanks. Bytes are taken as they stand (single-byte text);
 // the file is read in chunks and only up to the key, and lines beyond 64 KiB are cut.
+// `valueArea` is the classic limit; a caller whose value may be longer and must not be
+// cut (a list of words) passes a larger one.
+inline constexpr qsizetype kIniValueArea = 254;
 QByteArray ReadIni(const QString& file, QByteArrayView section, QByteArrayView key,
-                   const QByteArray& def);
+                   const QByteArray& def, qsizetype valueArea = kIniValueArea);
 
 // The text up to its first NUL character, or the whole text when it has none.
 QByteArray CutAtNul(const QByteArray& text);

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -35,6 +36,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <cstdio>
 
 namespace {
 
@@ -133,6 +136,10 @@ QWidget* MainWindow::buildOptionsPage()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(holder);
+    // The tab pane draws the page's background and rounded border; an opaque scroll
+    // area would paint plain grey over both.
+    scroll->viewport()->setAutoFillBackground(false);
+    holder->setAutoFillBackground(false);
 
     connect(m_options, &OptionsFrame::saveAndApplyClicked, this, [this] {
         savealltoini();
@@ -244,12 +251,8 @@ void MainWindow::startup()
     driver.setMethod(0);
     driver.setOptions(config.maxresult, config.compare1, config.speed, config.compare2, config.br,
                       config.compare3, config.fre);
-    if (config.width && config.height)
-        resize(Twips::toPixelsX(*config.width, this), Twips::toPixelsY(*config.height, this));
-    if (config.left && config.top)
-        move(Twips::toPixelsX(*config.left, this), Twips::toPixelsY(*config.top, this));
+    applyStoredGeometry(config);
     m_loadedWindow = config;
-    m_loadedGeometry = geometry();
 
     m_search->refillHistory();
     applyOptions();
@@ -259,17 +262,65 @@ void MainWindow::startup()
 void MainWindow::shutdown()
 {
     if (m_shutdownDone) return;
-    m_shutdownDone = true;
+    // Called as the program quits, so nothing can be kept open any more.
+    if (!runShutdown()) std::fputs("Could not save TRW.ini, the old file is kept.\n", stderr);
+}
+
+// The steps of the shutdown; false when "TRW.ini" could not be written, so that the
+// window can stay and keep the values its controls hold.
+bool MainWindow::runShutdown()
+{
+    const QString title = m_title->title();
     m_title->setTitle(QStringLiteral("Shutting down TRW..."));
     Q_EMIT shuttingDown();
+    const bool trayShown = m_tray->isVisible();
     m_tray->hide();
-    savealltoini();
+    if (savealltoini() || m_closeWithoutSaving) {
+        m_shutdownDone = true;
+        return true;
+    }
+    m_title->setTitle(title);
+    if (trayShown) m_tray->show();
+    return false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    shutdown();
+    if (!m_shutdownDone && !runShutdown()) {
+        // Closing now would lose every setting made since the start without a word.
+        event->ignore();
+        if (isHidden() || isMinimized()) showNormal(); // out of the tray, to be asked
+        raise();
+        askCloseWithoutSaving();
+        return;
+    }
     QWidget::closeEvent(event);
+    // The last visible window ends the program by itself; one hidden in the tray does not.
+    QCoreApplication::quit();
+}
+
+void MainWindow::askCloseWithoutSaving()
+{
+    if (m_saveFailedBox) {
+        m_saveFailedBox->raise();
+        return;
+    }
+    m_saveFailedBox = new QMessageBox(
+        QMessageBox::Critical, QStringLiteral("Trawler"),
+        QStringLiteral("Could not save TRW.ini, the old file is kept; the Messages window "
+                       "says why.\r\n\r\nClose Trawler anyway? The settings made since the "
+                       "start are lost."),
+        QMessageBox::Yes | QMessageBox::No, this);
+    m_saveFailedBox->setObjectName(QStringLiteral("saveFailedBox"));
+    m_saveFailedBox->setDefaultButton(QMessageBox::No);
+    m_saveFailedBox->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_saveFailedBox, &QMessageBox::finished, this, [this](int button) {
+        if (button != QMessageBox::Yes) return;
+        m_closeWithoutSaving = true;
+        // Queued: the box finishes closing first.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+    m_saveFailedBox->open();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)
@@ -422,17 +473,23 @@ ConfigValues MainWindow::collectValues() const
     QRect frame = geometry();
     if ((windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) && normalGeometry().isValid())
         frame = normalGeometry();
-    const auto keep = [](const std::optional<int>& loaded, int now, int then, int twips) {
-        return loaded && now == then ? *loaded : twips;
+    // A value read at start-up that still gives the same pixels is written back as it was,
+    // so nothing drifts through rounding; one the window could not take (a size beyond
+    // the screen, a position off it) is replaced by what the window has.
+    const auto keep = [](const std::optional<int>& loaded, int now, int loadedPixels, int twips) {
+        return loaded && now == loadedPixels ? *loaded : twips;
     };
-    const QRect was = m_loadedGeometry;
-    values.left =
-        keep(m_loadedWindow.left, frame.x(), was.x(), Twips::fromPixelsX(frame.x(), this));
-    values.top = keep(m_loadedWindow.top, frame.y(), was.y(), Twips::fromPixelsY(frame.y(), this));
-    values.width = keep(m_loadedWindow.width, frame.width(), was.width(),
-                        Twips::fromPixelsX(frame.width(), this));
-    values.height = keep(m_loadedWindow.height, frame.height(), was.height(),
-                         Twips::fromPixelsY(frame.height(), this));
+    const ConfigValues& was = m_loadedWindow;
+    values.left = keep(was.left, frame.x(), was.left ? Twips::toPixelsX(*was.left, this) : 0,
+                       Twips::fromPixelsX(frame.x(), this));
+    values.top = keep(was.top, frame.y(), was.top ? Twips::toPixelsY(*was.top, this) : 0,
+                      Twips::fromPixelsY(frame.y(), this));
+    values.width =
+        keep(was.width, frame.width(), was.width ? Twips::toPixelsX(*was.width, this) : 0,
+             Twips::fromPixelsX(frame.width(), this));
+    values.height =
+        keep(was.height, frame.height(), was.height ? Twips::toPixelsY(*was.height, this) : 0,
+             Twips::fromPixelsY(frame.height(), this));
     return values;
 }
 
@@ -441,6 +498,43 @@ bool MainWindow::savealltoini()
     const QScreen* where = screen();
     const int screenHeight = where ? Twips::fromPixelsY(where->geometry().height(), this) : 0;
     return m_core.savealltoini(collectValues(), screenHeight);
+}
+
+// Each [Window] value on its own replaces the current one. A frameless window has no
+// system title bar to fetch it back with, so one that would come up larger than its
+// screen or with its title strip off every screen is fitted onto a screen.
+void MainWindow::applyStoredGeometry(const ConfigValues& config)
+{
+    if (!config.left && !config.top && !config.width && !config.height) return;
+    QRect frame = geometry();
+    if (config.width) frame.setWidth(Twips::toPixelsX(*config.width, this));
+    if (config.height) frame.setHeight(Twips::toPixelsY(*config.height, this));
+    if (config.left) frame.moveLeft(Twips::toPixelsX(*config.left, this));
+    if (config.top) frame.moveTop(Twips::toPixelsY(*config.top, this));
+
+    const int stripHeight = m_title->sizeHint().height();
+    const QScreen* home = nullptr;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect grab = QRect(frame.topLeft(), QSize(frame.width(), stripHeight))
+                               .intersected(s->availableGeometry());
+        if (grab.width() >= qMin(100, frame.width()) && grab.height() >= stripHeight / 2) {
+            home = s;
+            break;
+        }
+    }
+    const bool reachable = home != nullptr;
+    if (!home) home = QGuiApplication::primaryScreen();
+    if (home) {
+        const QRect area = home->availableGeometry();
+        frame.setWidth(qMax(minimumWidth(), qMin(frame.width(), area.width())));
+        frame.setHeight(qMax(minimumHeight(), qMin(frame.height(), area.height())));
+        if (!reachable)
+            frame.moveTopLeft(
+                QPoint(qBound(area.left(), frame.left(), area.right() + 1 - frame.width()),
+                       qBound(area.top(), frame.top(), area.bottom() + 1 - frame.height())));
+    }
+    resize(frame.size());
+    if (config.left || config.top || !reachable) move(frame.topLeft());
 }
 
 void MainWindow::applyOptions()

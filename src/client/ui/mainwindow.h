@@ -101,6 +101,9 @@ private:
     void connectDriver();
     void startup();
     void shutdown();
+    bool runShutdown();
+    void askCloseWithoutSaving();
+    void applyStoredGeometry(const ConfigValues& config);
     void tabClicked();
     void syncLiveOptions();
     void showMessage(QPointer<QMessageBox>& box, const char* objectName, const QString& title,
@@ -123,11 +126,12 @@ private:
     QPointer<QMessageBox> m_accountBox;
     QPointer<QMessageBox> m_oopBox;
     QPointer<QMessageBox> m_handoffBox;
+    QPointer<QMessageBox> m_saveFailedBox;
     DownloadHandoff m_handoff;
-    // The [Window] values read at start-up and the geometry they gave, so that an
-    // unchanged window is saved with the same values it was read with.
+    // The [Window] values read at start-up, so that an unchanged window is saved with
+    // the same values it was read with.
     ConfigValues m_loadedWindow;
-    QRect m_loadedGeometry;
     bool m_inRsize = false;
     bool m_shutdownDone = false;
+    bool m_closeWithoutSaving = false; // the user chose to close after a failed save
 };

@@ -76,8 +76,10 @@ constexpr char kFolderTitle[] =
 OptionsFrame::OptionsFrame(ClientCore& core, QWidget* parent) : QWidget(parent), m_core(core)
 {
     setObjectName(QStringLiteral("options"));
+    // Masked fields show "*" for every character, whatever the style would draw.
     setStyleSheet(PageStyle::frameRules() + PageStyle::primaryButtonRules() +
-                  PageStyle::listRules(QStringLiteral("server")));
+                  PageStyle::listRules(QStringLiteral("server")) +
+                  QStringLiteral("QLineEdit[echoMode=\"2\"] { lineedit-password-character: 42; }"));
 
     m_opttab = new QTabWidget(this);
     m_opttab->setObjectName(QStringLiteral("opttab"));

@@ -3,7 +3,6 @@
 #include "clientcore.h"
 #include "pagestyle.h"
 #include "searchdriver.h"
-#include "serverlist.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -75,10 +74,6 @@ TwlPanel::TwlPanel(ClientCore& core, QWidget* parent) : QWidget(parent), m_core(
 
     SearchDriver& driver = m_core.driver();
     connect(&driver, &SearchDriver::wordDisplayChanged, this, &TwlPanel::updateDisplay);
-    ServerList& servers = m_core.servers();
-    connect(&servers, &QAbstractItemModel::rowsInserted, this, &TwlPanel::updateGoEnabled);
-    connect(&servers, &QAbstractItemModel::rowsRemoved, this, &TwlPanel::updateGoEnabled);
-    connect(&servers, &QAbstractItemModel::modelReset, this, &TwlPanel::updateGoEnabled);
     updateDisplay(driver.curword(), driver.nextword());
 }
 
@@ -87,8 +82,9 @@ bool TwlPanel::loadFile(const QString& path)
     QByteArray box;
     const bool ok = m_core.loadWordList(path, &box);
     if (!ok && !box.isEmpty()) showError(QString::fromLatin1(box));
-    // A refused file keeps the old entries and the display as it was.
-    updateDisplay(m_core.driver().curword(), m_core.driver().nextword());
+    // The display is refreshed whatever the reader made of the file; a refused file has
+    // left the entries as they were.
+    m_core.driver().refreshWordDisplay();
     return ok;
 }
 
@@ -132,18 +128,13 @@ void TwlPanel::updateDisplay(const QByteArray& curword, const QByteArray& nextwo
     m_curword->setCursorPosition(0);
     m_nextword->setText(QString::fromLatin1(nextword));
     m_nextword->setCursorPosition(0);
-    updateGoEnabled();
-}
-
-void TwlPanel::updateGoEnabled()
-{
-    m_go->setEnabled(!m_core.driver().wordList().isEmpty() && m_core.servers().rowCount() > 0);
 }
 
 void TwlPanel::onGo()
 {
-    if (!m_core.driver().go())
-        return; // missing account data is reported by the driver's accountMissing
+    // Without servers or entries nothing happens; missing account data is reported by
+    // the driver's accountMissing. Either way the panel stays.
+    if (!m_core.driver().go()) return;
     hide();
     Q_EMIT closed();
 }

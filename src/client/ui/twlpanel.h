@@ -32,7 +32,6 @@ private:
     void openDialog();
     void showError(const QString& text);
     void updateDisplay(const QByteArray& curword, const QByteArray& nextword);
-    void updateGoEnabled();
     void onGo();
 
     ClientCore& m_core;

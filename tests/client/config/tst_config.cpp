@@ -1,16 +1,19 @@
+#include "clientcore.h"
 #include "configstore.h"
 #include "configvalues.h"
+#include "filesizelimit.h"
+#include "messagelog.h"
 #include "searchhistory.h"
 #include "searchoptions.h"
+#include "trw.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -193,33 +196,32 @@ private:
     QList<Saved> m_saved;
 };
 
-// Lowers the largest file this process may write, so that any write past `bytes` fails
-// with EFBIG. Root is bound by it too, unlike by file permissions.
-class FileSizeLimit
+// Runs the test in another working folder and goes back afterwards.
+class CurrentDirGuard
 {
 public:
-    explicit FileSizeLimit(rlim_t bytes)
+    explicit CurrentDirGuard(const QString& dir) : m_old(QDir::currentPath())
     {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
-        if (m_ok) {
-            rlimit lowered = m_old;
-            lowered.rlim_cur = bytes;
-            m_ok = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-        }
+        m_ok = QDir::setCurrent(dir);
     }
-    ~FileSizeLimit()
-    {
-        if (m_ok) ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
+    ~CurrentDirGuard() { QDir::setCurrent(m_old); }
     bool ok() const { return m_ok; }
 
 private:
-    rlimit m_old{};
+    QString m_old;
     bool m_ok = false;
-    void (*m_oldHandler)(int) = nullptr;
 };
+
+// Every line a spy on MessageLog::lineAdded caught, as "<kind>|<text>".
+QByteArrayList loggedLines(const QSignalSpy& spy)
+{
+    QByteArrayList lines;
+    for (const QList<QVariant>& args : spy) {
+        const auto line = args.at(0).value<MessageLog::Line>();
+        lines.append(QByteArray::number(line.kind) + '|' + line.text);
+    }
+    return lines;
+}
 
 } // namespace
 
@@ -282,6 +284,54 @@ private Q_SLOTS:
         QVERIFY(QDir(home).mkdir(QStringLiteral("Downloads")));
         QCOMPARE(ConfigStore::defaults().savepath,
                  QDir::toNativeSeparators(home + "/Downloads"_L1).toLatin1());
+    }
+
+    // The data folder and the file in it: one separator between them whatever the
+    // setting ends with, the root included, and created when missing.
+    void dataFolder_data()
+    {
+        QTest::addColumn<QString>("home");     // TRW_HOME; "" leaves it unset
+        QTest::addColumn<QString>("expected"); // relative to the test's folder unless absolute
+        QTest::newRow("new folder, trailing slash") << u"made/here/"_s << u"made/here"_s;
+        QTest::newRow("root") << u"/"_s << u"/"_s;
+        QTest::newRow("relative with dots") << u"made/../rel"_s << u"rel"_s;
+        QTest::newRow("unset: the configuration folder") << QString() << u"cfg/"_s;
+    }
+    void dataFolder()
+    {
+        QFETCH(QString, home);
+        QFETCH(QString, expected);
+        EnvGuard env({"TRW_HOME", "XDG_CONFIG_HOME"});
+        const QString base = newAppDir();
+        CurrentDirGuard cwd(base);
+        QVERIFY(cwd.ok());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + "/cfg"_L1));
+        if (home.isEmpty())
+            qunsetenv("TRW_HOME");
+        else
+            qputenv("TRW_HOME", QFile::encodeName(home));
+
+        QString error = u"stale"_s;
+        const QString dir = ResolveAppDir(&error);
+        QCOMPARE(error, QString());
+        if (expected.endsWith(u'/') && expected.size() > 1)
+            QVERIFY2(dir.startsWith(base + u'/' + expected), qPrintable(dir)); // + app name
+        else
+            QCOMPARE(dir, expected.startsWith(u'/') ? expected : base + u'/' + expected);
+        QVERIFY(QFileInfo(dir).isDir());
+        const QString file = ConfigStore::filePath(dir);
+        QCOMPARE(file, dir == "/"_L1 ? u"/TRW.ini"_s : dir + "/TRW.ini"_L1);
+    }
+
+    void dataFolderThatCannotBeMadeIsReported()
+    {
+        EnvGuard env({"TRW_HOME"});
+        const QString base = newAppDir();
+        writeAll(base + "/plain"_L1, "x"_ba);
+        qputenv("TRW_HOME", QFile::encodeName(base + "/plain/sub"_L1));
+        QString error;
+        QCOMPARE(ResolveAppDir(&error), base + "/plain/sub"_L1);
+        QVERIFY(error.contains(base + "/plain/sub"_L1));
     }
 
     void saveWritesExactLayout()
@@ -543,6 +593,148 @@ private Q_SLOTS:
         }
         QVERIFY2(!reason.isEmpty(), "a failed write must say why");
         QVERIFY(!reason.contains("new-secret-pw"_L1));
+    }
+
+    // The ignore list grows with every word the user adds. Cut at the classic value
+    // length it would come back with a fragment ("re" of "remix") that ignores far more
+    // than was chosen; the other texts keep the classic length, as the engine reads it.
+    void longIgnoreListReadWhole()
+    {
+        const QString appdir = newAppDir();
+        ConfigValues v = ConfigStore::defaults();
+        QByteArrayList words;
+        for (int i = 0; i < 40; ++i)
+            words.append("remix" + QByteArray::number(i));
+        v.globalignore = words.join(' ');
+        QVERIFY(v.globalignore.size() > 254);
+        v.tname = QByteArray(300, 'n');
+        QCOMPARE(ConfigStore::save(appdir, v, kTallScreen), QString());
+
+        const ConfigValues read = ConfigStore::load(appdir);
+        QCOMPARE(read.globalignore, v.globalignore);
+        QCOMPARE(read.tname, QByteArray(254, 'n'));
+    }
+
+    // --- start-up steps of the client core -------------------------------------------
+
+    // The windowless search runs on the file's values alone, so the start-up firewall
+    // rule must hold there too: no SOCKS5 unless the firewall box is ticked.
+    void loadAppliesFirewallRule_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("firewall");
+        QTest::addColumn<bool>("socks");
+        QTest::newRow("socks without firewall")
+            << "[CFG]\r\nuseproxy=0\r\nsocksproxy=1\r\n"_ba << false << false;
+        QTest::newRow("socks, firewall key absent")
+            << "[CFG]\r\nsocksproxy=1\r\n"_ba << false << false;
+        QTest::newRow("firewall without socks")
+            << "[CFG]\r\nuseproxy=1\r\nsocksproxy=0\r\n"_ba << true << false;
+        QTest::newRow("firewall and socks")
+            << "[CFG]\r\nuseproxy=1\r\nsocksproxy=1\r\n"_ba << true << true;
+    }
+    void loadAppliesFirewallRule()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, firewall);
+        QFETCH(bool, socks);
+        const QString appdir = newAppDir();
+        writeAll(ConfigStore::filePath(appdir),
+                 file + "proxyserver=192.0.2.8\r\nproxyport= 9050\r\ntname=ann\r\n"
+                        "tpass=pw\r\nverstring=v2.0 BETA 6\r\n"_ba);
+        ClientCore core(appdir);
+        // Start from the opposite, so that nothing passes because it was already so.
+        core.trw1().setUseSocks5(!socks);
+        core.trw1().setBehindaFirewall(!firewall);
+        core.load();
+        QCOMPARE(core.config().useproxy, firewall);
+        QCOMPARE(core.config().socksproxy, socks);
+
+        core.Apply(core.config());
+        const trw& t = core.trw1();
+        QCOMPARE(t.BehindaFirewall(), firewall);
+        QCOMPARE(t.UseSocks5(), socks);
+        QCOMPARE(t.NapsterUsername(), "ann"_ba);
+        QCOMPARE(t.NapsterPassword(), "pw"_ba);
+        QCOMPARE(t.NapsterVersionString(), "v2.0 BETA 6"_ba);
+        QCOMPARE(t.SocksHost(), "192.0.2.8"_ba);
+        QCOMPARE(t.SocksPort(), 9050);
+    }
+
+    void showreadme_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArrayList>("lines");
+        QTest::newRow("CR LF lines, last without break")
+            << "first line\r\n\r\n  indented\r\nlast"_ba
+            << QByteArrayList{"3|Listing Public0023.txt...",
+                              "3|first line",
+                              "3|",
+                              "3|  indented",
+                              "3|last",
+                              "3|EOF"};
+        QTest::newRow("LF lines") << "a\nb\n"_ba
+                                  << QByteArrayList{"3|Listing Public0023.txt...", "3|a", "3|b",
+                                                    "3|EOF"};
+        QTest::newRow("empty file")
+            << QByteArray() << QByteArrayList{"3|Listing Public0023.txt...", "3|EOF"};
+    }
+    void showreadme()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArrayList, lines);
+        const QString work = newAppDir();
+        writeAll(QDir(work).filePath(QStringLiteral("Public0023.txt")), content);
+        // The file is looked up in the working folder, not in the data folder.
+        ClientCore core(newAppDir());
+        QSignalSpy spy(&core.log(), &MessageLog::lineAdded);
+        CurrentDirGuard cwd(work);
+        QVERIFY(cwd.ok());
+        core.showreadme();
+        QCOMPARE(loggedLines(spy), lines);
+    }
+
+    // Without a readable plain file nothing is logged: missing, a folder, or a device
+    // that would pour out lines without end.
+    void showreadmeSkipsWhatIsNoFile()
+    {
+        const QString work = newAppDir();
+        ClientCore core(work);
+        QSignalSpy spy(&core.log(), &MessageLog::lineAdded);
+        CurrentDirGuard cwd(work);
+        QVERIFY(cwd.ok());
+        const QString name = QStringLiteral("Public0023.txt");
+        core.showreadme();
+        QVERIFY(QDir(work).mkdir(name));
+        core.showreadme();
+        QVERIFY(QDir(work).rmdir(name));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QDir(work).filePath(name)));
+        core.showreadme();
+        QCOMPARE(loggedLines(spy), QByteArrayList());
+    }
+
+    // A failed "Save && Apply" keeps the old file and the new values, and says so in the
+    // log without the password.
+    void failedSaveIsLoggedAndKeepsValues()
+    {
+        const QString appdir = newAppDir();
+        QVERIFY(QDir(appdir).mkdir(QStringLiteral("TRW.ini")));
+        ClientCore core(appdir);
+        QSignalSpy spy(&core.log(), &MessageLog::lineAdded);
+        ConfigValues next = populated();
+        next.tpass = "new-secret-pw"_ba;
+        QVERIFY(!core.savealltoini(next, kTallScreen));
+        QVERIFY(core.config() == next);
+        const QByteArrayList lines = loggedLines(spy);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith("1|") && lines.first().contains("TRW.ini"),
+                 lines.first().constData());
+        QVERIFY(!lines.first().contains("new-secret-pw"));
+
+        QVERIFY(QDir(appdir).rmdir(QStringLiteral("TRW.ini")));
+        QVERIFY(core.savealltoini(next, kTallScreen));
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(readAll(ConfigStore::filePath(appdir)), ConfigStore::serialize(next, kTallScreen));
     }
 
     // --- search history ------------------------------------------------------------

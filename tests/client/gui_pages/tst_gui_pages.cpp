@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -43,50 +44,6 @@ template <typename T> T* child(QWidget* root, const char* name)
     T* w = root->findChild<T*>(QLatin1String(name));
     if (!w) qFatal("no control %s", name);
     return w;
-}
-
-// Every value the options page holds, each different from its first-start default.
-ConfigValues everythingChanged()
-{
-    ConfigValues v;
-    v.closedlwind = true;
-    v.savepath = "/srv/mp3 files"_ba;
-    v.tname = "searcher"_ba;
-    v.tpass = "s3cr\xe9t"_ba; // Latin-1 byte must come back as the same byte
-    v.dlname = "fetcher"_ba;
-    v.dlpass = "dl pass"_ba;
-    v.sameuser = false;
-    v.filesizeinbyte = true;
-    v.useproxy = true;
-    v.socksproxy = true;
-    v.ontop = true;
-    v.ontop2 = true;
-    v.mindltotray = true;
-    v.queryreconnect = true;
-    v.proxyserver = "10.0.0.7"_ba;
-    v.proxyport = "9050"_ba;
-    v.verstring = "my own client 1.0"_ba;
-    v.globalignore = "live demo"_ba;
-    v.nomotd = true;
-    v.autowrap = false;
-    return v;
-}
-
-// Keys the page does not hold: collect() must hand them through from its base.
-ConfigValues baseWithForeignKeys()
-{
-    ConfigValues b;
-    b.lasttab = 0;
-    b.directoryhost = "192.0.2.1"_ba;
-    b.directoryport = "8080"_ba;
-    b.bannerhost = "banner.example"_ba;
-    b.searchhistory[0] = "first"_ba;
-    b.columnwidths[3] = 1234;
-    b.maxresult = 2;
-    b.fre = 4;
-    b.left = 100;
-    b.height = 5000;
-    return b;
 }
 
 QMessageBox* shownMessageBox()
@@ -115,8 +72,7 @@ public:
             QTcpSocket* s = m_server.nextPendingConnection();
             connect(s, &QTcpSocket::readyRead, s, [this, s] {
                 m_request += s->readAll();
-                if (!m_request.endsWith("\r\n\r\n"))
-                    return;
+                if (!m_request.endsWith("\r\n\r\n")) return;
                 s->write(m_response);
                 s->disconnectFromHost(); // sends what is buffered first
             });
@@ -164,317 +120,6 @@ private Q_SLOTS:
         closeMessageBoxes();
         m_core.reset();
         m_dir.reset();
-    }
-
-    // --- options page -------------------------------------------------------------
-
-    void optionsRoundTrip_data()
-    {
-        QTest::addColumn<ConfigValues>("values");
-        QTest::newRow("first start") << ConfigValues{};
-        QTest::newRow("every control changed") << everythingChanged();
-        ConfigValues empty = everythingChanged();
-        empty.tname.clear();
-        empty.tpass.clear();
-        empty.proxyport.clear();
-        empty.globalignore.clear();
-        QTest::newRow("empty texts") << empty;
-    }
-
-    void optionsRoundTrip()
-    {
-        QFETCH(ConfigValues, values);
-        OptionsFrame page(*m_core);
-        QSignalSpy changed(&page, &OptionsFrame::optionChanged);
-        page.setValues(values);
-        QCOMPARE(changed.count(), 0); // filling the page is not a user edit
-
-        const ConfigValues base = baseWithForeignKeys();
-        ConfigValues expected = values;
-        expected.lasttab = base.lasttab;
-        expected.directoryhost = base.directoryhost;
-        expected.directoryport = base.directoryport;
-        expected.bannerhost = base.bannerhost;
-        expected.searchhistory = base.searchhistory;
-        expected.columnwidths = base.columnwidths;
-        expected.maxresult = base.maxresult;
-        expected.compare1 = base.compare1;
-        expected.compare2 = base.compare2;
-        expected.compare3 = base.compare3;
-        expected.speed = base.speed;
-        expected.br = base.br;
-        expected.fre = base.fre;
-        expected.left = base.left;
-        expected.top = base.top;
-        expected.width = base.width;
-        expected.height = base.height;
-        QCOMPARE(page.collect(base), expected);
-
-        // What the user sees matches: the controls, not just a cached copy.
-        QCOMPARE(child<QLineEdit>(&page, "tname")->text(), QString::fromLatin1(values.tname));
-        QCOMPARE(child<QComboBox>(&page, "verstring")->currentText(),
-                 QString::fromLatin1(values.verstring));
-        QCOMPARE(child<QCheckBox>(&page, "autowrap")->isChecked(), values.autowrap);
-        QCOMPARE(page.globalIgnore(), values.globalignore);
-    }
-
-    void passwordsAreMasked()
-    {
-        OptionsFrame page(*m_core);
-        for (const char* name : {"tpass", "dlpass", "socks5passwd"})
-            QCOMPARE(child<QLineEdit>(&page, name)->echoMode(), QLineEdit::Password);
-        for (const char* name : {"tname", "dlname", "proxyserver"})
-            QCOMPARE(child<QLineEdit>(&page, name)->echoMode(), QLineEdit::Normal);
-    }
-
-    void versionChoices()
-    {
-        OptionsFrame page(*m_core);
-        auto* verstring = child<QComboBox>(&page, "verstring");
-        QVERIFY(verstring->isEditable());
-        QCOMPARE(verstring->count(), 11);
-        QCOMPARE(verstring->itemText(0), u"TRW v0.2 b0023"_s);
-        QCOMPARE(verstring->itemText(1), u"v2.0 BETA 4"_s);
-        QCOMPARE(verstring->itemText(10), u"Napster RuleZ"_s);
-        verstring->setCurrentIndex(8);
-        QCOMPARE(page.collect({}).verstring, "FileNavigator"_ba);
-    }
-
-    void firewallRuleAtLoad_data()
-    {
-        QTest::addColumn<bool>("useproxy");
-        QTest::addColumn<bool>("socksproxy");
-        QTest::addColumn<bool>("socksChecked");
-        QTest::addColumn<bool>("socksEnabled");
-        QTest::addColumn<bool>("frameEnabled");
-        QTest::newRow("no firewall, socks in file") << false << true << false << false << false;
-        QTest::newRow("no firewall") << false << false << false << false << false;
-        QTest::newRow("firewall, no socks") << true << false << false << true << false;
-        QTest::newRow("firewall and socks") << true << true << true << true << true;
-    }
-
-    void firewallRuleAtLoad()
-    {
-        QFETCH(bool, useproxy);
-        QFETCH(bool, socksproxy);
-        QFETCH(bool, socksChecked);
-        QFETCH(bool, socksEnabled);
-        QFETCH(bool, frameEnabled);
-        OptionsFrame page(*m_core);
-        // Load the opposite first, so nothing passes because it was already in place.
-        ConfigValues before;
-        before.useproxy = !useproxy;
-        before.socksproxy = !socksproxy;
-        page.setValues(before);
-
-        ConfigValues v;
-        v.useproxy = useproxy;
-        v.socksproxy = socksproxy;
-        page.setValues(v);
-        auto* socks = child<QCheckBox>(&page, "socks5proxy");
-        QCOMPARE(socks->isChecked(), socksChecked);
-        QCOMPARE(socks->isEnabled(), socksEnabled);
-        QCOMPARE(child<QGroupBox>(&page, "proframe")->isEnabled(), frameEnabled);
-        QCOMPARE(page.collect({}).socksproxy, socksChecked);
-    }
-
-    void firewallRuleByClicks()
-    {
-        OptionsFrame page(*m_core);
-        page.setValues(ConfigValues{});
-        page.show();
-        auto* useproxy = child<QCheckBox>(&page, "useproxy");
-        auto* socks = child<QCheckBox>(&page, "socks5proxy");
-        auto* frame = child<QGroupBox>(&page, "proframe");
-        auto* user = child<QLineEdit>(&page, "socks5user");
-        auto* passwd = child<QLineEdit>(&page, "socks5passwd");
-        QSignalSpy changed(&page, &OptionsFrame::optionChanged);
-
-        QVERIFY(!socks->isEnabled());
-        QVERIFY(!frame->isEnabled());
-        useproxy->click();
-        QVERIFY(socks->isEnabled());
-        QVERIFY(!socks->isChecked());
-        QVERIFY(!frame->isEnabled());
-        socks->click();
-        QVERIFY(frame->isEnabled());
-        QVERIFY(child<QLineEdit>(&page, "proxyserver")->isEnabled());
-        // No proxy authentication: these stay off even inside an enabled frame.
-        QVERIFY(!user->isEnabled());
-        QVERIFY(!passwd->isEnabled());
-        socks->click();
-        QVERIFY(!frame->isEnabled());
-        socks->click();
-        useproxy->click(); // clearing the firewall box takes SOCKS5 down with it
-        QVERIFY(!socks->isChecked());
-        QVERIFY(!socks->isEnabled());
-        QVERIFY(!frame->isEnabled());
-        const ConfigValues v = page.collect({});
-        QVERIFY(!v.useproxy);
-        QVERIFY(!v.socksproxy);
-        QVERIFY(changed.count() > 0);
-    }
-
-    void accountPanel()
-    {
-        OptionsFrame page(*m_core);
-        ConfigValues v;
-        v.sameuser = true;
-        page.setValues(v);
-        page.show();
-        auto* trwuser = child<QRadioButton>(&page, "trwuser");
-        auto* downuser = child<QRadioButton>(&page, "downuser");
-        auto* tname = child<QLineEdit>(&page, "tname");
-        auto* tpass = child<QLineEdit>(&page, "tpass");
-        auto* dlname = child<QLineEdit>(&page, "dlname");
-        auto* dlpass = child<QLineEdit>(&page, "dlpass");
-        auto* sameuser = child<QCheckBox>(&page, "sameuser");
-
-        QVERIFY(trwuser->isChecked());
-        QVERIFY(tname->isVisible() && tpass->isVisible());
-        QVERIFY(!dlname->isVisible() && !dlpass->isVisible() && !sameuser->isVisible());
-
-        downuser->click();
-        QVERIFY(!tname->isVisible() && !tpass->isVisible());
-        QVERIFY(dlname->isVisible() && dlpass->isVisible() && sameuser->isVisible());
-        QVERIFY(!dlname->isEnabled() && !dlpass->isEnabled());
-        sameuser->click();
-        QVERIFY(dlname->isEnabled() && dlpass->isEnabled());
-        QTest::keyClicks(dlname, u"other"_s);
-        QCOMPARE(page.collect({}).dlname, "other"_ba);
-        QVERIFY(!page.collect({}).sameuser);
-
-        trwuser->click();
-        QVERIFY(tname->isVisible() && !dlname->isVisible() && !sameuser->isVisible());
-        // The enabled rule follows the box, also while the fields are hidden.
-        page.setValues(v);
-        QVERIFY(!dlname->isEnabled());
-    }
-
-    void applyButtons()
-    {
-        OptionsFrame page(*m_core);
-        QSignalSpy apply(&page, &OptionsFrame::applyClicked);
-        QSignalSpy save(&page, &OptionsFrame::saveAndApplyClicked);
-        auto* command3 = child<QPushButton>(&page, "Command3");
-        auto* command4 = child<QPushButton>(&page, "Command4");
-        QCOMPARE(command3->text(), u"Save && Apply"_s);
-        QCOMPARE(command4->text(), u"Apply"_s);
-        command4->click();
-        QCOMPARE(apply.count(), 1);
-        QCOMPARE(save.count(), 0);
-        command3->click();
-        QCOMPARE(apply.count(), 1);
-        QCOMPARE(save.count(), 1);
-    }
-
-    void userEditsRaiseOptionChanged_data()
-    {
-        QTest::addColumn<QByteArray>("control");
-        QTest::newRow("check box") << "nomotd"_ba;
-        QTest::newRow("name") << "tname"_ba;
-        QTest::newRow("proxy port") << "proxyport"_ba;
-    }
-
-    void userEditsRaiseOptionChanged()
-    {
-        QFETCH(QByteArray, control);
-        OptionsFrame page(*m_core);
-        page.setValues(everythingChanged());
-        page.show();
-        QSignalSpy changed(&page, &OptionsFrame::optionChanged);
-        QWidget* w = child<QWidget>(&page, control.constData());
-        if (auto* box = qobject_cast<QCheckBox*>(w))
-            box->click();
-        else
-            QTest::keyClicks(w, u"9"_s);
-        QVERIFY(changed.count() >= 1);
-    }
-
-    void downloadFolderDialog()
-    {
-        OptionsFrame page(*m_core);
-        ConfigValues v;
-        v.savepath = QFile::encodeName(m_dir->path());
-        page.setValues(v);
-        page.show();
-        QVERIFY(child<QLineEdit>(&page, "dldir")->isReadOnly());
-        child<QPushButton>(&page, "Command6")->click();
-        auto* dialog = page.findChild<QFileDialog*>();
-        QVERIFY(dialog);
-        QVERIFY(dialog->isVisible());
-        QVERIFY(!dialog->isModal() || dialog->windowModality() == Qt::WindowModal);
-        QCOMPARE(dialog->windowTitle(),
-                 u"Please select the Folder to save the mp3s, downloaded from Trawler"_s);
-
-        dialog->reject(); // cancelling leaves the folder as it was
-        QCOMPARE(page.collect({}).savepath, v.savepath);
-
-        QVERIFY(QDir(m_dir->path()).mkpath(u"chosen"_s));
-        child<QPushButton>(&page, "Command6")->click();
-        QVERIFY(dialog->isVisible());
-        dialog->setDirectory(m_dir->path());
-        dialog->selectFile(m_dir->filePath(u"chosen"_s));
-        static_cast<QDialog*>(dialog)->accept(); // as the Open button does
-        QCOMPARE(page.collect({}).savepath,
-                 QFile::encodeName(QDir::toNativeSeparators(m_dir->filePath(u"chosen"_s))));
-    }
-
-    void serverListButtons()
-    {
-        ServerList& servers = m_core->servers();
-        servers.setRows({{"1.1.1.1:8888"_ba, "NetA"_ba},
-                         {"2.2.2.2:8888"_ba, ""_ba},
-                         {"3.3.3.3:7777"_ba, "NetC"_ba}});
-        OptionsFrame page(*m_core);
-        page.show();
-        auto* view = child<QTreeView>(&page, "server");
-        QCOMPARE(view->model(), &servers);
-        QCOMPARE(servers.headerData(0, Qt::Horizontal).toString(), u"Server IP"_s);
-
-        auto* remove = child<QPushButton>(&page, "Command5");
-        remove->click(); // nothing selected: nothing removed
-        QCOMPARE(servers.rows().size(), 3);
-
-        view->selectionModel()->select(servers.index(0, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        view->selectionModel()->select(servers.index(2, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        remove->click();
-        QCOMPARE(servers.rows().size(), 1);
-        QCOMPARE(servers.rows().first().address, "2.2.2.2:8888"_ba);
-
-        child<QPushButton>(&page, "Command2")->click();
-        QFile file(ServerList::fileIn(m_dir->path()));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), "2.2.2.2:8888|\r\n"_ba);
-    }
-
-    void serverListSaveFailureIsLogged()
-    {
-        // A folder where the file should be makes the write fail.
-        QVERIFY(QDir(m_dir->path()).mkpath(u"servers.ini"_s));
-        m_core->servers().setRows({{"1.1.1.1:8888"_ba, "NetA"_ba}});
-        OptionsFrame page(*m_core);
-        QSignalSpy lines(&m_core->log(), &MessageLog::lineAdded);
-        child<QPushButton>(&page, "Command2")->click();
-        QCOMPARE(lines.count(), 1);
-        const auto line = lines.first().first().value<MessageLog::Line>();
-        QCOMPARE(line.kind, int(MessageLog::Error));
-        QVERIFY(line.text.contains("servers.ini"));
-    }
-
-    void serverFrameCaption()
-    {
-        OptionsFrame page(*m_core);
-        auto* frame = child<QGroupBox>(&page, "Frame1");
-        ConfigValues v;
-        v.directoryhost = "198.51.100.4"_ba;
-        page.setValues(v);
-        QCOMPARE(frame->title(), u"198.51.100.4 - Serverlist"_s);
-        m_core->directory().setDirectory("203.0.113.9"_ba);
-        page.refreshServerFrameCaption();
-        QCOMPARE(frame->title(), u"203.0.113.9 - Serverlist"_s);
     }
 
     // --- advanced options ---------------------------------------------------------
@@ -565,22 +210,19 @@ private Q_SLOTS:
         auto* curword = child<QLineEdit>(&panel, "curword");
         auto* nextword = child<QLineEdit>(&panel, "nextword");
         QVERIFY(curword->isReadOnly() && nextword->isReadOnly());
-        QVERIFY(!go->isEnabled()); // no servers, no entries
+        QVERIFY(go->isEnabled()); // "Go" checks for servers and entries when clicked
 
-        m_core->servers().setRows({{"127.0.0.1:1"_ba, {}}});
-        QVERIFY(!go->isEnabled()); // servers alone are not enough
-
+        driver.setSearchText("typed"_ba);
         const QString path = writeFile(u"three.twl"_s, "TRW wordlist v1\r\nalpha\r\n"
                                                        "\"beta, gamma\"\r\ndelta\r\n"_ba);
         QVERIFY(panel.loadFile(path));
         QCOMPARE(driver.wordList(), (QByteArrayList{"alpha", "beta, gamma", "delta"}));
         QCOMPARE(curword->text(), u"alpha"_s);
         QCOMPARE(nextword->text(), u"beta, gamma"_s);
-        QVERIFY(go->isEnabled());
 
-        m_core->servers().clear();
-        QVERIFY(!go->isEnabled());
-
+        // The box shows the list only while the word-list method owns it.
+        QCOMPARE(driver.form().searchText, "typed"_ba);
+        driver.setMethod(SearchOptions::WordlistSearch);
         const QString one = writeFile(u"one.twl"_s, "TRW wordlist v1\r\nsolo\r\n"_ba);
         QVERIFY(panel.loadFile(one));
         QCOMPARE(curword->text(), u"solo"_s);
@@ -605,6 +247,16 @@ private Q_SLOTS:
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(m_core->driver().wordList(), (QByteArrayList{"keep", "me"}));
         QCOMPARE(child<QLineEdit>(&panel, "curword")->text(), u"keep"_s);
+        closeMessageBoxes();
+
+        // The display refresh follows every reading, so a refused file also replaces the
+        // method switch's text (and its hint) with the list's own.
+        SearchDriver& driver = m_core->driver();
+        driver.setMethod(SearchOptions::WordlistSearch);
+        QCOMPARE(driver.form().searchText, "Wordlist: < keep > "_ba);
+        QVERIFY(!panel.loadFile(bad));
+        QCOMPARE(driver.form().searchText, "Wordlist: < keep >"_ba);
+        QCOMPARE(child<QLineEdit>(&panel, "nextword")->text(), u"me"_s);
         closeMessageBoxes();
 
         panel.filesChosen({good, bad});
@@ -670,6 +322,43 @@ private Q_SLOTS:
         QCOMPARE(driver.wordindex(), 0);
         QVERIFY(driver.searching() || driver.status1() == "Search Complete!");
         QTRY_VERIFY_WITH_TIMEOUT(!driver.searching(), 5000);
+    }
+
+    // "Go" without servers or without entries does nothing: no message about the
+    // account (that check comes later), no log line, no connection, the panel stays.
+    void twlGoWithoutServersOrEntries_data()
+    {
+        QTest::addColumn<bool>("servers");
+        QTest::addColumn<bool>("entries");
+        QTest::newRow("neither") << false << false;
+        QTest::newRow("no servers") << false << true;
+        QTest::newRow("no entries") << true << false;
+    }
+    void twlGoWithoutServersOrEntries()
+    {
+        QFETCH(bool, servers);
+        QFETCH(bool, entries);
+        SearchDriver& driver = m_core->driver();
+        if (servers) m_core->servers().setRows({{"127.0.0.1:1"_ba, {}}});
+        const QByteArray content =
+            entries ? "TRW wordlist v1\r\nab\r\n"_ba : "TRW wordlist v1\r\n"_ba; // header only
+        TwlPanel panel(*m_core);
+        QVERIFY(panel.loadFile(writeFile(u"list.twl"_s, content)));
+        driver.setMethod(SearchOptions::NormalSearch);
+        driver.setSearchText("typed"_ba);
+        panel.show();
+        QSignalSpy missing(&driver, &SearchDriver::accountMissing);
+        QSignalSpy lines(&m_core->log(), &MessageLog::lineAdded);
+        QSignalSpy closed(&panel, &TwlPanel::closed);
+
+        child<QPushButton>(&panel, "Command10")->click();
+        QVERIFY(!driver.searching());
+        QCOMPARE(missing.count(), 0);
+        QCOMPARE(lines.count(), 0);
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(panel.isVisible());
+        QCOMPARE(driver.form().method, int(SearchOptions::NormalSearch));
+        QCOMPARE(driver.form().searchText, "typed"_ba);
     }
 
     void twlClose()

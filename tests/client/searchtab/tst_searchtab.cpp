@@ -1,0 +1,259 @@
+// The Search tab's own controls apart from the main window: the result list's context
+// menu as a mouse opens it, the word-list "Go" and the walk's buttons, against the
+// scriptable Napster server on 127.0.0.1.
+#include "clientcore.h"
+#include "configvalues.h"
+#include "napserver.h"
+#include "pictures.h"
+#include "resultbuffer.h"
+#include "resultlistmodel.h"
+#include "resultview.h"
+#include "searchdriver.h"
+#include "searchoptions.h"
+#include "searchpage.h"
+#include "serverlist.h"
+#include "twlpanel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kWalkTimeoutMs = 10000;
+
+template <typename T> T* child(QWidget* root, const char* name)
+{
+    T* w = root->findChild<T*>(QLatin1String(name));
+    if (!w) qFatal("no control %s", name);
+    return w;
+}
+
+NapServer::SharedFile shared(const QByteArray& path)
+{
+    NapServer::SharedFile file;
+    file.nick = "sharer"_ba;
+    file.path = path;
+    file.size = 1000;
+    return file;
+}
+
+QByteArrayList searchPayloads(const NapServer& server)
+{
+    QByteArrayList payloads;
+    for (const NapServer::Received& r : server.receivedOfType(200))
+        payloads << r.payload;
+    return payloads;
+}
+
+QImage look(const QIcon& icon)
+{
+    return icon.pixmap(QSize(20, 20)).toImage();
+}
+
+} // namespace
+
+class TstSearchTab : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ClientCore> m_core;
+
+    void useAccount()
+    {
+        ConfigValues v;
+        v.tname = "tester"_ba;
+        v.tpass = "secret"_ba;
+        m_core->Apply(v);
+    }
+
+    QString writeFile(const QString& name, const QByteArray& content)
+    {
+        const QString path = m_dir->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_core = std::make_unique<ClientCore>(m_dir->path());
+    }
+
+    void cleanup()
+    {
+        m_core.reset();
+        m_dir.reset();
+    }
+
+    // The menu names the row the click was on, whichever way it was opened, also when a
+    // Ctrl+click lands on the row that is already selected.
+    void menuNamesTheClickedRow_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("clickedRow");
+        QTest::newRow("Ctrl+left on the selected row") << int(Qt::LeftButton) << 1;
+        QTest::newRow("Ctrl+left on another row") << int(Qt::LeftButton) << 0;
+        QTest::newRow("right on the selected row") << int(Qt::RightButton) << 1;
+        QTest::newRow("right on another row") << int(Qt::RightButton) << 2;
+    }
+    void menuNamesTheClickedRow()
+    {
+        QFETCH(int, button);
+        QFETCH(int, clickedRow);
+        ResultBuffer& buffer = m_core->buffer();
+        for (const char* name : {"first.mp3", "second.mp3", "third.mp3"})
+            buffer.AddToResultBuffer("\"C:\\"_ba + name + "\" 100", name, "100", "128", "44100",
+                                     "3:00", "ann", "Cable", "127.0.0.1:8888");
+        m_core->results().addrespondtolist(buffer, false);
+
+        QWidget holder;
+        auto* list = new ResultView(m_core->results(), &holder);
+        (new QVBoxLayout(&holder))->addWidget(list);
+        holder.resize(600, 300);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        list->setCurrentIndex(m_core->results().index(1, 0));
+        QCOMPARE(list->selectedRow(), 1);
+
+        const auto mouse = Qt::MouseButton(button);
+        const Qt::KeyboardModifiers modifiers =
+            mouse == Qt::LeftButton ? Qt::ControlModifier : Qt::NoModifier;
+        const QPoint at = list->visualRect(m_core->results().index(clickedRow, 0)).center();
+        QTest::mousePress(list->viewport(), mouse, modifiers, at);
+        QVERIFY(list->menu()->isVisible());
+        const QString name = QString::fromLatin1(m_core->results().displayNameAt(clickedRow));
+        QCOMPARE(list->menu()->defaultAction()->text(), "-= "_L1 + name + " =-"_L1);
+        for (const char* entry : {"mnu_download_filename", "mnu_copy_filename", "clearsearch",
+                                  "brwfiles", "mnu_addtoquery", "whoisuser_mnu"})
+            QVERIFY2(list->menuAction(QLatin1String(entry))->isEnabled(), entry);
+        // The release belongs to the open menu; the entries then act on the clicked row.
+        list->menu()->close();
+        QCOMPARE(list->selectedRow(), clickedRow);
+        QSignalSpy download(list, &ResultView::downloadSelectedFile);
+        list->menuAction(u"mnu_download_filename"_s)->trigger();
+        QCOMPARE(download.size(), 1);
+        QCOMPARE(download.first().first().toInt(), clickedRow);
+    }
+
+    // "Go" in the word-list panel is a word-list search whatever method the drop-down
+    // showed when the panel was opened: the entries are searched, not the free text, and
+    // the free text is kept for the way back.
+    void goSearchesTheEntriesFromAnyMethod_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::newRow("Normal Search") << int(SearchOptions::NormalSearch);
+        QTest::newRow("Wordlist Search") << int(SearchOptions::WordlistSearch);
+        QTest::newRow("Wrapster Search") << int(SearchOptions::WrapsterSearch);
+        QTest::newRow("Video/Picture Search") << int(SearchOptions::VideoSearch);
+    }
+    void goSearchesTheEntriesFromAnyMethod()
+    {
+        QFETCH(int, method);
+        NapServer server;
+        QVERIFY(server.listen());
+        server.files = {shared("C:\\alpha one.mp3"), shared("C:\\beta two.mp3")};
+        m_core->servers().setRows({{"127.0.0.1:" + QByteArray::number(server.port()), {}}});
+        useAccount();
+        SearchDriver& driver = m_core->driver();
+        driver.setSearchText("free text"_ba);
+        driver.setMethod(method);
+
+        TwlPanel panel(*m_core);
+        panel.show();
+        QVERIFY(panel.loadFile(writeFile(u"two.twl"_s, "TRW wordlist v1\r\nalpha\r\nbeta\r\n"_ba)));
+        QSignalSpy complete(&driver, &SearchDriver::searchComplete);
+        child<QPushButton>(&panel, "Command10")->click();
+        QVERIFY(panel.isHidden());
+        QCOMPARE(driver.form().method, int(SearchOptions::WordlistSearch));
+        QVERIFY(!driver.form().searchBoxEnabled);
+        QVERIFY(driver.form().bitrateFrequencyEnabled);
+        QVERIFY(complete.wait(kWalkTimeoutMs));
+
+        QCOMPARE(searchPayloads(server),
+                 (QByteArrayList{"FILENAME CONTAINS \"alpha\" MAX_RESULTS 100",
+                                 "FILENAME CONTAINS \"beta\" MAX_RESULTS 100"}));
+        QCOMPARE(m_core->results().rowCount(), 2);
+        QCOMPARE(m_core->searchHistoryEntries(), QByteArrayList{});
+        driver.setMethod(SearchOptions::NormalSearch);
+        QCOMPARE(driver.form().searchText, "free text"_ba);
+    }
+
+    // The walk's buttons follow the walk through pause, resume and stop, and the pause
+    // button swaps its picture.
+    void walkButtonsThroughPauseResumeStop()
+    {
+        NapServer server;
+        QVERIFY(server.listen());
+        server.searchMode = NapServer::SearchMode::Silent;
+        m_core->servers().setRows({{"127.0.0.1:" + QByteArray::number(server.port()), {}}});
+        useAccount();
+        SearchDriver& driver = m_core->driver();
+        driver.turnTicks = 600; // the silent server must not time out meanwhile
+
+        SearchPage page(*m_core);
+        page.resize(800, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* start = child<QToolButton>(&page, "startsearch");
+        auto* stop = child<QToolButton>(&page, "stopsearch1");
+        auto* next = child<QToolButton>(&page, "nextserver");
+        auto* pause = child<QToolButton>(&page, "search_pause");
+        auto* method = child<QComboBox>(&page, "search_method_switch");
+        auto* wordlist = child<QToolButton>(&page, "wordlistcmd");
+        const auto states = [&] {
+            QByteArray s;
+            for (QWidget* w : {static_cast<QWidget*>(start), static_cast<QWidget*>(stop),
+                               static_cast<QWidget*>(next), static_cast<QWidget*>(pause),
+                               static_cast<QWidget*>(method), static_cast<QWidget*>(wordlist)})
+                s += w->isEnabled() ? '1' : '0';
+            return s;
+        };
+        // start, stop, next, pause, method, "..."
+        QCOMPARE(states(), "100010"_ba);
+        QCOMPARE(look(pause->icon()), look(Pictures::pause1Icon()));
+
+        QTest::keyClicks(page.searchField()->lineEdit(), u"song"_s);
+        QTest::mouseClick(start, Qt::LeftButton);
+        QCOMPARE(states(), "111100"_ba);
+        QTRY_COMPARE_WITH_TIMEOUT(searchPayloads(server).size(), 1, kWalkTimeoutMs);
+
+        QTest::mouseClick(pause, Qt::LeftButton);
+        QCOMPARE(driver.status1(), "Search Paused"_ba);
+        QCOMPARE(states(), "100110"_ba);
+        QCOMPARE(look(pause->icon()), look(Pictures::pause2Icon()));
+        QVERIFY(look(Pictures::pause1Icon()) != look(Pictures::pause2Icon()));
+
+        QTest::mouseClick(pause, Qt::LeftButton); // resume: the same server again
+        QCOMPARE(states(), "111100"_ba);
+        QCOMPARE(look(pause->icon()), look(Pictures::pause1Icon()));
+        QTRY_COMPARE_WITH_TIMEOUT(searchPayloads(server).size(), 2, kWalkTimeoutMs);
+        QCOMPARE(server.connectionCount(), 2);
+
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QCOMPARE(driver.status1(), "Search Stopped!"_ba);
+        QVERIFY(!driver.searching());
+        QCOMPARE(states(), "100010"_ba);
+    }
+};
+
+QTEST_MAIN(TstSearchTab)
+#include "tst_searchtab.moc"
