@@ -45,19 +45,17 @@ QByteArray napsimConfig(int files)
 quint16 startNapsim(QProcess& process, const QString& config)
 {
     process.start(QStringLiteral(TRW_NAPSIM_PATH),
-                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"), config,
-                   QStringLiteral("--exit-on-stdin-close")});
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"),
+                   config, QStringLiteral("--exit-on-stdin-close")});
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.waitForStarted(5000))
-        return 0;
+    if (!process.waitForStarted(5000)) return 0;
     static const QRegularExpression listening(QStringLiteral("127\\.0\\.0\\.1:(\\d+)"));
     QByteArray out;
     QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired() && process.waitForReadyRead(int(deadline.remainingTime()))) {
         out += process.readAllStandardOutput();
         const auto m = listening.match(QString::fromLatin1(out));
-        if (m.hasMatch())
-            return quint16(m.captured(1).toUInt());
+        if (m.hasMatch()) return quint16(m.captured(1).toUInt());
     }
     return 0;
 }
@@ -71,8 +69,7 @@ public:
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0 && now - m_last > m_worst)
-                m_worst = now - m_last;
+            if (m_last >= 0 && now - m_last > m_worst) m_worst = now - m_last;
             m_last = now;
         });
     }
@@ -110,12 +107,10 @@ Figures bareProtocolTurn(quint16 port)
     QElapsedTimer clock;
     QEventLoop loop;
     StallMeter stall;
-    QObject::connect(&client, &trw::NapsterConnected, [&] {
-        client.Napster_Search("song", "MAX_RESULTS 4000", {}, {}, {});
-    });
+    QObject::connect(&client, &trw::NapsterConnected,
+                     [&] { client.Napster_Search("song", "MAX_RESULTS 4000", {}, {}, {}); });
     QObject::connect(&client, &trw::NapsterSearchRespond, [&] {
-        if (f.results++ == 0)
-            clock.start();
+        if (f.results++ == 0) clock.start();
     });
     QObject::connect(&client, &trw::NapsterSearchRespondEnd, [&] {
         f.firstToRowsMs = clock.nsecsElapsed() / 1e6;
@@ -139,19 +134,16 @@ Figures driverTurn(ClientCore& core)
     QEventLoop loop;
     StallMeter stall;
     QObject::connect(&core.trw1(), &trw::NapsterSearchRespond, [&] {
-        if (f.results++ == 0)
-            clock.start();
+        if (f.results++ == 0) clock.start();
     });
     QObject::connect(&core.results(), &ResultListModel::filesFound, [&] {
-        if (f.firstToRowsMs == 0 && f.results > 0)
-            f.firstToRowsMs = clock.nsecsElapsed() / 1e6;
+        if (f.firstToRowsMs == 0 && f.results > 0) f.firstToRowsMs = clock.nsecsElapsed() / 1e6;
     });
     QObject::connect(&core.driver(), &SearchDriver::searchComplete, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     core.driver().setSearchText("song");
     stall.start();
-    if (!core.driver().start())
-        return f;
+    if (!core.driver().start()) return f;
     loop.exec();
     stall.stop();
     f.stallMs = stall.worstMs();
@@ -187,7 +179,7 @@ double moveIntoListMs(ClientCore& core)
     return clock.nsecsElapsed() / 1e6;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -229,12 +221,12 @@ int main(int argc, char** argv)
                 walk.results, rows, walk.firstToRowsMs, walk.stallMs);
     std::printf("addrespondtolist alone:            %.2f ms for %d rows\n", moveMs, rows);
     if (bare.firstToRowsMs > 0)
-        std::printf("ratio walk / baseline:             %.2f\n", walk.firstToRowsMs / bare.firstToRowsMs);
+        std::printf("ratio walk / baseline:             %.2f\n",
+                    walk.firstToRowsMs / bare.firstToRowsMs);
 
     napsim.closeWriteChannel();
     napsim.waitForFinished(3000);
     const bool ok = bare.results == files && walk.results == files && rows == files;
-    if (!ok)
-        std::fprintf(stderr, "unexpected counts: not every result arrived\n");
+    if (!ok) std::fprintf(stderr, "unexpected counts: not every result arrived\n");
     return ok ? 0 : 1;
 }

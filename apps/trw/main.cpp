@@ -32,7 +32,7 @@ bool wantsWindow(int argc, char** argv)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -74,12 +74,10 @@ int main(int argc, char** argv)
     parser.addOptions({search, method, wordlist, home});
     parser.process(*app);
 
-    if (parser.isSet(home))
-        qputenv("TRW_HOME", QFile::encodeName(parser.value(home)));
+    if (parser.isSet(home)) qputenv("TRW_HOME", QFile::encodeName(parser.value(home)));
     QString dirError;
     const QString appdir = ResolveAppDir(&dirError);
-    if (!dirError.isEmpty())
-        std::fprintf(stderr, "%s\n", dirError.toLocal8Bit().constData());
+    if (!dirError.isEmpty()) std::fprintf(stderr, "%s\n", dirError.toLocal8Bit().constData());
 
     ClientCore core(appdir);
     if (window) {
@@ -89,8 +87,7 @@ int main(int argc, char** argv)
     }
 
     int methodNumber = HeadlessSearch::methodFromName(parser.value(method));
-    if (parser.isSet(wordlist) && !parser.isSet(method))
-        methodNumber = 1;
+    if (parser.isSet(wordlist) && !parser.isSet(method)) methodNumber = 1;
     if (methodNumber < 0) {
         std::fprintf(stderr, "Unknown search method: %s\n",
                      parser.value(method).toLocal8Bit().constData());

@@ -16,7 +16,7 @@ void writeLine(std::FILE* to, const QByteArray& line)
     std::fflush(to);
 }
 
-}  // namespace
+} // namespace
 
 HeadlessSearch::HeadlessSearch(ClientCore& core, std::FILE* out, std::FILE* err, QObject* parent)
     : QObject(parent), m_core(core), m_out(out), m_err(err)
@@ -61,8 +61,9 @@ bool HeadlessSearch::start(const QByteArray& text, int method, const QString& wo
         }
         QByteArray box;
         if (!m_core.loadWordList(wordlist, &box)) {
-            writeLine(m_err, box.isEmpty() ? "Could not read the word list " + wordlist.toLocal8Bit()
-                                           : box);
+            writeLine(m_err, box.isEmpty()
+                                 ? "Could not read the word list " + wordlist.toLocal8Bit()
+                                 : box);
             return false;
         }
         driver.setMethod(method);

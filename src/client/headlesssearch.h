@@ -19,7 +19,7 @@ public:
     enum ExitCode
     {
         Completed = 0,
-        NotStarted = 1,  // nothing to search, no servers, no account, a bad word list
+        NotStarted = 1, // nothing to search, no servers, no account, a bad word list
         UsageError = 2,
     };
 

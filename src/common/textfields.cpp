@@ -2,9 +2,8 @@
 
 qsizetype FieldEnd(QByteArrayView text, QByteArrayView delimiter)
 {
-    const qsizetype at = text.indexOf(delimiter);  // 0-based, -1 when absent
-    if (text.isEmpty() || at < 0)
-        return text.size();
+    const qsizetype at = text.indexOf(delimiter); // 0-based, -1 when absent
+    if (text.isEmpty() || at < 0) return text.size();
     // 1-based position of the delimiter minus its length.
     const qsizetype end = (at + 1) - delimiter.size();
     return end < 0 ? 0 : end;

@@ -70,7 +70,7 @@ public:
     bool sendStats = true;       // 214 after the MOTD
     QByteArray statsPayload = QByteArrayLiteral("3 42 17");
     SearchMode searchMode = SearchMode::Answer;
-    bool filterResults = true; // only files whose path holds every search word
+    bool filterResults = true;    // only files whose path holds every search word
     bool honourMaxResults = true; // false: every match, whatever MAX_RESULTS says
     QByteArray error404Text = QByteArrayLiteral("invalid search request");
     QList<SharedFile> files; // what searches and browses report

@@ -52,13 +52,11 @@ void MessageView::addLine(const MessageLog::Line& line)
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     // Each line ends the block before it, so an empty line still counts as a line.
-    if (m_hasLines)
-        cursor.insertBlock();
+    if (m_hasLines) cursor.insertBlock();
     m_hasLines = true;
     cursor.insertText(QString::fromLatin1(line.text), format);
 
-    if (atEnd)
-        bar->setValue(bar->maximum());
+    if (atEnd) bar->setValue(bar->maximum());
 }
 
 bool MessageView::opensMenu(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)

@@ -66,21 +66,17 @@ ResultView::ResultView(ResultListModel& model, QWidget* parent) : QTreeView(pare
     m_clearsearch->setObjectName(QStringLiteral("clearsearch"));
 
     connect(m_download, &QAction::triggered, this, [this] {
-        if (const int row = selectedRow(); row >= 0)
-            Q_EMIT downloadSelectedFile(row);
+        if (const int row = selectedRow(); row >= 0) Q_EMIT downloadSelectedFile(row);
     });
     connect(m_queueMenu, &QMenu::triggered, this, [this](QAction* action) {
         const int row = selectedRow();
-        if (row >= 0 && action->data().isValid())
-            Q_EMIT addToQueue(row, action->data().toInt());
+        if (row >= 0 && action->data().isValid()) Q_EMIT addToQueue(row, action->data().toInt());
     });
     connect(m_browse, &QAction::triggered, this, [this] {
-        if (const int row = selectedRow(); row >= 0)
-            Q_EMIT browseUserFiles(row);
+        if (const int row = selectedRow(); row >= 0) Q_EMIT browseUserFiles(row);
     });
     connect(m_whois, &QAction::triggered, this, [this] {
-        if (const int row = selectedRow(); row >= 0)
-            Q_EMIT whoisUser(row);
+        if (const int row = selectedRow(); row >= 0) Q_EMIT whoisUser(row);
     });
     connect(m_copy, &QAction::triggered, this, &ResultView::copyFilename);
     connect(clearAllEntry, &QAction::triggered, this, &ResultView::clearAll);
@@ -99,8 +95,7 @@ void ResultView::setlistsize(const std::array<int, kResultColumns>& twips)
 {
     for (int column = 0; column < kResultColumns; ++column) {
         const int width = twips[size_t(column)];
-        if (width < 1 || column >= m_model.columnCount())
-            continue;
+        if (width < 1 || column >= m_model.columnCount()) continue;
         const int pixels = qMax(1, Twips::toPixelsX(width, this));
         header()->resizeSection(column, pixels);
         m_storedTwips[size_t(column)] = width;
@@ -124,8 +119,7 @@ std::array<int, kResultColumns> ResultView::columnWidthsTwips() const
 int ResultView::selectedRow() const
 {
     const QItemSelectionModel* selection = selectionModel();
-    if (!selection)
-        return -1;
+    if (!selection) return -1;
     const QModelIndex current = currentIndex();
     if (current.isValid() && selection->isRowSelected(current.row(), current.parent()))
         return current.row();
@@ -139,8 +133,7 @@ QMenu* ResultView::prepareMenu()
     const QList<QAction*> items = m_queueMenu->actions();
     for (int i = 1; i < items.size(); ++i) {
         m_queueMenu->removeAction(items[i]);
-        if (items[i]->parent() == m_queueMenu)
-            items[i]->deleteLater();
+        if (items[i]->parent() == m_queueMenu) items[i]->deleteLater();
     }
     Q_EMIT queueMenuRefresh(m_queueMenu);
 
@@ -167,24 +160,21 @@ QAction* ResultView::menuAction(const QString& objectName) const
 {
     for (QMenu* menu : {m_menu, m_queueMenu, m_clearMenu})
         for (QAction* action : menu->actions())
-            if (action->objectName() == objectName)
-                return action;
+            if (action->objectName() == objectName) return action;
     return nullptr;
 }
 
 void ResultView::copyFilename()
 {
     const int row = selectedRow();
-    if (row < 0)
-        return;
+    if (row < 0) return;
     QGuiApplication::clipboard()->setText(QString::fromLatin1(m_model.displayNameAt(row)));
 }
 
 void ResultView::clearSelected()
 {
     const int row = selectedRow();
-    if (row >= 0)
-        m_model.clearRow(row);
+    if (row >= 0) m_model.clearRow(row);
 }
 
 void ResultView::clearAll()
@@ -196,8 +186,7 @@ void ResultView::mousePressEvent(QMouseEvent* event)
 {
     // The press selects the row under the pointer first, so the menu names that row.
     QTreeView::mousePressEvent(event);
-    if (opensMenu(event->button(), event->modifiers()))
-        openMenu(event->globalPosition().toPoint());
+    if (opensMenu(event->button(), event->modifiers())) openMenu(event->globalPosition().toPoint());
 }
 
 void ResultView::onHeaderClicked(int column)

@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr int kStripTwips = 300;  // the strip's height
-constexpr int kTopTwips = 10;     // label and buttons below the top edge
-constexpr int kRightTwips = 150;  // gap right of the close button
-constexpr int kIconTwips = 240;   // the program icon
+constexpr int kStripTwips = 300; // the strip's height
+constexpr int kTopTwips = 10;    // label and buttons below the top edge
+constexpr int kRightTwips = 150; // gap right of the close button
+constexpr int kIconTwips = 240;  // the program icon
 
 } // namespace
 
@@ -58,12 +58,13 @@ TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent)
         b->setFocusPolicy(Qt::NoFocus);
         b->setToolTip(QLatin1String(tips[i]));
         b->setProperty("closeButton", i == 0);
-        b->setStyleSheet(i == 0 ? QStringLiteral("QToolButton { border: none; border-radius: 4px; }"
-                                                 "QToolButton:hover { background: #d64f3f; }"
-                                                 "QToolButton:pressed { background: #a83a2e; }")
-                                : QStringLiteral("QToolButton { border: none; border-radius: 4px; }"
-                                                 "QToolButton:hover { background: rgba(255,255,255,40); }"
-                                                 "QToolButton:pressed { background: rgba(0,0,0,60); }"));
+        b->setStyleSheet(
+            i == 0 ? QStringLiteral("QToolButton { border: none; border-radius: 4px; }"
+                                    "QToolButton:hover { background: #d64f3f; }"
+                                    "QToolButton:pressed { background: #a83a2e; }")
+                   : QStringLiteral("QToolButton { border: none; border-radius: 4px; }"
+                                    "QToolButton:hover { background: rgba(255,255,255,40); }"
+                                    "QToolButton:pressed { background: rgba(0,0,0,60); }"));
         m_buttons[i] = b;
     }
     connect(m_buttons[0], &QToolButton::clicked, this, &TitleStrip::closeRequested);
@@ -132,15 +133,15 @@ bool TitleStrip::eventFilter(QObject* watched, QEvent* event)
         }
         if (event->type() == QEvent::MouseButtonRelease) {
             auto* me = static_cast<QMouseEvent*>(event);
-            if (me->button() == Qt::RightButton && m_icon->rect().contains(me->position().toPoint())) {
+            if (me->button() == Qt::RightButton &&
+                m_icon->rect().contains(me->position().toPoint())) {
                 Q_EMIT iconMenuRequested(me->globalPosition().toPoint());
                 return true;
             }
         }
         return false;
     }
-    if (watched != m_label)
-        return false;
+    if (watched != m_label) return false;
 
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
@@ -155,8 +156,7 @@ bool TitleStrip::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(event);
-        if (!m_pressed || !(me->buttons() & Qt::LeftButton))
-            return false;
+        if (!m_pressed || !(me->buttons() & Qt::LeftButton)) return false;
         const QPoint now = me->globalPosition().toPoint();
         if (m_manualMove) {
             window()->move(m_windowStart + now - m_pressPos);

@@ -7,8 +7,7 @@
 
 NapsimProcess::~NapsimProcess()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
+    if (m_process.state() == QProcess::NotRunning) return;
     m_process.closeWriteChannel();
     if (!m_process.waitForFinished(3000)) {
         m_process.kill();
@@ -20,21 +19,19 @@ bool NapsimProcess::start(const QString& dir, const QString& name, const QByteAr
 {
     const QString configPath = QDir(dir).filePath(name + QLatin1String(".cfg"));
     QFile file(configPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size())
-        return false;
+    if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size()) return false;
     file.close();
 
     m_process.start(qEnvironmentVariable("TRW_NAPSIM"),
                     {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"),
                      configPath, QStringLiteral("--exit-on-stdin-close")});
-    if (!m_process.waitForStarted(5000))
-        return false;
-    static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    if (!m_process.waitForStarted(5000)) return false;
+    static const QRegularExpression listening(
+        QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     QByteArray out;
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
-        if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
-            break;
+        if (!m_process.waitForReadyRead(int(deadline.remainingTime()))) break;
         out += m_process.readAllStandardOutput();
         const QRegularExpressionMatch m = listening.match(QString::fromLatin1(out));
         if (m.hasMatch()) {
@@ -56,8 +53,7 @@ QByteArrayList NapsimProcess::receivedOfType(int type)
     QByteArrayList found;
     for (const QByteArray& line : m_log.split('\n')) {
         const qsizetype at = line.indexOf(prefix);
-        if (line.startsWith("conn ") && at > 0)
-            found << line.mid(at + prefix.size());
+        if (line.startsWith("conn ") && at > 0) found << line.mid(at + prefix.size());
     }
     return found;
 }
