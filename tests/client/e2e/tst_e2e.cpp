@@ -1,5 +1,6 @@
 // The built `trw --search` against napsim servers started as separate processes.
 #include "napsimprocess.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,12 +47,6 @@ Run runTrw(const QString& home, const QStringList& arguments)
     run.out = trw.readAllStandardOutput();
     run.err = trw.readAllStandardError();
     return run;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // A port nobody listens on: bound once by us, then released.

@@ -11,6 +11,7 @@
 #include "resultview.h"
 #include "searchdriver.h"
 #include "searchpage.h"
+#include "testfiles.h"
 #include "titlestrip.h"
 #include "twips.h"
 
@@ -40,18 +41,6 @@
 namespace {
 
 const QByteArray kAccount = "[CFG]\r\ntname=tester\r\ntpass=secret\r\n";
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 NapServer::SharedFile shared(const QByteArray& nick, const QByteArray& path, qint64 size)
 {

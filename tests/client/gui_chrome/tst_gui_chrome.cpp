@@ -3,6 +3,7 @@
 #include "clientcore.h"
 #include "configstore.h"
 #include "mainwindow.h"
+#include "testfiles.h"
 #include "theme.h"
 #include "titlestrip.h"
 #include "twips.h"
@@ -28,18 +29,6 @@
 namespace {
 
 const QByteArray kAccount = "[CFG]\r\ntname=tester\r\ntpass=secret\r\n";
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // One window over a fresh data folder holding `trwIni`.
 struct Window

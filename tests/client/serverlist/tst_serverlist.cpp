@@ -6,6 +6,7 @@
 #include "serverlist.h"
 #include "socks5.h"
 #include "socksproxy.h"
+#include "testfiles.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
@@ -51,12 +52,6 @@ QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 quint16 closedPort()

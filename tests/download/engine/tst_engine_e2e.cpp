@@ -2,6 +2,7 @@
 // Napster server and a sharing peer running in this test's event loop.
 #include "napserver.h"
 #include "sharingpeer.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,18 +24,6 @@ QByteArray pattern(qint64 size)
     for (qint64 i = 0; i < size; ++i)
         bytes[i] = SharingPeer::patternByte(i);
     return bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 quint16 closedPort()

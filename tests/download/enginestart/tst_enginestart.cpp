@@ -5,6 +5,7 @@
 #include "formatting.h"
 #include "napserver.h"
 #include "socks5.h"
+#include "testfiles.h"
 #include "trw.h"
 
 #include <QDir>
@@ -24,18 +25,6 @@ QByteArray pattern(qint64 size)
     for (qint64 i = 0; i < size; ++i)
         b[i] = char('A' + (i * 7 + i / 13) % 26);
     return b;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 quint16 closedPort()

@@ -8,6 +8,7 @@
 #include "peertransfer.h"
 #include "progresstick.h"
 #include "sharingpeer.h"
+#include "testfiles.h"
 #include "trw.h"
 
 #include <QDir>
@@ -29,18 +30,6 @@ QByteArray pattern(qint64 size, qint64 from = 0)
     for (qint64 i = 0; i < size; ++i)
         b[i] = SharingPeer::patternByte(from + i);
     return b;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // One PeerTransfer with everything it says recorded.
