@@ -82,6 +82,9 @@ QList<ServerRow> ServerDirectory::parseDirectoryResponse(const QByteArray& respo
         const QByteArrayView network = takeField(rest);
         // Headings and empty lines have no dotted address.
         if (!IsDottedQuad(address)) continue;
+        // "servers.ini" ends the first column at a "|": a row holding one there would be
+        // saved as a different server than the one listed.
+        if (address.contains('|') || port.contains('|')) continue;
         QByteArray column1;
         column1.reserve(address.size() + port.size() + 1);
         column1 += address;

@@ -127,6 +127,9 @@ private Q_SLOTS:
             << Rows{{"a.b.c.d:80", "N"}};
         QTest::newRow("odd bytes kept") << kHeader + QByteArray("1.2.3.4 80 N\0\xff\x01\n", 16)
                                         << Rows{{"1.2.3.4:80", QByteArray("N\0\xff\x01", 4)}};
+        QTest::newRow("bar in the first column skipped")
+            << kHeader + "1.2.3.4 80|x N\na|.b.c.d 80 N\n5.6.7.8 90 N|et\n"
+            << Rows{{"5.6.7.8:90", "N|et"}};
         QTest::newRow("status line not examined")
             << "HTTP/1.0 404 Not Found\r\n\r\n1.2.3.4 80 N\n"_ba << Rows{{"1.2.3.4:80", "N"}};
         QTest::newRow("no blank line, no body") << "HTTP/1.0 200 OK\r\n1.2.3.4 80 N\n"_ba << Rows{};
