@@ -195,8 +195,12 @@ void socks5::dropSocket()
     QTcpSocket* socket = m_socket.data();
     m_socket = nullptr;
     if (!socket) return;
-    // Cut it off first so that nothing the abort raises reaches us.
+    // Cut it off first so that nothing the flush or the abort raises reaches us.
     socket->disconnect(this);
+    // Bytes handed to SendData are still in the socket's own buffer; closing the
+    // connection must send them on, not throw them away. Without blocking: whatever
+    // the system takes now goes out ahead of the close.
+    if (socket->state() == QAbstractSocket::ConnectedState) socket->flush();
     socket->abort();
     socket->deleteLater();
 }

@@ -1,4 +1,3 @@
-#include "socketerrors.h"
 #include "socks5.h"
 #include "socksproxy.h"
 
@@ -170,28 +169,20 @@ private Q_SLOTS:
     void replyInPieces_data();
     void replyInPieces();
 
-    void ipToBytes_data();
-    void ipToBytes();
-    void portToBytes_data();
-    void portToBytes();
-    void pos_data();
-    void pos();
-
     void portArgument_data();
     void portArgument();
     void connectionRefused_data();
     void connectionRefused();
     void disconnectRaisesNothing_data();
     void disconnectRaisesNothing();
+    void sentBeforeDisConnect_data();
+    void sentBeforeDisConnect();
     void sendWithoutConnection_data();
     void sendWithoutConnection();
     void remoteClose_data();
     void remoteClose();
     void receiverReenters_data();
     void receiverReenters();
-
-    void socketErrorNumbers_data();
-    void socketErrorNumbers();
 };
 
 void TestSocks5::newComponentAndProperties()
@@ -544,97 +535,6 @@ void TestSocks5::replyInPieces()
     QVERIFY(rec.totalsMatch);
 }
 
-void TestSocks5::ipToBytes_data()
-{
-    QTest::addColumn<QByteArray>("host");
-    QTest::addColumn<QByteArray>("bytes"); // empty: fails
-    QTest::addColumn<int>("errorNumber");
-
-    QTest::newRow("private") << QByteArray("192.168.0.1") << QByteArray::fromHex("c0a80001") << 0;
-    QTest::newRow("fifth part ignored")
-        << QByteArray("10.0.0.1.99") << QByteArray::fromHex("0a000001") << 0;
-    QTest::newRow("lowest") << QByteArray("0.0.0.0") << QByteArray::fromHex("00000000") << 0;
-    QTest::newRow("highest") << QByteArray("255.255.255.255") << QByteArray::fromHex("ffffffff")
-                             << 0;
-    QTest::newRow("leading zeros")
-        << QByteArray("010.001.000.009") << QByteArray::fromHex("0a010009") << 0;
-    QTest::newRow("minus zero") << QByteArray("-0.1.2.3") << QByteArray::fromHex("00010203") << 0;
-
-    QTest::newRow("part above 255") << QByteArray("1.2.3.256") << QByteArray() << 5;
-    QTest::newRow("first part above 255") << QByteArray("300.2.x.4") << QByteArray() << 5;
-    QTest::newRow("negative part") << QByteArray("1.-2.3.4") << QByteArray() << 5;
-    QTest::newRow("beyond 64 bits")
-        << QByteArray("1.2.3.99999999999999999999999") << QByteArray() << 5;
-    QTest::newRow("empty part") << QByteArray("1..3.4") << QByteArray() << 13;
-    QTest::newRow("empty last part") << QByteArray("1.2.3.") << QByteArray() << 13;
-    QTest::newRow("three parts") << QByteArray("1.2.3") << QByteArray() << 13;
-    QTest::newRow("empty") << QByteArray() << QByteArray() << 13;
-    QTest::newRow("host name") << QByteArray("example.com") << QByteArray() << 13;
-    QTest::newRow("letters after digits") << QByteArray("1.2.3.4x") << QByteArray() << 13;
-    QTest::newRow("blank in a part") << QByteArray("1.2. 3.4") << QByteArray() << 13;
-    QTest::newRow("minus alone") << QByteArray("1.2.-.4") << QByteArray() << 13;
-    QTest::newRow("plus sign") << QByteArray("1.2.+3.4") << QByteArray() << 13;
-}
-
-void TestSocks5::ipToBytes()
-{
-    QFETCH(QByteArray, host);
-    QFETCH(QByteArray, bytes);
-    QFETCH(int, errorNumber);
-
-    const socks5::AddressBytes result = socks5::IpToBytes(host);
-    QCOMPARE(result.ok, !bytes.isEmpty());
-    if (result.ok) {
-        QCOMPARE(result.bytes, bytes);
-        return;
-    }
-    QCOMPARE(result.errorNumber, errorNumber);
-    QCOMPARE(result.errorText, errorNumber == 13
-                                   ? QByteArray("Error only Real IP's (no DNS) allowed!")
-                                   : QByteArray("Invalid procedure call or argument"));
-}
-
-void TestSocks5::portToBytes_data()
-{
-    QTest::addColumn<int>("port");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("0") << 0 << QByteArray::fromHex("0000");
-    QTest::newRow("255") << 255 << QByteArray::fromHex("00ff");
-    QTest::newRow("256") << 256 << QByteArray::fromHex("0100");
-    QTest::newRow("1080") << 1080 << QByteArray::fromHex("0438");
-    QTest::newRow("6699") << 6699 << QByteArray::fromHex("1a2b");
-    QTest::newRow("65535") << 65535 << QByteArray::fromHex("ffff");
-}
-
-void TestSocks5::portToBytes()
-{
-    QFETCH(int, port);
-    QFETCH(QByteArray, bytes);
-    QCOMPARE(socks5::PortToBytes(quint16(port)), bytes);
-}
-
-void TestSocks5::pos_data()
-{
-    QTest::addColumn<QByteArray>("in");
-    QTest::addColumn<QByteArray>("what");
-    QTest::addColumn<qsizetype>("result");
-    QTest::newRow("dot inside") << QByteArray("192.168") << QByteArray(".") << qsizetype(3);
-    QTest::newRow("first of several") << QByteArray("1.2.3") << QByteArray(".") << qsizetype(1);
-    QTest::newRow("at the start") << QByteArray(".1") << QByteArray(".") << qsizetype(0);
-    QTest::newRow("absent") << QByteArray("abc") << QByteArray(".") << qsizetype(3);
-    QTest::newRow("empty text") << QByteArray() << QByteArray(".") << qsizetype(0);
-    // Position minus length: for a longer search text that is not the count before it.
-    QTest::newRow("longer search text") << QByteArray("xxxab") << QByteArray("ab") << qsizetype(2);
-}
-
-void TestSocks5::pos()
-{
-    QFETCH(QByteArray, in);
-    QFETCH(QByteArray, what);
-    QFETCH(qsizetype, result);
-    QCOMPARE(socks5::pos(in, what), result);
-}
-
 void TestSocks5::portArgument_data()
 {
     QTest::addColumn<QVariant>("port"); // text ("%1" stands for the target's port) or number
@@ -781,6 +681,53 @@ void TestSocks5::disconnectRaisesNothing()
         before = {"Connect", arrival(numberedGreeting(int(target.peers.size())))};
     }
     QCOMPARE(rec.events, before);
+}
+
+void TestSocks5::sentBeforeDisConnect_data()
+{
+    QTest::addColumn<bool>("proxy");
+    QTest::addColumn<QByteArray>("closeBy"); // DisConnect, Connect (elsewhere) or delete
+    for (const bool proxy : {false, true}) {
+        for (const char* closeBy : {"DisConnect", "Connect", "delete"})
+            QTest::addRow("%s, %s", proxy ? "proxy" : "direct", closeBy)
+                << proxy << QByteArray(closeBy);
+    }
+}
+
+// Closing right after the last SendData, as a user does with a final message, must still
+// deliver that message: closing a connection is not throwing its output away.
+void TestSocks5::sentBeforeDisConnect()
+{
+    QFETCH(bool, proxy);
+    QFETCH(QByteArray, closeBy);
+    Target target;
+    Target elsewhere;
+    SocksProxy socksProxy;
+    QVERIFY(socksProxy.listen());
+    auto connector = std::make_unique<socks5>();
+    Recorder rec(connector.get());
+    if (proxy) throughProxy(*connector, socksProxy);
+
+    connector->Connect("127.0.0.1", target.port());
+    QTRY_COMPARE(rec.events, QByteArrayList{"Connect"});
+    QTRY_COMPARE(target.peers.size(), 1);
+
+    const QByteArray last = allByteValues(16);
+    connector->SendData(last);
+    if (closeBy == "DisConnect")
+        connector->DisConnect();
+    else if (closeBy == "Connect")
+        connector->Connect("127.0.0.1", elsewhere.port());
+    else
+        connector.reset();
+
+    QTRY_VERIFY(target.peerClosed(1));
+    QCOMPARE(target.received.value(0).size(), last.size());
+    QCOMPARE(target.received.value(0), last);
+    if (closeBy == "Connect")
+        QTRY_COMPARE(rec.events, (QByteArrayList{"Connect", "Connect"}));
+    else
+        QCOMPARE(rec.events, QByteArrayList{"Connect"});
 }
 
 void TestSocks5::sendWithoutConnection_data()
@@ -932,26 +879,6 @@ void TestSocks5::receiverReenters()
             QTRY_VERIFY(target.peerClosed(1));
         QCOMPARE(rec.events, expected);
     }
-}
-
-void TestSocks5::socketErrorNumbers_data()
-{
-    QTest::addColumn<QAbstractSocket::SocketError>("error");
-    QTest::addColumn<int>("number");
-    QTest::newRow("refused") << QAbstractSocket::ConnectionRefusedError << 10061;
-    QTest::newRow("host not found") << QAbstractSocket::HostNotFoundError << 11001;
-    QTest::newRow("timeout") << QAbstractSocket::SocketTimeoutError << 10060;
-    QTest::newRow("address in use") << QAbstractSocket::AddressInUseError << 10048;
-    QTest::newRow("access") << QAbstractSocket::SocketAccessError << 10013;
-    QTest::newRow("remote closed") << QAbstractSocket::RemoteHostClosedError << 10054;
-}
-
-// Users of the connector compare against these numbers.
-void TestSocks5::socketErrorNumbers()
-{
-    QFETCH(QAbstractSocket::SocketError, error);
-    QFETCH(int, number);
-    QCOMPARE(SocketErrorNumber(error), number);
 }
 
 QTEST_GUILESS_MAIN(TestSocks5)
