@@ -108,11 +108,12 @@ void trw::Napster_Connect(const QByteArray& IP, qint64 Port)
 void trw::Napster_Connect(const QByteArray& IP, const QByteArray& Port)
 {
     const quint64 call = ++m_userCalls;
+    const QPointer<trw> alive(this);
     if (m_username.isEmpty() || m_password.isEmpty()) {
         Q_EMIT NapsterConnectionError(m_username.isEmpty() ? QByteArrayLiteral("No Username")
                                                            : QByteArrayLiteral("No Password"),
                                       0);
-        if (call == m_userCalls) endConnection();
+        if (alive && call == m_userCalls) endConnection();
         return;
     }
     resetStream();
@@ -120,8 +121,8 @@ void trw::Napster_Connect(const QByteArray& IP, const QByteArray& Port)
     m_tcp->DisConnect();
     m_tcp->Connect(IP, Port);
     // A failure inside Connect has been reported already (error, then disconnect);
-    // Connecting still follows unless the receiver started over meanwhile.
-    if (call == m_userCalls) Q_EMIT NapsterConnecting();
+    // Connecting still follows unless the receiver started over or let go of us meanwhile.
+    if (alive && call == m_userCalls) Q_EMIT NapsterConnecting();
 }
 
 void trw::Napster_DisConnect()
@@ -291,8 +292,9 @@ void trw::onSocketError(qint32 num, const QByteArray& desc)
 void trw::reportTransportError(qint32 num, const QByteArray& desc)
 {
     const quint64 call = m_userCalls;
+    const QPointer<trw> alive(this);
     Q_EMIT NapsterConnectionError(desc, num);
-    if (call == m_userCalls) endConnection();
+    if (alive && call == m_userCalls) endConnection();
 }
 
 void trw::finishPendingEnd()
@@ -324,7 +326,12 @@ void trw::ProcessBuffer()
         if (!alive) return;
         if (m_stream != stream) {
             // Connected anew or closed inside the event: the rest was the old connection's.
+            // A receiver that let the event loop run in there may have received the new
+            // connection's first bytes or its close meanwhile; they are taken up next.
             m_processing = false;
+            if (NextPacket(QByteArrayView(m_buffer).sliced(m_readPos)) ||
+                m_pendingEnd != PendingEnd::None)
+                scheduleContinuation();
             return;
         }
         if (slice.nsecsElapsed() >= std::chrono::nanoseconds(dispatchSlice).count() &&
@@ -342,25 +349,32 @@ void trw::ProcessBuffer()
     }
     m_processing = false;
     if (yielded && NextPacket(QByteArrayView(m_buffer).sliced(m_readPos))) {
-        m_continuationPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_continuationPending = false;
-            ProcessBuffer();
-        });
+        scheduleContinuation();
         return;
     }
     if (m_pendingEnd != PendingEnd::None) finishPendingEnd();
+}
+
+void trw::scheduleContinuation()
+{
+    if (m_continuationPending) return;
+    m_continuationPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_continuationPending = false;
+        ProcessBuffer();
+    });
 }
 
 // --- dispatch ---
 
 QByteArray trw::IpNumberToDotted(QByteArrayView text)
 {
-    // Plain decimal digits only; anything else, or a value past 32 bits, is no address.
+    // Plain decimal digits only (leading zeros are still the same number); anything
+    // else, or a value past 32 bits, is no address.
     quint64 n = 0;
-    bool ok = !text.isEmpty() && text.size() <= 10;
+    bool ok = !text.isEmpty();
     for (char c : text) {
-        if (c < '0' || c > '9') {
+        if (c < '0' || c > '9' || n > 0xffffffffULL) {
             ok = false;
             break;
         }
@@ -389,8 +403,9 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
     switch (type) {
     case 0: {
         const quint64 call = m_userCalls;
+        const QPointer<trw> alive(this);
         Q_EMIT NapsterConnectionError(payload.toByteArray(), 0);
-        if (call == m_userCalls) endConnection();
+        if (alive && call == m_userCalls) endConnection();
         break;
     }
     case 3:
@@ -513,8 +528,9 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
     case 751: {
         const QByteArray user = payload.toByteArray();
         const quint64 stream = m_stream;
+        const QPointer<trw> alive(this);
         Send_Napster_Packed(752, user);
-        if (stream == m_stream) Q_EMIT NapsterGetPingRequest(user);
+        if (alive && stream == m_stream) Q_EMIT NapsterGetPingRequest(user);
         break;
     }
     case 752:

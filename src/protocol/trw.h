@@ -144,6 +144,8 @@ private:
     void reportTransportError(qint32 num, const QByteArray& desc);
     void sendLogin();
     void ProcessBuffer();
+    // Continues the reassembly loop from the event loop.
+    void scheduleContinuation();
     void DispatchMessage(quint16 type, QByteArrayView payload);
     bool backlogPending() const;
     void finishPendingEnd();

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes through the protocol client's reassembly and dispatch. The
-// first byte picks the arrival size and whether a receiver disconnects from inside an
-// event, so re-entrant paths are exercised as well.
+// first byte picks the arrival size and whether a receiver disconnects or starts a new
+// connection from inside an event, so re-entrant paths are exercised as well. The new
+// connection names a port that cannot be used, so nothing goes to the network.
 #include "socks5.h"
 #include "trw.h"
 
@@ -19,13 +20,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t control = data[0];
     const qsizetype piece = 1 + (control & 0x3f) * 37;
     const bool disconnectInside = control & 0x40;
+    const bool reconnectInside = control & 0x80;
     const QByteArray stream(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 
     trw client;
     client.dispatchSlice = std::chrono::hours(1); // no event loop runs here
+    client.setNapsterUsername("u");
+    client.setNapsterPassword("p");
     int events = 0;
     auto count = [&] {
-        if (disconnectInside && ++events % 3 == 0) client.Napster_DisConnect();
+        ++events;
+        if (disconnectInside && events % 3 == 0) client.Napster_DisConnect();
+        // Bounded, since the failing connect raises an event of its own.
+        if (reconnectInside && events % 5 == 0 && events < 1000)
+            client.Napster_Connect("127.0.0.1", "no port");
     };
     QObject::connect(&client, &trw::NapsterSearchRespond, &client, count);
     QObject::connect(&client, &trw::NapsterReciveMotdLine, &client, count);

@@ -6,7 +6,10 @@
 #include "testframes.h"
 #include "trw.h"
 
+#include <functional>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -41,12 +44,16 @@ private Q_SLOTS:
     void highBitLengthIsReadUnsigned();
     void reconnectInsideEventDropsOldPackets();
     void disconnectInsideEventStopsTheBurst();
+    void newConnectionsBytesDuringAnEventAreNotStranded_data();
+    void newConnectionsBytesDuringAnEventAreNotStranded();
     void burstIsSlicedAndKeepsOrder();
     void closeWaitsForPacketsReceivedBeforeIt();
     void newArrivalDuringSliceIsAppendedInOrder();
     void randomCutsGiveTheSameEvents();
     void randomGarbageNeverHangs();
     void pingIsAnsweredBeforeTheEvent();
+    void deletedInsideItsOwnEvent_data();
+    void deletedInsideItsOwnEvent();
 };
 
 void TstTrwInbound::dispatchesEveryType_data()
@@ -191,6 +198,12 @@ void TstTrwInbound::addressNumbers_data()
                                << "0.0.0.0"_ba;
     QTest::newRow("negative") << "-1"_ba
                               << "0.0.0.0"_ba;
+    QTest::newRow("leading zeros past ten digits") << "00016777343"_ba
+                                                   << "127.0.0.1"_ba;
+    QTest::newRow("far past 64 bits") << "184467440737095516161844674407370955161"_ba
+                                      << "0.0.0.0"_ba;
+    QTest::newRow("digits then letters") << "16777343x"_ba
+                                         << "0.0.0.0"_ba;
     QTest::newRow("not a number") << "abc"_ba
                                   << "0.0.0.0"_ba;
     QTest::newRow("empty") << QByteArray() << "0.0.0.0"_ba;
@@ -297,6 +310,40 @@ void TstTrwInbound::disconnectInsideEventStopsTheBurst()
     QTimer::singleShot(0, this, [&] { marker = true; });
     QTRY_VERIFY(marker);
     QCOMPARE(rec.lines.size(), 3);
+}
+
+void TstTrwInbound::newConnectionsBytesDuringAnEventAreNotStranded_data()
+{
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("login ack") << false;
+    QTest::newRow("login ack, then the server closes") << true;
+}
+
+void TstTrwInbound::newConnectionsBytesDuringAnEventAreNotStranded()
+{
+    // A receiver that moves to the next server and then lets the event loop run inside
+    // the event (a message box) gets the new server's first bytes and its close right
+    // there. They must be dispatched once the event returns, not wait for more bytes
+    // that a server waiting for our search never sends.
+    QFETCH(bool, closes);
+    QTcpServer next;
+    QVERIFY(next.listen(QHostAddress::LocalHost));
+    trw client;
+    client.setNapsterUsername("u"_ba);
+    client.setNapsterPassword("p"_ba);
+    EventRecorder rec(&client);
+    rec.onEvent = [&](const QByteArray& l) {
+        if (l != "Motd|go") return;
+        client.Napster_Connect("127.0.0.1"_ba, next.serverPort());
+        arrive(client, pkt(621, "new"_ba) + pkt(3));
+        if (closes) Q_EMIT client.tcp()->Close();
+    };
+    arrive(client, pkt(621, "go"_ba) + pkt(621, "old"_ba));
+    QByteArrayList expected{line("Motd", {"go"_ba}), line("Connecting"), line("Motd", {"new"_ba}),
+                            line("Connected")};
+    if (closes) expected.append(line("DisConnected"));
+    QTRY_COMPARE(rec.lines.size(), expected.size());
+    QCOMPARE(rec.lines, expected);
 }
 
 void TstTrwInbound::burstIsSlicedAndKeepsOrder()
@@ -440,6 +487,59 @@ void TstTrwInbound::pingIsAnsweredBeforeTheEvent()
     }
     QVERIFY(answerAt >= 0 && answerAt < backAt);
     QCOMPARE(all[backAt].payload, "back"_ba);
+}
+
+using ClientAction = std::function<void(trw&)>;
+Q_DECLARE_METATYPE(ClientAction)
+
+void TstTrwInbound::deletedInsideItsOwnEvent_data()
+{
+    QTest::addColumn<ClientAction>("action");
+    QTest::newRow("server error text")
+        << ClientAction([](trw& c) { arrive(c, pkt(0, "Invalid password"_ba) + pkt(202)); });
+    QTest::newRow("missing user name") << ClientAction([](trw& c) {
+        c.setNapsterUsername({});
+        c.Napster_Connect("127.0.0.1"_ba, "6699"_ba);
+    });
+    QTest::newRow("unusable port")
+        << ClientAction([](trw& c) { c.Napster_Connect("127.0.0.1"_ba, "abc"_ba); });
+    QTest::newRow("command without connection")
+        << ClientAction([](trw& c) { c.Napster_BrowseFiles("bob"_ba); });
+    QTest::newRow("ping answer without connection")
+        << ClientAction([](trw& c) { arrive(c, pkt(751, "joe"_ba) + pkt(202)); });
+    QTest::newRow("result inside a burst") << ClientAction([](trw& c) {
+        const QByteArray result = pkt(201, "\"f\" c 1 128 44100 1 n 16777343 7"_ba);
+        arrive(c, result + result + pkt(202));
+    });
+}
+
+void TstTrwInbound::deletedInsideItsOwnEvent()
+{
+    // An owner may let go of its client from inside any of its events; the client must
+    // not touch itself afterwards (the sanitizer build shows it when it does).
+    QFETCH(ClientAction, action);
+    auto* client = new trw;
+    client->setNapsterUsername("u"_ba);
+    client->setNapsterPassword("p"_ba);
+    const QPointer<trw> guard(client);
+    QObject owner;
+    int events = 0;
+    const auto drop = [&] {
+        ++events;
+        delete guard.data();
+    };
+    connect(client, &trw::NapsterConnectionError, &owner, drop);
+    connect(client, &trw::NapsterSearchRespond, &owner, drop);
+    connect(client, &trw::NapsterConnecting, &owner, drop);
+    connect(client, &trw::NapsterSearchRespondEnd, &owner, drop);
+    action(*client);
+    QVERIFY(guard.isNull());
+    QCOMPARE(events, 1);
+    // Whatever the client left to the event loop finds nothing to work on.
+    bool marker = false;
+    QTimer::singleShot(0, this, [&] { marker = true; });
+    QTRY_VERIFY(marker);
+    QCOMPARE(events, 1);
 }
 
 QTEST_GUILESS_MAIN(TstTrwInbound)

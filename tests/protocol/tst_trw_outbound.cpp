@@ -64,6 +64,7 @@ private Q_SLOTS:
     void sendWithoutConnection();
     void socksPropertiesAreTheConnectors();
     void reconnectInsideErrorIsNotUndone();
+    void connectWhileConnectedStartsAfreshQuietly();
 };
 
 void TstTrwOutbound::framesPackets()
@@ -379,6 +380,24 @@ void TstTrwOutbound::reconnectInsideErrorIsNotUndone()
     QCOMPARE(rec.count("DisConnected"), 0);
     QCOMPARE(rec.lines.first(), line("Connecting"));
     QCOMPARE(rec.count("Connecting"), 2);
+}
+
+void TstTrwOutbound::connectWhileConnectedStartsAfreshQuietly()
+{
+    // The open connection ends without a disconnect event: a receiver counting
+    // disconnects as "this server is done" must not see one for a connection it replaced.
+    Session s;
+    s.server.sendStats = false;
+    QVERIFY(s.start());
+    QSignalSpy gone(&s.server, &NapServer::clientDisconnected);
+    s.rec.lines.clear();
+    s.client.Napster_Connect("127.0.0.1"_ba, s.server.port());
+    QTRY_VERIFY(s.rec.lines.contains(line("Connected")));
+    QCOMPARE(s.rec.lines, (QByteArrayList{line("Connecting"), line("Connected")}));
+    QTRY_COMPARE(gone.size(), 1);
+    QCOMPARE(gone.first().first().toInt(), 1);
+    QCOMPARE(s.server.connectionCount(), 2);
+    QCOMPARE(s.server.rawReceived(2), pkt(2, "alice s3cret 6699 \"TRW v2\" 0"_ba));
 }
 
 QTEST_GUILESS_MAIN(TstTrwOutbound)
