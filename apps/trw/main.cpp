@@ -10,24 +10,46 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 
 namespace {
 
-// The headless search must not need a display, so the kind of application is decided
-// before Qt sees the arguments.
+bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The headless search, help, version and every argument error must not need a display,
+// so the kind of application is decided before Qt sees the arguments. Only --home and
+// the window options QApplication takes for itself open the window.
 bool wantsWindow(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (!std::strcmp(a, "--search") || !std::strcmp(a, "--wordlist") ||
-            !std::strcmp(a, "--method") || !std::strcmp(a, "--help") || !std::strcmp(a, "-h") ||
-            !std::strcmp(a, "--version") || !std::strcmp(a, "-v") ||
-            !std::strncmp(a, "--search=", 9) || !std::strncmp(a, "--method=", 9) ||
-            !std::strncmp(a, "--wordlist=", 11))
-            return false;
+        const std::string_view arg = argv[i];
+        if (arg == "--") break; // only positional arguments follow
+        if (arg.size() < 2 || arg[0] != '-') continue;
+        const bool longForm = arg[1] == '-';
+        const std::string_view option = arg.substr(longForm ? 2 : 1);
+        const std::string_view name = option.substr(0, option.find('='));
+        const bool hasValue = name.size() != option.size();
+        if (longForm && name == "home") {
+            if (hasValue) continue;
+            if (i + 1 == argc) return false; // the parser reports the missing folder
+            ++i;
+            continue;
+        }
+        if (isOneOf(name, {"platform", "platformpluginpath", "platformtheme", "plugin", "style",
+                           "stylesheet", "display", "geometry", "qwindowgeometry", "qwindowtitle",
+                           "qwindowicon"})) {
+            if (!hasValue) ++i;
+            continue;
+        }
+        if (isOneOf(name, {"reverse", "widgetcount"})) continue;
+        return false;
     }
     return true;
 }
@@ -61,7 +83,8 @@ int main(int argc, char** argv)
                                     QStringLiteral("TEXT"));
     const QCommandLineOption method(
         QStringLiteral("method"),
-        QStringLiteral("Search method: normal, wordlist, wrapster or video (default normal)."),
+        QStringLiteral("Search method: normal, wordlist, wrapster or video (default normal, "
+                       "wordlist when --wordlist is given)."),
         QStringLiteral("METHOD"), QStringLiteral("normal"));
     const QCommandLineOption wordlist(QStringLiteral("wordlist"),
                                       QStringLiteral("Word list (.twl) for the wordlist method."),
@@ -72,6 +95,13 @@ int main(int argc, char** argv)
                                                  "configuration folder)."),
                                   QStringLiteral("DIR"));
     parser.addOptions({search, method, wordlist, home});
+    // Argument errors are usage errors like an unknown method; help, help-all and
+    // version are left to process().
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "%s\nTry --help for the options.\n",
+                     parser.errorText().toLocal8Bit().constData());
+        return HeadlessSearch::UsageError;
+    }
     parser.process(*app);
 
     if (parser.isSet(home)) qputenv("TRW_HOME", QFile::encodeName(parser.value(home)));
@@ -86,6 +116,13 @@ int main(int argc, char** argv)
         return app->exec();
     }
 
+    // A search text of several words needs quotes; taking only the first word would
+    // quietly search for something else.
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "Unexpected argument: %s\n",
+                     parser.positionalArguments().constFirst().toLocal8Bit().constData());
+        return HeadlessSearch::UsageError;
+    }
     int methodNumber = HeadlessSearch::methodFromName(parser.value(method));
     if (parser.isSet(wordlist) && !parser.isSet(method)) methodNumber = 1;
     if (methodNumber < 0) {
@@ -98,8 +135,11 @@ int main(int argc, char** argv)
         return HeadlessSearch::UsageError;
     }
     HeadlessSearch headless(core, stdout, stderr);
-    QObject::connect(&headless, &HeadlessSearch::finished, app.get(),
-                     [](int code) { QCoreApplication::exit(code); });
+    // Queued: a walk whose every server fails at once ends inside start(), before exec()
+    // runs, and an exit() asked for then would be lost.
+    QObject::connect(
+        &headless, &HeadlessSearch::finished, app.get(),
+        [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     if (!headless.start(parser.value(search).toLatin1(), methodNumber, parser.value(wordlist)))
         return HeadlessSearch::NotStarted;
     return app->exec();

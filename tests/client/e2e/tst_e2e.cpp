@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QByteArray kShared =
@@ -33,6 +35,9 @@ Run runTrw(const QString& home, const QStringList& arguments)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     env.remove(QStringLiteral("TRW_HOME"));
+    // Searching, help and argument errors must all work without a display.
+    for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(display));
     trw.setProcessEnvironment(env);
     trw.start(qEnvironmentVariable("TRW_BIN"),
               QStringList{QStringLiteral("--home"), home} + arguments);
@@ -79,7 +84,10 @@ private Q_SLOTS:
     void wordListSearchesEveryEntryOnEveryServer();
     void refusesToStartWithoutAccountOrServers_data();
     void refusesToStartWithoutAccountOrServers();
+    void walkEndingAtOnceStillExits();
     void helpAndVersion();
+    void argumentErrorsAreUsageErrors_data();
+    void argumentErrorsAreUsageErrors();
 };
 
 void TestEndToEnd::initTestCase()
@@ -238,7 +246,23 @@ void TestEndToEnd::refusesToStartWithoutAccountOrServers()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(message), run.err.constData());
     QVERIFY(run.out.isEmpty());
-    QVERIFY(!listener.hasPendingConnections());
+    // Accepts what the kernel queued: no event loop ran to notice it.
+    QVERIFY(!listener.waitForNewConnection(0));
+}
+
+void TestEndToEnd::walkEndingAtOnceStillExits()
+{
+    // The only row fails inside the connect call itself, so the walk is over before the
+    // program reaches its event loop; it must still end, with the header and no rows.
+    QTemporaryDir home;
+    QVERIFY(writeFile(home.filePath(QStringLiteral("TRW.ini")), "[CFG]\r\ntname=u\r\ntpass=p\r\n"));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("servers.ini")), "127.0.0.1:notaport|\r\n"));
+    const Run run = runTrw(home.path(), {QStringLiteral("--search"), QStringLiteral("x")});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(lines(run.out),
+             QByteArrayList{"Filename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn "
+                            "Server\tKey"});
+    QCOMPARE(run.err.count("<STAT>Connecting: 127.0.0.1:notaport"), 1);
 }
 
 void TestEndToEnd::helpAndVersion()
@@ -248,12 +272,50 @@ void TestEndToEnd::helpAndVersion()
     QCOMPARE(help.exitCode, 0);
     for (const char* option : {"--search", "--method", "--wordlist", "--home", "--version"})
         QVERIFY2(help.out.contains(option), option);
+    const Run helpAll = runTrw(home.path(), {QStringLiteral("--help-all")});
+    QCOMPARE(helpAll.exitCode, 0);
+    QVERIFY2(helpAll.out.contains("--search"), helpAll.err.constData());
     const Run version = runTrw(home.path(), {QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
     QVERIFY2(version.out.contains("0.2"), version.out.constData());
     const Run bad = runTrw(home.path(), {QStringLiteral("--search"), QStringLiteral("x"),
                                          QStringLiteral("--method"), QStringLiteral("fast")});
     QCOMPARE(bad.exitCode, 2);
+}
+
+void TestEndToEnd::argumentErrorsAreUsageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("unknown option")
+        << QStringList{u"--search"_s, u"x"_s, u"--bogus"_s} << QByteArray("Unknown option 'bogus'");
+    QTest::newRow("method without its value") << QStringList{u"--search"_s, u"x"_s, u"--method"_s}
+                                              << QByteArray("Missing value after '--method'");
+    QTest::newRow("home without its folder") << QStringList{u"--search"_s, u"x"_s, u"--home"_s}
+                                             << QByteArray("Missing value after '--home'");
+    // Unquoted words: searching for the first alone would be a different search.
+    QTest::newRow("second search word") << QStringList{u"--search"_s, u"harbour"_s, u"song"_s}
+                                        << QByteArray("Unexpected argument: song");
+    QTest::newRow("unknown option alone")
+        << QStringList{u"--frobnicate"_s} << QByteArray("Unknown option 'frobnicate'");
+}
+
+void TestEndToEnd::argumentErrorsAreUsageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    QTemporaryDir home;
+    QTcpServer listener; // a usage error searches nothing
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("TRW.ini")), "[CFG]\r\ntname=u\r\ntpass=p\r\n"));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("servers.ini")),
+                      "127.0.0.1:" + QByteArray::number(listener.serverPort()) + "|\r\n"));
+    const Run run = runTrw(home.path(), arguments);
+    QVERIFY2(run.exitCode == 2, run.err.constData());
+    QVERIFY2(run.err.contains(message), run.err.constData());
+    QVERIFY(run.out.isEmpty());
+    // Accepts what the kernel queued: no event loop ran to notice it.
+    QVERIFY(!listener.waitForNewConnection(0));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)
