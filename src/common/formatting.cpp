@@ -87,13 +87,18 @@ QByteArray SizeText(double bytes)
     // Fifteen significant digits and an upper-case exponent, as the classic number
     // text of a double reads; the C locale gives '.', which is swapped afterwards.
     QByteArray text = QByteArray::number(n, 'g', 15).toUpper();
+    // Only the digits after the point are cut; an exponent ("9.765625E+17" for a size of
+    // 25 digits) stays whole, or the number would read 1e17 times too small.
+    const qsizetype exponent = text.indexOf('E');
+    const QByteArray tail = exponent < 0 ? QByteArray() : text.sliced(exponent);
+    if (exponent >= 0) text.truncate(exponent);
     const qsizetype point = text.indexOf('.');
     if (point >= 0) {
         text.truncate(std::min(text.size(), point + 3));
         const QByteArray separator = DecimalSeparator();
         text.replace(point, 1, separator.isEmpty() ? QByteArray(".") : separator);
     }
-    return text + unit;
+    return text + tail + unit;
 }
 
 QByteArray TimeText(double seconds, bool worded)

@@ -11,7 +11,8 @@ void ProbeDecimalSeparator();
 void SetDecimalSeparator(QByteArrayView separator);
 
 // "1024 bytes", "1.5 kb", "4.88 mb": divide by 1024 above 1024 bytes, then by 1000
-// above 1000 kb; at most two digits after the separator, cut, not rounded.
+// above 1000 kb; at most two digits after the separator, cut, not rounded. A number too
+// large for plain digits keeps its exponent ("9.76E+17 mb").
 QByteArray SizeText(double bytes);
 
 // Durations: worded "01 h 02 min. 05 sec." or short "01:02:05". A higher unit that is

@@ -7,15 +7,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 using namespace Qt::StringLiterals;
+
+// With this one argument the program only probes the decimal separator and prints it.
+constexpr char kProbeArgument[] = "--print-decimal-separator";
 
 class TstCommon : public QObject
 {
@@ -260,6 +265,16 @@ private Q_SLOTS:
                                              << "1464843.75 mb"_ba;
         QTest::newRow("not probed yet") << 5000000.0 << ""_ba
                                         << "4.88 mb"_ba;
+        // A server may send a size of any number of digits; the cut must not eat the
+        // exponent of a number too large for plain digits.
+        QTest::newRow("exponent kept") << 1.0e24 << "."_ba
+                                       << "9.76E+17 mb"_ba;
+        QTest::newRow("exponent kept, comma") << 1.536e24 << ","_ba
+                                              << "1,5E+18 mb"_ba;
+        QTest::newRow("exponent without point") << 1.024e21 << "."_ba
+                                                << "1E+15 mb"_ba;
+        QTest::newRow("tiny rate") << 1.5e-5 << "."_ba
+                                   << "1.5E-05 bytes"_ba;
     }
     void sizeText()
     {
@@ -278,6 +293,32 @@ private Q_SLOTS:
         QCOMPARE(DecimalSeparator().size(), 1);
         if (point.size() == 1 && point.at(0).unicode() <= 0xFF)
             QCOMPARE(DecimalSeparator(), point.toLatin1());
+    }
+
+    // The probe must read the user's locale, not the C one every test run starts with;
+    // a child of this program probes under a locale chosen through the environment.
+    void probeFollowsLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("separator");
+        QTest::newRow("German") << u"de_DE.UTF-8"_s << ","_ba;
+        QTest::newRow("French") << u"fr_FR.UTF-8"_s << ","_ba;
+        QTest::newRow("English") << u"en_US.UTF-8"_s << "."_ba;
+        QTest::newRow("C") << u"C"_s << "."_ba;
+    }
+    void probeFollowsLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, separator);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"LC_ALL"_s, locale);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kProbeArgument)});
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), separator);
     }
 
     void timeText_data()
@@ -597,6 +638,34 @@ private Q_SLOTS:
         QCOMPARE(ReadIni(writeFile(content), section, key, "<def>"_ba), value);
     }
 
+    // A caller whose values must not be cut passes a larger area; the rest of the rules
+    // (NUL, trailing blanks, default for nothing) hold the same.
+    void readIniValueArea_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<qsizetype>("area");
+        QTest::addColumn<QByteArray>("read");
+        const QByteArray words = QByteArray(300, 'w');
+        QTest::newRow("long value whole") << words << qsizetype(4096) << words;
+        QTest::newRow("cut at the area") << words << qsizetype(260) << QByteArray(260, 'w');
+        QTest::newRow("small area") << "abcdef"_ba << qsizetype(3) << "abc"_ba;
+        QTest::newRow("no area: default") << "abc"_ba << qsizetype(0) << "<def>"_ba;
+        QTest::newRow("NUL beyond 254")
+            << QByteArray(words + "\0tail"_ba) << qsizetype(4096) << words;
+        QTest::newRow("blanks at the cut")
+            << QByteArray(words + "   x"_ba) << qsizetype(302) << words;
+        QTest::newRow("quoted, long")
+            << QByteArray("\""_ba + words + " \""_ba) << qsizetype(4096) << words;
+    }
+    void readIniValueArea()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(qsizetype, area);
+        QFETCH(QByteArray, read);
+        const QString path = writeFile("[S]\r\nk=" + value + "\r\n");
+        QCOMPARE(ReadIni(path, "S", "k", "<def>"_ba, area), read);
+    }
+
     void readIniWithoutFile()
     {
         QCOMPARE(ReadIni(m_dir.filePath(QStringLiteral("absent.ini")), "S", "k", "d"_ba), "d"_ba);
@@ -717,5 +786,19 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCommon)
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], kProbeArgument) == 0) {
+        ProbeDecimalSeparator();
+        const QByteArray separator = DecimalSeparator();
+        return std::fwrite(separator.constData(), 1, size_t(separator.size()), stdout) ==
+                       size_t(separator.size())
+                   ? 0
+                   : 1;
+    }
+    TstCommon test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_common.moc"

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the INI reader as a file and checks what it promises: the
-// default, or a value of at most 254 characters without NUL and without trailing blanks.
+// default, or a value of at most 254 characters without NUL and without trailing blanks,
+// and the same value's beginning when a caller passes a larger value area.
 #include "ini.h"
 
 #include <QByteArray>
@@ -19,6 +20,11 @@ void check(const QString& path, QByteArrayView section, QByteArrayView key)
     const QByteArray value = ReadIni(path, section, key, kDefault);
     if (value == kDefault) return;
     if (value.size() > 254 || value.contains('\0') || value.endsWith(' ')) std::abort();
+    // A larger area only lets more of the same value arrive: what the classic area gives
+    // must be where the longer value begins.
+    constexpr qsizetype kLargeArea = 4096;
+    const QByteArray longer = ReadIni(path, section, key, kDefault, kLargeArea);
+    if (longer.size() > kLargeArea || !longer.startsWith(value)) std::abort();
 }
 
 // The first header and the first key after it, so that lookups also hit.
