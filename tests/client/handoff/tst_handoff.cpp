@@ -208,17 +208,36 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_record));
     }
 
+    // Names from a peer that would put the file outside the download folder, or leave
+    // only a hidden ".TRW" behind, are refused before anything is written or started.
+    void displayNameCannotLeaveTheFolder_data()
+    {
+        QTest::addColumn<QByteArray>("displayName");
+        QTest::addColumn<QString>("outside"); // where an unchecked name would land
+        QTest::newRow("parent folder") << "../escape"_ba << u"escape.TRW"_s;
+        QTest::newRow("sub folder") << "sub/inner"_ba << QString();
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+
     void displayNameCannotLeaveTheFolder()
     {
+        QFETCH(QByteArray, displayName);
+        QFETCH(QString, outside);
         const QString folder = newFolder();
-        const HandoffResult r = handoff().startdownload(HandoffCaller::ResultList, "../escape"_ba,
+        QVERIFY(QDir(folder).mkdir(u"sub"_s));
+        const HandoffResult r = handoff().startdownload(HandoffCaller::ResultList, displayName,
                                                         "\"x\" 1"_ba, "u"_ba, "s:1"_ba, folder);
         QVERIFY(!r.infoFileWritten);
         QVERIFY(!r.engineStarted);
         QVERIFY(r.showMessage);
         QCOMPARE(r.title, u"Error creating Download-Information File"_s);
-        QVERIFY(!QFile::exists(m_root.filePath(u"escape.TRW"_s)));
+        const QString prefix = u"Error while creating the TRW Download info file. '"_s +
+                               QString::fromLatin1(displayName) + u".TRW' \rThis error appears: "_s;
+        QVERIFY2(r.text.startsWith(prefix) && r.text.size() > prefix.size(), qPrintable(r.text));
+        if (!outside.isEmpty()) QVERIFY(!QFile::exists(m_root.filePath(outside)));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(folder + u"/sub"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(!QFile::exists(m_record));
     }
 };
 
