@@ -345,6 +345,9 @@ void EngineSession::calculateport()
 void EngineSession::requestRestart()
 {
     if (m_shutDown || m_outcome != Outcome::Running || m_restartTimer->isActive()) return;
+    // This attempt is over: a peer answering its alternative request meanwhile would be
+    // cut off by the restart.
+    m_waitingForPeer = false;
     m_restartTimer->start(m_restartDelay);
     m_restartDelay = std::min(m_restartDelay * 2, restartDelayMax);
 }
@@ -425,6 +428,9 @@ void EngineSession::onNapsterDownloadQueryReached()
         m_query->start(queryInterval);
     }
     addtostat(QByteArrayLiteral("Download not Accepted (Querylimit reached)"));
+    // The attempt is over even when the alternative download had been asked for: a peer
+    // taken now would be cut off by the re-request.
+    m_waitingForPeer = false;
     if (!again) setOutcome(Outcome::Failed);
     m_trw1->Napster_DisConnect();
 }
@@ -432,6 +438,7 @@ void EngineSession::onNapsterDownloadQueryReached()
 void EngineSession::onNapsterDownloadError()
 {
     addtostat(QByteArrayLiteral("Download not Accepted (User Offline?)"));
+    m_waitingForPeer = false;
     setOutcome(Outcome::Failed);
     m_trw1->Napster_DisConnect();
 }

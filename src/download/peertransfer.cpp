@@ -97,7 +97,10 @@ void PeerTransfer::feed(const QByteArray& bytes)
     default:
         break;
     }
-    if (m_state == State::AwaitingReply || m_state == State::Receiving) m_kbs += bytes.size();
+    // The reply's bytes count once they are known to be the reply, not a refusal; on the
+    // incoming side a resume's first data counts once its check passed.
+    const bool incomingCheck = m_checkPending && m_setup.direction == Direction::Incoming;
+    if (m_state == State::Receiving && !incomingCheck) m_kbs += bytes.size();
     m_pending.append(bytes);
     process();
 }
@@ -194,6 +197,7 @@ bool PeerTransfer::processOutgoingReply()
         return false;
     }
     if (m_pending.size() < n) return false;
+    m_kbs += m_pending.size();
     m_size = m_pending.left(n);
     m_pending.remove(0, n);
     m_ak += 1;
@@ -286,7 +290,7 @@ bool PeerTransfer::takeIncomingHeader()
     m_checkPending = m_setup.resumebyte >= 0;
     Q_EMIT progressChanged(m_ak, maximum);
     if (!alive) return false;
-    m_kbs += m_pending.size();
+    if (!m_checkPending) m_kbs += m_pending.size();
     return true;
 }
 
@@ -311,6 +315,7 @@ bool PeerTransfer::handleData(QByteArray data)
         m_checkPending = false;
         if (!resumeCheck(data)) return false;
         if (!alive) return false;
+        if (m_setup.direction == Direction::Incoming) m_kbs += data.size();
     }
     return writeData(data) && alive;
 }

@@ -276,7 +276,9 @@ void SharingPeer::answerRequest(Link* l)
         pieces = {size};
         break;
     case ReplyFraming::Packed: {
-        const qint64 first = std::min<qint64>(dataChunkSize, l->endPos - l->nextPos);
+        qint64 first = std::min<qint64>(dataChunkSize, l->endPos - l->nextPos);
+        // The first data counts towards the pause like any later write.
+        if (pauseAfterBytes >= 0 && !l->pauseDone) first = std::min(first, pauseAfterBytes);
         pieces = {size + fileBytes(l->nextPos, first)};
         l->nextPos += first;
         l->sentData += first;

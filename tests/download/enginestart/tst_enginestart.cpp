@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,6 +131,10 @@ private Q_SLOTS:
     void errorTextAfterLogin();
     void restartReadsTheInfoFileAgain();
     void queueLimitCountdown();
+    void serverAnswers_data();
+    void serverAnswers();
+    void finalAnswerEndsTheWaitForThePeer_data();
+    void finalAnswerEndsTheWaitForThePeer();
 };
 
 void tst_EngineStart::existingLocalFile_data()
@@ -482,6 +487,160 @@ void tst_EngineStart::queueLimitCountdown()
     QCOMPARE(r.session.queryre(), qint16(-1));
     QCOMPARE(r.server.receivedOfType(203).size(), 1);
     QCOMPARE(r.session.outcome(), EngineSession::Outcome::Running);
+}
+
+void tst_EngineStart::serverAnswers_data()
+{
+    QTest::addColumn<QByteArray>("useproxy");
+    // Each entry: the packet type, a blank and its payload; "close" closes the connection.
+    QTest::addColumn<QByteArrayList>("answers");
+    // The log after "Requesting Download...", exactly, as far as the answers lead.
+    QTest::addColumn<QByteArrayList>("expected");
+    QTest::addColumn<int>("outcome"); // EngineSession::Outcome once the answers are handled
+    QTest::addColumn<bool>("altRequested");
+
+    const QByteArray stars(50, '*');
+    const QByteArray file = " \"C:\\MP3\\Song.mp3\" 00112233445566778899aabbccddeeff 3";
+    const QByteArray ack0 = "204 sharer 16777343 0" + file;
+    const QByteArray off = "DisConnected from Napster-Server!";
+    const int running = int(EngineSession::Outcome::Running);
+    const int failed = int(EngineSession::Outcome::Failed);
+
+    // PORT stands for a listening peer that never says anything.
+    QTest::newRow("peer has a port")
+        << QByteArray("1") << QByteArrayList{"204 sharer 16777343 PORT" + file}
+        << QByteArrayList{"Download Accepted!", off, "Connecting to Client...(127.0.0.1:PORT)",
+                          "Connected to Client!"}
+        << running << false;
+    QTest::newRow("both firewalled") << QByteArray("1") << QByteArrayList{ack0}
+                                     << QByteArrayList{"Download Accepted!",
+                                                       stars,
+                                                       "Sorry other Side is behind a Firewall,",
+                                                       "You behind a Firewall so you can't",
+                                                       "Download this File from this User!",
+                                                       stars,
+                                                       off}
+                                     << failed << false;
+    // The disconnect comes between the acknowledgement and the alternative line.
+    QTest::newRow("peer firewalled, alternative accepted")
+        << QByteArray("0") << QByteArrayList{ack0, "501 sharer 16777343 0" + file}
+        << QByteArrayList{"Download Accepted!", "Request alt. Download Method",
+                          "alt. Download Accepted!", off, "Waiting for Connection from: 127.0.0.1"}
+        << running << true;
+    QTest::newRow("peer firewalled, alternative not answered")
+        << QByteArray("0") << QByteArrayList{ack0}
+        << QByteArrayList{"Download Accepted!", "Request alt. Download Method"} << running << true;
+    QTest::newRow("peer offline") << QByteArray("1")
+                                  << QByteArrayList{"206 sharer \"C:\\MP3\\Song.mp3\""}
+                                  << QByteArrayList{"Download not Accepted (User Offline?)", off}
+                                  << failed << false;
+    QTest::newRow("queue limit without re-request")
+        << QByteArray("1") << QByteArrayList{"620 sharer \"C:\\MP3\\Song.mp3\" 5000 3"}
+        << QByteArrayList{"Download not Accepted (Querylimit reached)", off} << failed << false;
+    // One disconnect line only: the engine's own disconnect replaces the client's.
+    QTest::newRow("error text after login")
+        << QByteArray("1") << QByteArrayList{"0 Invalid request"}
+        << QByteArrayList{"<ERR>Invalid request", off} << running << false;
+    QTest::newRow("server closes after login")
+        << QByteArray("1") << QByteArrayList{"close"} << QByteArrayList{off} << running << false;
+}
+
+// Each answer to the download request, with its log lines in their exact order; none of
+// these answers starts another attempt.
+void tst_EngineStart::serverAnswers()
+{
+    QFETCH(QByteArray, useproxy);
+    QFETCH(QByteArrayList, answers);
+    QFETCH(QByteArrayList, expected);
+    QFETCH(int, outcome);
+    QFETCH(bool, altRequested);
+
+    Rig r;
+    r.server.altDownloadMode = NapServer::DownloadMode::Silent; // answered by the table
+    r.cfg = "tname=me\ntpass=pw\nuseproxy=" + useproxy + "\n";
+    QVERIFY(r.prepare());
+    r.session.start();
+    QTcpServer peer;
+    QVERIFY(peer.listen(QHostAddress::LocalHost));
+    const QByteArray port = QByteArray::number(peer.serverPort());
+    for (QByteArray& a : answers)
+        a.replace("PORT", port);
+    for (QByteArray& e : expected)
+        e.replace("PORT", port);
+    QTRY_COMPARE_WITH_TIMEOUT(r.server.receivedOfType(203).size(), 1, 5000);
+    for (const QByteArray& a : std::as_const(answers)) {
+        if (a == "close") {
+            r.server.closeConnection();
+            continue;
+        }
+        const qsizetype blank = a.indexOf(' ');
+        r.server.sendPacket(a.left(blank).toInt(), a.mid(blank + 1));
+    }
+    auto tail = [&r] {
+        const QByteArrayList& l = r.attempts.last();
+        return l.mid(l.indexOf("Requesting Download...") + 1);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(tail().size() >= expected.size(), r.session.log().constData(), 5000);
+    // Nothing further follows: no more lines, no new attempt, no other connection.
+    QSignalSpy more(&r.session, &EngineSession::logLine);
+    QVERIFY(!more.wait(300));
+    QCOMPARE(tail(), expected);
+    QCOMPARE(r.attempts.size(), 1);
+    QCOMPARE(r.server.connectionCount(), 1);
+    QCOMPARE(int(r.session.outcome()), outcome);
+    QCOMPARE(r.session.st2(), expected.last());
+    QVERIFY(r.session.successlogin());
+    const QList<NapServer::Received> alt = r.server.receivedOfType(500);
+    QCOMPARE(alt.size(), altRequested ? 1 : 0);
+    if (altRequested) QCOMPARE(alt.first().payload, QByteArray("sharer \"C:\\MP3\\Song.mp3\""));
+    if (answers.first().startsWith("204"))
+        QCOMPARE(r.session.FullClientIP(), QByteArray("127.0.0.1"));
+}
+
+void tst_EngineStart::finalAnswerEndsTheWaitForThePeer_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("type");
+    QTest::newRow("peer offline") << QByteArray("sharer \"C:\\MP3\\Song.mp3\"")
+                                  << QByteArray("Download not Accepted (User Offline?)") << 206;
+    QTest::newRow("queue limit, re-request on")
+        << QByteArray("sharer \"C:\\MP3\\Song.mp3\" 5000 3")
+        << QByteArray("Download not Accepted (Querylimit reached)") << 620;
+    QTest::newRow("error text that restarts")
+        << QByteArray("This user is not sharing that file")
+        << QByteArray("<ERR>This user is not sharing that file") << 0;
+}
+
+// A final answer after the alternative download was asked for ends the attempt: the
+// peer that connects afterwards is turned away, so no transfer starts that the
+// re-request or restart would cut off (or that runs after the window reported its failure).
+void tst_EngineStart::finalAnswerEndsTheWaitForThePeer()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, line);
+    QFETCH(int, type);
+
+    Rig r;
+    r.server.altDownloadMode = NapServer::DownloadMode::Silent;
+    r.cfg = "tname=me\ntpass=pw\nuseproxy=0\nqueryreconnect=1\n";
+    // Neither the countdown nor the restart runs out during the test.
+    r.session.queryInterval = 1s;
+    r.session.restartDelayFirst = 30s;
+    QVERIFY(r.prepare());
+    r.session.start();
+    QTRY_COMPARE_WITH_TIMEOUT(r.server.receivedOfType(203).size(), 1, 5000);
+    r.server.sendPacket(204, "sharer 16777343 0 \"C:\\MP3\\Song.mp3\" 00 3");
+    QTRY_COMPARE_WITH_TIMEOUT(r.server.receivedOfType(500).size(), 1, 5000);
+    r.server.sendPacket(type, answer);
+    QTRY_VERIFY_WITH_TIMEOUT(r.lines.contains(line), 5000);
+    QVERIFY(r.session.listeningPort() != 0);
+
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, r.session.listeningPort());
+    QTRY_VERIFY_WITH_TIMEOUT(r.lines.contains("Illegal Connection from: 127.0.0.1"), 5000);
+    QVERIFY(!r.lines.contains("Accepting Connection from Client! (127.0.0.1)"));
+    QTRY_COMPARE_WITH_TIMEOUT(late.state(), QAbstractSocket::UnconnectedState, 5000);
 }
 
 QTEST_GUILESS_MAIN(tst_EngineStart)

@@ -1,0 +1,383 @@
+// The peer exchange beside the plain byte stream: the byte counting for the rate label
+// (only reply and file bytes count, never the greeting, a refusal or the incoming header),
+// a resume's lines and file when the size and the first data come packed together, every
+// text of a progress tick, and the peer fixture's pause.
+#include "formatting.h"
+#include "peertransfer.h"
+#include "progresstick.h"
+#include "sharingpeer.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+class tst_PeerExchange : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { SetDecimalSeparator("."); }
+    void kbsCountsReplyBytesOnly_data();
+    void kbsCountsReplyBytesOnly();
+    void resumeLinesAndFile_data();
+    void resumeLinesAndFile();
+    void wrongOffset_data();
+    void wrongOffset();
+    void fixturePausesPackedReply();
+    void progressTickTexts_data();
+    void progressTickTexts();
+};
+
+namespace {
+
+QByteArray pattern(qint64 size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        b[i] = char('a' + (i * 7 + i / 26) % 26);
+    return b;
+}
+
+} // namespace
+
+void tst_PeerExchange::kbsCountsReplyBytesOnly_data()
+{
+    QTest::addColumn<bool>("incoming");
+    QTest::addColumn<QByteArrayList>("arrivals");
+    QTest::addColumn<qint64>("kbs");
+    const QByteArray header = "sharer \"C:\\MP3\\Song.mp3\" 5000";
+    QTest::newRow("INVALID REQUEST") << false << QByteArrayList{"INVALID REQUEST"} << qint64(0);
+    QTest::newRow("FILE NOT SHARED, cut")
+        << false << QByteArrayList{"FILE ", "NOT SHARED"} << qint64(0);
+    QTest::newRow("size alone") << false << QByteArrayList{"5000"} << qint64(4);
+    QTest::newRow("size cut in two") << false << QByteArrayList{"50", "00"} << qint64(4);
+    QTest::newRow("size and data packed, then data")
+        << false << QByteArrayList{"5000abc", "de"} << qint64(9);
+    QTest::newRow("size cut, then data") << false << QByteArrayList{"5", "000", "xy"} << qint64(6);
+    QTest::newRow("incoming header alone") << true << QByteArrayList{"SEND", header} << qint64(0);
+    QTest::newRow("incoming header with data, then data")
+        << true << QByteArrayList{"SEND" + header + "abc", "de"} << qint64(5);
+}
+
+void tst_PeerExchange::kbsCountsReplyBytesOnly()
+{
+    QFETCH(bool, incoming);
+    QFETCH(QByteArrayList, arrivals);
+    QFETCH(qint64, kbs);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    PeerTransfer::Setup setup;
+    setup.direction =
+        incoming ? PeerTransfer::Direction::Incoming : PeerTransfer::Direction::Outgoing;
+    setup.localPath = dir.filePath(QStringLiteral("local.bin"));
+    setup.remotePath = "C:\\MP3\\Song.mp3";
+    setup.expectedSize = "5000";
+    setup.peerNick = "sharer";
+    setup.ownNick = "me";
+    PeerTransfer t(setup);
+    t.requestPause = 0ms;
+    t.acceptPause = 0ms;
+    QByteArrayList log;
+    QByteArray sent;
+    connect(&t, &PeerTransfer::logLine, this, [&log](const QByteArray& l) { log << l; });
+    connect(&t, &PeerTransfer::sendBytes, this, [&sent](const QByteArray& b) { sent += b; });
+    if (incoming) {
+        t.accepted();
+        QVERIFY(QTest::qWaitFor([&] { return sent == "1"; }, 5000));
+    } else {
+        t.connected();
+        t.feed("1");
+        QVERIFY(
+            QTest::qWaitFor([&] { return t.state() == PeerTransfer::State::AwaitingReply; }, 5000));
+    }
+    for (const QByteArray& a : arrivals)
+        t.feed(a);
+    QVERIFY(!log.contains("Internal Error!"));
+    QCOMPARE(t.kbs(), kbs);
+    QCOMPARE(t.takeKbs(), kbs);
+    QCOMPARE(t.kbs(), qint64(0));
+}
+
+void tst_PeerExchange::resumeLinesAndFile_data()
+{
+    QTest::addColumn<bool>("incoming");
+    QTest::addColumn<qint64>("local");  // bytes the local file holds
+    QTest::addColumn<qint64>("shift");  // the peer starts this many bytes after the offset
+    QTest::addColumn<bool>("packed");   // outgoing: size and first data in one arrival
+    QTest::addColumn<int>("firstData"); // data bytes in the first arrival that has data
+    QTest::addColumn<QByteArrayList>("lines");
+    const QByteArray packed = "Packed recieved to fast. Fixing this problem...";
+    const QByteArray dl = "Downloading...";
+    const QByteArray check = "Checking 10 bytes back for right Resume Offset...";
+    const QByteArray right = "Right Offset - Resuming on Byte: ";
+    QTest::newRow("size alone, exact") << false << qint64(1000) << qint64(0) << false << 4000
+                                       << QByteArrayList{dl, check, right + "1000", dl};
+    QTest::newRow("packed, exact") << false << qint64(1000) << qint64(0) << true << 4000
+                                   << QByteArrayList{packed, dl, check, right + "1000", dl};
+    QTest::newRow("packed with 3 data bytes, one byte late")
+        << false << qint64(1000) << qint64(1) << true << 3
+        << QByteArrayList{packed, dl, check, right + "1000", dl};
+    QTest::newRow("packed, local file of ten bytes (offset 0)")
+        << false << qint64(10) << qint64(0) << true << 4990
+        << QByteArrayList{packed, dl, check, right + "10", dl};
+    QTest::newRow("packed, offset 0, one byte late")
+        << false << qint64(10) << qint64(1) << true << 20
+        << QByteArrayList{packed, dl, check, right + "10", dl};
+    QTest::newRow("incoming, header with 5 data bytes, one byte late")
+        << true << qint64(1000) << qint64(1) << false << 5
+        << QByteArrayList{dl, check, right + "1000", dl};
+    QTest::newRow("incoming, offset 0") << true << qint64(10) << qint64(0) << false << 4990
+                                        << QByteArrayList{dl, check, right + "10", dl};
+}
+
+// The resume check runs once, on the first data whichever arrival brought it, and the
+// local file ends up as the remote file in every right case.
+void tst_PeerExchange::resumeLinesAndFile()
+{
+    QFETCH(bool, incoming);
+    QFETCH(qint64, local);
+    QFETCH(qint64, shift);
+    QFETCH(bool, packed);
+    QFETCH(int, firstData);
+    QFETCH(QByteArrayList, lines);
+    const QByteArray whole = pattern(5000);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("local.bin"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(whole.left(local)), local);
+    }
+    PeerTransfer::Setup setup;
+    setup.direction =
+        incoming ? PeerTransfer::Direction::Incoming : PeerTransfer::Direction::Outgoing;
+    setup.localPath = path;
+    setup.remotePath = "C:\\MP3\\Song.mp3";
+    setup.expectedSize = "5000";
+    setup.peerNick = "sharer";
+    setup.ownNick = "me";
+    setup.resumebyte = local - 10;
+    setup.last10bytes = whole.mid(local - 10, 10);
+    PeerTransfer t(setup);
+    t.requestPause = 0ms;
+    t.acceptPause = 0ms;
+    QByteArrayList log;
+    QByteArray sent;
+    qint64 value = 0;
+    qint64 maximum = 100;
+    connect(&t, &PeerTransfer::logLine, this, [&log](const QByteArray& l) { log << l; });
+    connect(&t, &PeerTransfer::sendBytes, this, [&sent](const QByteArray& b) { sent += b; });
+    connect(&t, &PeerTransfer::progressChanged, this, [&](qint64 v, qint64 m) {
+        value = v;
+        maximum = m;
+    });
+    const QByteArray offset = QByteArray::number(local - 10);
+    QByteArray head;
+    if (incoming) {
+        t.accepted();
+        QVERIFY(QTest::qWaitFor([&] { return sent == "1"; }, 5000));
+        head = "SENDsharer \"C:\\MP3\\Song.mp3\" 5000";
+    } else {
+        t.connected();
+        t.feed("1");
+        QVERIFY(
+            QTest::qWaitFor([&] { return t.state() == PeerTransfer::State::AwaitingReply; }, 5000));
+        QCOMPARE(sent, "GETme \"C:\\MP3\\Song.mp3\" " + offset);
+        head = "5000";
+        lines.prepend("Requesting File from Client...");
+        lines.prepend("Connected to Client!");
+    }
+    const QByteArray data = whole.mid(local - 10 + shift);
+    if (incoming || packed) {
+        t.feed(head + data.left(firstData));
+    } else {
+        t.feed(head);
+        t.feed(data.left(firstData));
+    }
+    t.feed(data.mid(firstData));
+    if (incoming) QCOMPARE(sent, "1" + offset);
+    QCOMPARE(log, lines);
+    // Every data byte counts once; the outgoing reply's size digits count as well.
+    QCOMPARE(t.kbs(), data.size() + (incoming ? 0 : 4));
+    QCOMPARE(value, qint64(5001));
+    QCOMPARE(maximum, qint64(5001));
+    QCOMPARE(t.ak(), qint64(5001));
+    t.closeFile();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), whole);
+}
+
+void tst_PeerExchange::wrongOffset_data()
+{
+    QTest::addColumn<bool>("incoming");
+    QTest::addColumn<int>("firstData"); // data bytes in the first arrival
+    QTest::addColumn<qint64>("kbs");
+    // The outgoing side counts a reply chunk before its check, the incoming side after it.
+    QTest::newRow("outgoing") << false << 4000 << qint64(4 + 4000);
+    QTest::newRow("outgoing, ten bytes cut 4+6") << false << 4 << qint64(4 + 10);
+    QTest::newRow("incoming") << true << 4000 << qint64(0);
+    QTest::newRow("incoming, ten bytes cut 4+6") << true << 4 << qint64(0);
+}
+
+// Data two bytes late matches neither way: nothing is written, the file keeps its bytes,
+// the connection goes, and the rate does not count what the incoming side threw away.
+void tst_PeerExchange::wrongOffset()
+{
+    QFETCH(bool, incoming);
+    QFETCH(int, firstData);
+    QFETCH(qint64, kbs);
+    const QByteArray whole = pattern(5000);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("local.bin"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(whole.left(1000)), qint64(1000));
+    }
+    PeerTransfer::Setup setup;
+    setup.direction =
+        incoming ? PeerTransfer::Direction::Incoming : PeerTransfer::Direction::Outgoing;
+    setup.localPath = path;
+    setup.remotePath = "x";
+    setup.expectedSize = "5000";
+    setup.peerNick = "sharer";
+    setup.ownNick = "me";
+    setup.resumebyte = 990;
+    setup.last10bytes = whole.mid(990, 10);
+    PeerTransfer t(setup);
+    t.requestPause = 0ms;
+    t.acceptPause = 0ms;
+    QByteArrayList log;
+    QByteArray sent;
+    int aborts = 0;
+    connect(&t, &PeerTransfer::logLine, this, [&log](const QByteArray& l) { log << l; });
+    connect(&t, &PeerTransfer::sendBytes, this, [&sent](const QByteArray& b) { sent += b; });
+    connect(&t, &PeerTransfer::abortConnection, this, [&aborts] { ++aborts; });
+    if (incoming) {
+        t.accepted();
+        QVERIFY(QTest::qWaitFor([&] { return sent == "1"; }, 5000));
+        t.feed("SENDsharer \"x\" 5000");
+    } else {
+        t.connected();
+        t.feed("1");
+        QVERIFY(
+            QTest::qWaitFor([&] { return t.state() == PeerTransfer::State::AwaitingReply; }, 5000));
+        t.feed("5000");
+    }
+    const QByteArray data = whole.mid(992);
+    t.feed(data.left(firstData));
+    t.feed(data.mid(firstData, qMax(0, 10 - firstData)));
+    QCOMPARE(log.last(), QByteArray("Wrong Offset - Ignoring Download"));
+    QCOMPARE(aborts, 1);
+    QCOMPARE(t.state(), PeerTransfer::State::Aborted);
+    t.feed(data.mid(2 * firstData));
+    QCOMPARE(t.kbs(), kbs);
+    t.closeFile();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), whole.left(1000));
+}
+
+// The fixture's pause holds for a packed reply too: its first write carries no more data
+// than the pause allows, so a test that pauses the peer knows what the engine has.
+void tst_PeerExchange::fixturePausesPackedReply()
+{
+    SharingPeer peer;
+    peer.content = pattern(3000);
+    peer.replyFraming = SharingPeer::ReplyFraming::Packed;
+    peer.pauseAfterBytes = 1000;
+    QVERIFY(peer.listen());
+    QSignalSpy paused(&peer, &SharingPeer::sendingPaused);
+    QTcpSocket socket;
+    QByteArray got;
+    connect(&socket, &QTcpSocket::readyRead, this, [&] { got += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, peer.port());
+    QVERIFY(QTest::qWaitFor([&] { return got == "1"; }, 10000));
+    socket.write("GET");
+    socket.write("me \"x\" 0");
+    QVERIFY(paused.wait(10000));
+    QTest::qWait(50);
+    QCOMPARE(got, "13000" + peer.content.left(1000));
+    QCOMPARE(peer.dataBytesSent(), qint64(1000));
+    peer.resumeSending();
+    QVERIFY(
+        QTest::qWaitFor([&] { return socket.state() != QAbstractSocket::ConnectedState; }, 10000));
+    got += socket.readAll();
+    QCOMPARE(got, "13000" + peer.content);
+}
+
+void tst_PeerExchange::progressTickTexts_data()
+{
+    QTest::addColumn<qint64>("ak");
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<qint64>("maximum");
+    QTest::addColumn<qint64>("allsec");
+    QTest::addColumn<qint64>("kbs");
+    QTest::addColumn<QByteArray>("tkabs");
+    QTest::addColumn<QByteArray>("percentage");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QByteArray>("ttimeleft");
+    // The percentage follows ak, the rate and the time left follow the progress value:
+    // 3000 / 75 is 40 percent, while 1000 over 10 ticks leaves 6500 bytes for 65 seconds.
+    QTest::newRow("ak ahead of the value")
+        << qint64(3000) << qint64(1000) << qint64(7500) << qint64(10) << qint64(1536)
+        << QByteArray("1.5 kb/sec.") << QByteArray("40") << 4
+        << QByteArray("01 min. 05 sec. ( 1000 bytes of 7.32 kb )");
+    QTest::newRow("resume offset counts as received")
+        << qint64(2001) << qint64(2001) << qint64(5001) << qint64(1) << qint64(0)
+        << QByteArray("0 bytes/sec.") << QByteArray("40") << 4
+        << QByteArray("01 sec. ( 1.95 kb of 4.88 kb )");
+    QTest::newRow("ended: nothing left, nothing new")
+        << qint64(5001) << qint64(5001) << qint64(5001) << qint64(30) << qint64(0)
+        << QByteArray("0 bytes/sec.") << QByteArray("100") << 10
+        << QByteArray("00 sec. ( 4.88 kb of 4.88 kb )");
+    QTest::newRow("no value yet: no time left, rest shown")
+        << qint64(0) << qint64(0) << qint64(100) << qint64(1) << qint64(0)
+        << QByteArray("0 bytes/sec.") << QByteArray("0") << 0
+        << QByteArray(" ( 0 bytes of 100 bytes )");
+    QTest::newRow("below 99 bytes: no percentage, picture 1")
+        << qint64(40) << qint64(40) << qint64(61) << qint64(2) << qint64(39)
+        << QByteArray("39 bytes/sec.") << QByteArray() << 0
+        << QByteArray("01 sec. ( 40 bytes of 61 bytes )");
+    QTest::newRow("percentage past 100 keeps the icon")
+        << qint64(199) << qint64(199) << qint64(199) << qint64(3) << qint64(0)
+        << QByteArray("0 bytes/sec.") << QByteArray("199") << -1
+        << QByteArray("00 sec. ( 199 bytes of 199 bytes )");
+}
+
+void tst_PeerExchange::progressTickTexts()
+{
+    QFETCH(qint64, ak);
+    QFETCH(qint64, value);
+    QFETCH(qint64, maximum);
+    QFETCH(qint64, allsec);
+    QFETCH(qint64, kbs);
+    QFETCH(QByteArray, tkabs);
+    QFETCH(QByteArray, percentage);
+    QFETCH(int, icon);
+    QFETCH(QByteArray, ttimeleft);
+    ProgressTickInput in;
+    in.ak = ak;
+    in.value = value;
+    in.maximum = maximum;
+    in.allsec = allsec;
+    in.kbs = kbs;
+    in.displayName = "Artist - Song.mp3";
+    const ProgressDisplay d = ProgressTick(in);
+    QCOMPARE(d.tkabs, tkabs);
+    QCOMPARE(d.percentage, percentage);
+    QCOMPARE(d.icon, icon);
+    QCOMPARE(d.caption, percentage + "% Artist - Song.mp3");
+    QCOMPARE(d.st1, percentage + "% Complete");
+    QCOMPARE(d.ttimeleft, ttimeleft);
+}
+
+QTEST_GUILESS_MAIN(tst_PeerExchange)
+#include "tst_peerexchange.moc"
