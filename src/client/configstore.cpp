@@ -1,5 +1,6 @@
 #include "configstore.h"
 
+#include "downloadinfo.h"
 #include "ini.h"
 #include "searchoptions.h"
 
@@ -121,11 +122,7 @@ private:
 
 QByteArray DefaultSavePath()
 {
-    // A download folder the desktop names but never created would make every download
-    // fail; the home folder is always there.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
-    return QDir::toNativeSeparators(folder).toLatin1();
+    return QDir::toNativeSeparators(DefaultDownloadFolder()).toLatin1();
 }
 
 QByteArray DefaultVersionString()

@@ -4,6 +4,7 @@
 #include "latin1fold.h"
 #include "resultbuffer.h"
 #include "resultintake.h"
+#include "textfields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,9 +56,7 @@ struct FoldedLess
 // be a size) has no size text.
 std::optional<double> sizeInBytes(QByteArrayView text)
 {
-    if (text.isEmpty() ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
+    if (!IsDecimalDigits(text)) return std::nullopt;
     bool ok = false;
     const double bytes = text.toByteArray().toDouble(&ok);
     if (!ok || !std::isfinite(bytes)) return std::nullopt;

@@ -25,6 +25,11 @@ inline constexpr char kLoadFilenameFilter[] = "TRW-Download File (*.trw)";
 inline constexpr char kLoadFilenameSeveralText[] = "Please select only one File!";
 inline constexpr char kLoadFilenameSeveralTitle[] = "Error";
 
+// The download folder both programs use when none is set: the desktop's download
+// folder when it exists, else the home folder (one the desktop names but never created
+// would make every download fail).
+QString DefaultDownloadFolder();
+
 // The file key split as the engine keeps it: `FullFilename` and `FullFilesize`.
 struct FileKeyParts
 {

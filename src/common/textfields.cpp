@@ -25,3 +25,11 @@ bool IsDottedQuad(QByteArrayView text)
 {
     return text.count('.') == 3;
 }
+
+bool IsDecimalDigits(QByteArrayView text)
+{
+    if (text.isEmpty()) return false;
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}

@@ -20,3 +20,6 @@ QByteArray TextAfterColon(QByteArrayView text);
 
 // True when the text holds exactly three '.' characters, whatever else it holds.
 bool IsDottedQuad(QByteArrayView text);
+
+// True when the text is one or more of the characters '0' to '9' and nothing else.
+bool IsDecimalDigits(QByteArrayView text);

@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include <QDir>
-#include <QStandardPaths>
-
+#include "downloadinfo.h"
 #include "ini.h"
 
 namespace {
@@ -47,9 +45,7 @@ QString SaveFolder(const QByteArray& savepath)
     if (!t.isEmpty() && t.compare("c:\\", Qt::CaseInsensitive) != 0 &&
         t.compare("c:", Qt::CaseInsensitive) != 0)
         return QString::fromLatin1(savepath);
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (dir.isEmpty()) dir = QDir::homePath();
-    return dir;
+    return DefaultDownloadFolder();
 }
 
 SettingsError ReadEngineSettings(const QString& iniFile, EngineSettings& out)

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "textfields.h"
 #include "waitseconds.h"
 
 namespace {
@@ -13,13 +14,6 @@ const QByteArray kInvalidRequest = QByteArrayLiteral("INVALID REQUEST");
 const QByteArray kFileNotShared = QByteArrayLiteral("FILE NOT SHARED");
 const QByteArray kSend = QByteArrayLiteral("SEND");
 const QByteArray kGet = QByteArrayLiteral("GET");
-
-bool allDigits(QByteArrayView text)
-{
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
 
 // True when `pending` could still grow into `word` (it is a proper prefix of it).
 bool couldBecome(const QByteArray& pending, const QByteArray& word)
@@ -191,7 +185,8 @@ bool PeerTransfer::processOutgoingReply()
     // The peer states the size with as many digits as the information file gave it.
     const qsizetype n = m_size.size();
     const qsizetype have = qMin(n, m_pending.size());
-    if (n == 0 || !allDigits(QByteArrayView(m_pending).first(have))) {
+    // What has come of the size so far must be digits; the rest may still be on its way.
+    if (n == 0 || (have > 0 && !IsDecimalDigits(QByteArrayView(m_pending).first(have)))) {
         m_pending.clear();
         internalError(true);
         return false;
@@ -271,7 +266,8 @@ bool PeerTransfer::takeIncomingHeader()
     // Its size has as many digits as ours; what follows them is already data.
     const qsizetype n = m_size.size();
     const qsizetype have = qMin(n, m_pending.size() - pos);
-    if (n == 0 || !allDigits(QByteArrayView(m_pending).sliced(pos, have))) return broken();
+    if (n == 0 || (have > 0 && !IsDecimalDigits(QByteArrayView(m_pending).sliced(pos, have))))
+        return broken();
     if (!need(n)) return false;
     m_pending.remove(0, pos + n);
 
@@ -366,7 +362,7 @@ bool PeerTransfer::writeData(const QByteArray& data)
 
 bool PeerTransfer::progressMaximum(qint64* maximum) const
 {
-    if (m_size.isEmpty() || !allDigits(m_size)) return false;
+    if (!IsDecimalDigits(m_size)) return false;
     bool ok = false;
     const qint64 size = m_size.toLongLong(&ok);
     if (!ok || size == std::numeric_limits<qint64>::max()) return false;

@@ -1,6 +1,7 @@
 #include "socks5.h"
 
 #include "socketerrors.h"
+#include "textfields.h"
 
 #include <QNetworkProxy>
 #include <QTcpSocket>
@@ -19,22 +20,13 @@ const QByteArray kInvalidArgument = QByteArrayLiteral("Invalid procedure call or
 // is ever kept waiting in the negotiation buffer.
 constexpr qsizetype kMaxReplyLength = 7 + 255;
 
-bool isDigits(QByteArrayView text)
-{
-    if (text.isEmpty()) return false;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
 // A decimal number with an optional leading minus. Numbers too large for 64 bits
 // are still numbers: they saturate, so range checks reject them.
 bool readDecimal(QByteArrayView text, qint64& value)
 {
     const bool negative = text.startsWith('-');
     const QByteArrayView digits = negative ? text.sliced(1) : text;
-    if (!isDigits(digits)) return false;
+    if (!IsDecimalDigits(digits)) return false;
     bool ok = false;
     value = digits.toLongLong(&ok);
     if (!ok) value = std::numeric_limits<qint64>::max();

@@ -12,13 +12,6 @@
 
 namespace {
 
-QLabel* makeLabel(const char* objectName, const char* caption, QWidget* parent)
-{
-    auto* label = new QLabel(QLatin1String(caption), parent);
-    label->setObjectName(QLatin1String(objectName));
-    return label;
-}
-
 void select(QComboBox* list, int position)
 {
     // A stored position outside the list shows the list's first entry.
@@ -54,15 +47,15 @@ AdvancePanel::AdvancePanel(SearchDriver& driver, QWidget* parent)
     grid->setContentsMargins(10, 8, 10, 8);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
-    grid->addWidget(makeLabel("Label9", "Maxresults:", this), 0, 0);
+    grid->addWidget(PageStyle::makeLabel("Label9", "Maxresults:", this), 0, 0);
     grid->addWidget(m_maxresult, 0, 1);
-    grid->addWidget(makeLabel("Label14", "LineSpeed:", this), 1, 0);
+    grid->addWidget(PageStyle::makeLabel("Label14", "LineSpeed:", this), 1, 0);
     grid->addWidget(m_compare1, 1, 1);
     grid->addWidget(m_speed, 1, 2);
-    grid->addWidget(makeLabel("Label13", "Bitrate:", this), 2, 0);
+    grid->addWidget(PageStyle::makeLabel("Label13", "Bitrate:", this), 2, 0);
     grid->addWidget(m_compare2, 2, 1);
     grid->addWidget(m_br, 2, 2);
-    grid->addWidget(makeLabel("Label12", "Freq:", this), 3, 0);
+    grid->addWidget(PageStyle::makeLabel("Label12", "Freq:", this), 3, 0);
     grid->addWidget(m_compare3, 3, 1);
     grid->addWidget(m_fre, 3, 2);
     auto* buttons = new QHBoxLayout;

@@ -559,7 +559,7 @@ HandoffResult MainWindow::startdownload(int row)
     const ResultListModel& results = m_core.results();
     if (row < 0 || row >= results.rowCount()) return {};
     QByteArray folder = m_options->collect(m_core.config()).savepath;
-    if (folder.isEmpty()) folder = DefaultSavePath(); // the engine falls back to the same folder
+    if (folder.isEmpty()) folder = DefaultSavePath(); // the folder the engine falls back to
     const HandoffResult result = m_handoff.startdownload(
         HandoffCaller::ResultList, results.displayNameAt(row), results.keyAt(row),
         results.text(row, ResultListModel::UserColumn),

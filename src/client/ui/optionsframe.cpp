@@ -36,13 +36,6 @@ QByteArray bytes(const QString& text)
     return text.toLatin1();
 }
 
-QLabel* makeLabel(const char* objectName, const char* caption, QWidget* parent)
-{
-    auto* label = new QLabel(QLatin1String(caption), parent);
-    label->setObjectName(QLatin1String(objectName));
-    return label;
-}
-
 QLineEdit* makeField(const char* objectName, QWidget* parent, bool masked = false)
 {
     auto* field = new QLineEdit(parent);
@@ -133,8 +126,8 @@ QGroupBox* OptionsFrame::buildAccountFrame()
     m_downuser = new QRadioButton(QStringLiteral("TRW Download Username"), frame);
     m_downuser->setObjectName(QStringLiteral("downuser"));
 
-    m_tnameLabel = makeLabel("Label1", "Use this Username:", frame);
-    m_tpassLabel = makeLabel("Label2", "Usernames Password:", frame);
+    m_tnameLabel = PageStyle::makeLabel("Label1", "Use this Username:", frame);
+    m_tpassLabel = PageStyle::makeLabel("Label2", "Usernames Password:", frame);
     m_tname = makeField("tname", frame);
     m_tpass = makeField("tpass", frame, true);
     m_dlname = makeField("dlname", frame);
@@ -155,7 +148,7 @@ QGroupBox* OptionsFrame::buildAccountFrame()
     m_verstring->setEditable(true);
     m_verstring->setInsertPolicy(QComboBox::NoInsert);
     m_verstring->addItems(versionChoices());
-    auto* label3 = makeLabel("Label3", "Use this as Client Version:", frame);
+    auto* label3 = PageStyle::makeLabel("Label3", "Use this as Client Version:", frame);
     label3->setBuddy(m_verstring);
 
     auto* accounts = new QHBoxLayout;
@@ -244,7 +237,7 @@ QWidget* OptionsFrame::buildConfigPage()
     auto* frame = new QGroupBox(QStringLiteral("Trawler Configuration"), page);
     frame->setObjectName(QStringLiteral("Frame3"));
 
-    auto* label8 = makeLabel("Label8", "Download Dir:", frame);
+    auto* label8 = PageStyle::makeLabel("Label8", "Download Dir:", frame);
     m_dldir = makeField("dldir", frame);
     PageStyle::markAsDisplay(m_dldir);
     m_dldirButton = makeButton("Command6", "..", frame);
@@ -283,7 +276,7 @@ QWidget* OptionsFrame::buildConfigPage()
         checks->addWidget(engine[i], i, 1);
     checks->setColumnStretch(1, 1);
 
-    auto* ignoreLabel = makeLabel("lbl_globalignore", "Global Ignore:", frame);
+    auto* ignoreLabel = PageStyle::makeLabel("lbl_globalignore", "Global Ignore:", frame);
     m_globalignore = makeField("glignoreword", frame);
     PageStyle::markAsDisplay(m_globalignore);
     auto* ignoreButton = makeButton("globalignorecmd", "Global Ignore", frame);
@@ -338,13 +331,13 @@ QGroupBox* OptionsFrame::buildProxyFrame()
     auto* grid = new QGridLayout(m_proframe);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
-    grid->addWidget(makeLabel("Label4", "Serveradress:", m_proframe), 0, 0);
+    grid->addWidget(PageStyle::makeLabel("Label4", "Serveradress:", m_proframe), 0, 0);
     grid->addWidget(m_proxyserver, 0, 1);
-    grid->addWidget(makeLabel("Label5", "Serverport:", m_proframe), 0, 2);
+    grid->addWidget(PageStyle::makeLabel("Label5", "Serverport:", m_proframe), 0, 2);
     grid->addWidget(m_proxyport, 0, 3);
-    grid->addWidget(makeLabel("lbl_socks5user", "Username:", m_proframe), 1, 0);
+    grid->addWidget(PageStyle::makeLabel("lbl_socks5user", "Username:", m_proframe), 1, 0);
     grid->addWidget(m_socks5user, 1, 1);
-    grid->addWidget(makeLabel("lbl_socks5passwd", "Password;", m_proframe), 1, 2);
+    grid->addWidget(PageStyle::makeLabel("lbl_socks5passwd", "Password;", m_proframe), 1, 2);
     grid->addWidget(m_socks5passwd, 1, 3);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(3, 1);

@@ -2,6 +2,7 @@
 
 #include "theme.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
@@ -9,6 +10,14 @@
 // Small look rules shared by the options page and the Search tab's panels, so that
 // fields the user cannot type into look alike and the panels read as one card.
 namespace PageStyle {
+
+// A caption label carrying its control name.
+inline QLabel* makeLabel(const char* objectName, const char* caption, QWidget* parent)
+{
+    auto* label = new QLabel(QLatin1String(caption), parent);
+    label->setObjectName(QLatin1String(objectName));
+    return label;
+}
 
 // A read-only field that only shows a value: grey, not focusable by Tab.
 inline void markAsDisplay(QLineEdit* field)
