@@ -60,10 +60,8 @@ HandoffResult DownloadHandoff::startdownload(HandoffCaller caller, const QByteAr
     const bool browser = caller == HandoffCaller::FileBrowser;
     result.infoFilePath = downloadInfoPath(downloadFolder, displayName);
 
-    // A display name comes from a peer; one holding '/' would put the file elsewhere, and
-    // an empty one would leave nothing but a hidden ".TRW" that names no file.
-    QString error = displayName.isEmpty() ? QStringLiteral("The file name is empty")
-                                          : downloadInfoNameError(displayName);
+    // A display name comes from a peer; one holding '/' would put the file elsewhere.
+    QString error = downloadInfoNameError(displayName);
     DownloadInfo info;
     info.fileKey = fileKey;
     info.username = user;

@@ -121,7 +121,9 @@ QString downloadInfoPath(const QString& folder, const QByteArray& displayName)
 QString downloadInfoNameError(const QByteArray& displayName)
 {
     // ".TRW" is always appended, so "." and ".." cannot climb out; only a separator or
-    // a NUL can put the file somewhere else or cut its name.
+    // a NUL can put the file somewhere else or cut its name. An empty name would leave
+    // nothing but a hidden ".TRW" that names no file.
+    if (displayName.isEmpty()) return QStringLiteral("The file name is empty");
     if (displayName.contains('/')) return QStringLiteral("The file name must not contain '/'");
     if (displayName.contains('\0')) return QStringLiteral("The file name must not contain NUL");
     return {};

@@ -96,7 +96,7 @@ QString loadfilenameChoice(const QStringList& selected, bool* several = nullptr)
 QString downloadInfoPath(const QString& folder, const QByteArray& displayName);
 
 // Why a display name cannot name an information file directly inside its folder (it
-// holds '/' or NUL), or an empty text when it can.
+// is empty or holds '/' or NUL), or an empty text when it can.
 QString downloadInfoNameError(const QByteArray& displayName);
 
 // The engine deletes the file only after a complete transfer with auto-close on; in
