@@ -2,8 +2,8 @@
 // 64 KiB arrivals through reassembly and dispatch into a receiver that counts them.
 // Prints results per second, MB/s, the time ratio of 10x the input to 1x (linear when
 // about 10), and a memcpy of the same bytes as the machine's baseline.
-#include "socks5.h"
-#include "trw.h"
+#include "transport/socks5.h"
+#include "protocol/trw.h"
 
 #include <cstdio>
 #include <cstring>

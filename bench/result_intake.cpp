@@ -2,12 +2,12 @@
 // and result list. Prints the time from the first result to the rows being in the list,
 // the time of the move into the list alone, the longest stall of the event loop during
 // the turn, and the same turn through the bare protocol client as the baseline.
-#include "clientcore.h"
-#include "resultbuffer.h"
-#include "resultintake.h"
-#include "resultlistmodel.h"
-#include "searchdriver.h"
-#include "trw.h"
+#include "client/core/clientcore.h"
+#include "client/search/resultbuffer.h"
+#include "client/search/resultintake.h"
+#include "client/search/resultlistmodel.h"
+#include "client/search/searchdriver.h"
+#include "protocol/trw.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

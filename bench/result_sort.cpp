@@ -1,9 +1,9 @@
 // Sorting the result list by "Filename" through the model's own header-click sort, at
 // 10,000 and 100,000 rows, against a plain std::stable_sort of the same names as the
 // baseline; and, for reference, the move of 10,000 buffered results into the list.
-#include "resultbuffer.h"
-#include "resultintake.h"
-#include "resultlistmodel.h"
+#include "client/search/resultbuffer.h"
+#include "client/search/resultintake.h"
+#include "client/search/resultlistmodel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "clientcore.h"
-#include "configstore.h"
-#include "configvalues.h"
-#include "headlesssearch.h"
-#include "mainwindow.h"
+#include "client/core/clientcore.h"
+#include "client/settings/configstore.h"
+#include "client/settings/configvalues.h"
+#include "client/search/headlesssearch.h"
+#include "client/ui/mainwindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,9 +1,9 @@
-#include "downloadinfo.h"
-#include "engineheadless.h"
-#include "enginesession.h"
-#include "form1.h"
-#include "unwrapfr.h"
-#include "unwrappool.h"
+#include "common/downloadinfo.h"
+#include "download/session/engineheadless.h"
+#include "download/session/enginesession.h"
+#include "download/ui/form1.h"
+#include "download/ui/unwrapfr.h"
+#include "download/ui/unwrappool.h"
 
 #include <QApplication>
 #include <QCoreApplication>

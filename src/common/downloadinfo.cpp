@@ -1,6 +1,6 @@
-#include "downloadinfo.h"
+#include "common/downloadinfo.h"
 
-#include "ini.h"
+#include "common/ini.h"
 
 #include <QDir>
 #include <QFile>

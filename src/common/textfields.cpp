@@ -1,4 +1,4 @@
-#include "textfields.h"
+#include "common/textfields.h"
 
 qsizetype FieldEnd(QByteArrayView text, QByteArrayView delimiter)
 {

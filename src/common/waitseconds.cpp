@@ -1,4 +1,4 @@
-#include "waitseconds.h"
+#include "common/waitseconds.h"
 
 #include <QTimer>
 

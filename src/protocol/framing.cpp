@@ -1,4 +1,4 @@
-#include "framing.h"
+#include "protocol/framing.h"
 
 namespace {
 quint16 readLe16(const char* p)

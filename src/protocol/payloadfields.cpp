@@ -1,6 +1,6 @@
-#include "payloadfields.h"
+#include "protocol/payloadfields.h"
 
-#include "textfields.h"
+#include "common/textfields.h"
 
 QByteArrayView PayloadFields::takeWord()
 {

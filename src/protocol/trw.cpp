@@ -1,8 +1,8 @@
-#include "trw.h"
+#include "protocol/trw.h"
 
-#include "framing.h"
-#include "payloadfields.h"
-#include "socks5.h"
+#include "protocol/framing.h"
+#include "protocol/payloadfields.h"
+#include "transport/socks5.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

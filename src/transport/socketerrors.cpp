@@ -1,4 +1,4 @@
-#include "socketerrors.h"
+#include "transport/socketerrors.h"
 
 int SocketErrorNumber(QAbstractSocket::SocketError error)
 {

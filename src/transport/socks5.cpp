@@ -1,7 +1,7 @@
-#include "socks5.h"
+#include "transport/socks5.h"
 
-#include "socketerrors.h"
-#include "textfields.h"
+#include "transport/socketerrors.h"
+#include "common/textfields.h"
 
 #include <QNetworkProxy>
 #include <QTcpSocket>

@@ -1,8 +1,8 @@
-#include "formatting.h"
-#include "ini.h"
-#include "names.h"
-#include "textfields.h"
-#include "waitseconds.h"
+#include "common/formatting.h"
+#include "common/ini.h"
+#include "common/names.h"
+#include "common/textfields.h"
+#include "common/waitseconds.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to every reader of the search client's own files and of the
 // directory's answer, and checks what each promises: bounded output, no separators left
 // inside a field, and a settings file that always loads.
-#include "configstore.h"
-#include "serverdirectory.h"
-#include "serverlist.h"
-#include "wordlist.h"
+#include "client/settings/configstore.h"
+#include "client/servers/serverdirectory.h"
+#include "client/servers/serverlist.h"
+#include "client/search/wordlist.h"
 
 #include <QBuffer>
 #include <QByteArray>

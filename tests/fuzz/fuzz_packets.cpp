@@ -2,8 +2,8 @@
 // first byte picks the arrival size and whether a receiver disconnects or starts a new
 // connection from inside an event, so re-entrant paths are exercised as well. The new
 // connection names a port that cannot be used, so nothing goes to the network.
-#include "socks5.h"
-#include "trw.h"
+#include "transport/socks5.h"
+#include "protocol/trw.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the INI reader as a file and checks what it promises: the
 // default, or a value of at most 254 characters without NUL and without trailing blanks,
 // and the same value's beginning when a caller passes a larger value area.
-#include "ini.h"
+#include "common/ini.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "trw.h"
+#include "protocol/trw.h"
 
 #include <functional>
 #include <QByteArrayList>

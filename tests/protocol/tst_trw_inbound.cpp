@@ -2,9 +2,9 @@
 // order and once-only guarantees when receivers act from inside events.
 #include "eventrecorder.h"
 #include "napserver.h"
-#include "socks5.h"
+#include "transport/socks5.h"
 #include "testframes.h"
-#include "trw.h"
+#include "protocol/trw.h"
 
 #include <functional>
 #include <QPointer>

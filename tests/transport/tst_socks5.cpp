@@ -1,4 +1,4 @@
-#include "socks5.h"
+#include "transport/socks5.h"
 #include "socksproxy.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "advancepanel.h"
+#include "client/ui/advancepanel.h"
 
-#include "pagestyle.h"
-#include "searchdriver.h"
-#include "searchoptions.h"
+#include "client/ui/pagestyle.h"
+#include "client/search/searchdriver.h"
+#include "client/search/searchoptions.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "configvalues.h"
-#include "downloadhandoff.h"
+#include "client/settings/configvalues.h"
+#include "client/queue/downloadhandoff.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "messageview.h"
+#include "client/ui/messageview.h"
 
-#include "theme.h"
+#include "client/ui/theme.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messagelog.h"
+#include "client/messages/messagelog.h"
 
 #include <QPlainTextEdit>
 

@@ -1,9 +1,9 @@
-#include "napigatorform.h"
+#include "client/ui/napigatorform.h"
 
-#include "serverdirectory.h"
-#include "theme.h"
-#include "titlestrip.h"
-#include "twips.h"
+#include "client/servers/serverdirectory.h"
+#include "client/ui/theme.h"
+#include "client/ui/titlestrip.h"
+#include "client/ui/twips.h"
 
 #include <QLabel>
 #include <QScreen>

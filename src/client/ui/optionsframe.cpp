@@ -1,11 +1,11 @@
-#include "optionsframe.h"
+#include "client/ui/optionsframe.h"
 
-#include "clientcore.h"
-#include "messagelog.h"
-#include "pagestyle.h"
-#include "serverdirectory.h"
-#include "serverlist.h"
-#include "twips.h"
+#include "client/core/clientcore.h"
+#include "client/messages/messagelog.h"
+#include "client/ui/pagestyle.h"
+#include "client/servers/serverdirectory.h"
+#include "client/servers/serverlist.h"
+#include "client/ui/twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "theme.h"
+#include "client/ui/theme.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "pictures.h"
+#include "client/ui/pictures.h"
 
-#include "theme.h"
+#include "client/ui/theme.h"
 
 #include <QLinearGradient>
 #include <QPainter>

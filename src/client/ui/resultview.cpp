@@ -1,7 +1,7 @@
-#include "resultview.h"
+#include "client/ui/resultview.h"
 
-#include "resultlistmodel.h"
-#include "twips.h"
+#include "client/search/resultlistmodel.h"
+#include "client/ui/twips.h"
 
 #include <QAction>
 #include <QClipboard>

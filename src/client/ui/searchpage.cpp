@@ -1,13 +1,13 @@
-#include "searchpage.h"
+#include "client/ui/searchpage.h"
 
-#include "advancepanel.h"
-#include "clientcore.h"
-#include "pictures.h"
-#include "resultview.h"
-#include "searchdriver.h"
-#include "searchoptions.h"
-#include "theme.h"
-#include "twlpanel.h"
+#include "client/ui/advancepanel.h"
+#include "client/core/clientcore.h"
+#include "client/ui/pictures.h"
+#include "client/ui/resultview.h"
+#include "client/search/searchdriver.h"
+#include "client/search/searchoptions.h"
+#include "client/ui/theme.h"
+#include "client/ui/twlpanel.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "theme.h"
+#include "client/ui/theme.h"
 
 #include <QPalette>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "titlestrip.h"
+#include "client/ui/titlestrip.h"
 
-#include "pictures.h"
-#include "twips.h"
+#include "client/ui/pictures.h"
+#include "client/ui/twips.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "twips.h"
+#include "client/ui/twips.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "twlpanel.h"
+#include "client/ui/twlpanel.h"
 
-#include "clientcore.h"
-#include "pagestyle.h"
-#include "searchdriver.h"
+#include "client/core/clientcore.h"
+#include "client/ui/pagestyle.h"
+#include "client/search/searchdriver.h"
 
 #include <QFileDialog>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "download/ui/form1.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "enginesession.h"
+#include "download/session/enginesession.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "unwrapfr.h"
+#include "download/ui/unwrapfr.h"
 
-#include "unwrapster.h"
+#include "download/wrapster/unwrapster.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

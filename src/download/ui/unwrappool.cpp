@@ -1,6 +1,6 @@
-#include "unwrappool.h"
+#include "download/ui/unwrappool.h"
 
-#include "unwrapfr.h"
+#include "download/ui/unwrapfr.h"
 
 UnwrapPool::UnwrapPool(QObject* parent) : QObject(parent) {}
 

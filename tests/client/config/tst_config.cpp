@@ -1,11 +1,11 @@
-#include "clientcore.h"
-#include "configstore.h"
-#include "configvalues.h"
+#include "client/core/clientcore.h"
+#include "client/settings/configstore.h"
+#include "client/settings/configvalues.h"
 #include "filesizelimit.h"
-#include "messagelog.h"
-#include "searchhistory.h"
-#include "searchoptions.h"
-#include "trw.h"
+#include "client/messages/messagelog.h"
+#include "client/settings/searchhistory.h"
+#include "client/search/searchoptions.h"
+#include "protocol/trw.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,13 +2,13 @@
 
 // The rig the search walk tests run on: scriptable servers, the driver with its own
 // protocol client and a captured message log, and a counter for the countdown's ticks.
-#include "messagelog.h"
+#include "client/messages/messagelog.h"
 #include "napserver.h"
-#include "resultbuffer.h"
-#include "resultlistmodel.h"
-#include "searchdriver.h"
-#include "serverlist.h"
-#include "trw.h"
+#include "client/search/resultbuffer.h"
+#include "client/search/resultlistmodel.h"
+#include "client/search/searchdriver.h"
+#include "client/servers/serverlist.h"
+#include "protocol/trw.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>

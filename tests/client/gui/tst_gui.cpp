@@ -1,19 +1,19 @@
 // The main window driven offscreen: controls found by name, clicked and typed into,
 // against the scriptable Napster server on 127.0.0.1.
-#include "clientcore.h"
-#include "configstore.h"
-#include "mainwindow.h"
-#include "messagelog.h"
-#include "messageview.h"
+#include "client/core/clientcore.h"
+#include "client/settings/configstore.h"
+#include "client/ui/mainwindow.h"
+#include "client/messages/messagelog.h"
+#include "client/ui/messageview.h"
 #include "napserver.h"
-#include "resultbuffer.h"
-#include "resultlistmodel.h"
-#include "resultview.h"
-#include "searchdriver.h"
-#include "searchpage.h"
+#include "client/search/resultbuffer.h"
+#include "client/search/resultlistmodel.h"
+#include "client/ui/resultview.h"
+#include "client/search/searchdriver.h"
+#include "client/ui/searchpage.h"
 #include "testfiles.h"
-#include "titlestrip.h"
-#include "twips.h"
+#include "client/ui/titlestrip.h"
+#include "client/ui/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 // The main window's frame offscreen: where a stored window comes up, how it looks behind
 // its tabs, and how closing it ends the program.
-#include "clientcore.h"
-#include "configstore.h"
-#include "mainwindow.h"
+#include "client/core/clientcore.h"
+#include "client/settings/configstore.h"
+#include "client/ui/mainwindow.h"
 #include "testfiles.h"
-#include "theme.h"
-#include "titlestrip.h"
-#include "twips.h"
+#include "client/ui/theme.h"
+#include "client/ui/titlestrip.h"
+#include "client/ui/twips.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "clientcore.h"
-#include "configvalues.h"
-#include "messagelog.h"
-#include "optionsframe.h"
-#include "serverdirectory.h"
-#include "serverlist.h"
+#include "client/core/clientcore.h"
+#include "client/settings/configvalues.h"
+#include "client/messages/messagelog.h"
+#include "client/ui/optionsframe.h"
+#include "client/servers/serverdirectory.h"
+#include "client/servers/serverlist.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "downloadhandoff.h"
+#include "client/queue/downloadhandoff.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "messagelog.h"
-#include "startupbanner.h"
+#include "client/messages/messagelog.h"
+#include "client/messages/startupbanner.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "formatting.h"
-#include "resultbuffer.h"
-#include "resultintake.h"
-#include "resultlistmodel.h"
-#include "resultview.h"
+#include "common/formatting.h"
+#include "client/search/resultbuffer.h"
+#include "client/search/resultintake.h"
+#include "client/search/resultlistmodel.h"
+#include "client/ui/resultview.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

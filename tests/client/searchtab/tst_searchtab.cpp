@@ -1,18 +1,18 @@
 // The Search tab's own controls apart from the main window: the result list's context
 // menu as a mouse opens it, the word-list "Go" and the walk's buttons, against the
 // scriptable Napster server on 127.0.0.1.
-#include "clientcore.h"
-#include "configvalues.h"
+#include "client/core/clientcore.h"
+#include "client/settings/configvalues.h"
 #include "napserver.h"
-#include "pictures.h"
-#include "resultbuffer.h"
-#include "resultlistmodel.h"
-#include "resultview.h"
-#include "searchdriver.h"
-#include "searchoptions.h"
-#include "searchpage.h"
-#include "serverlist.h"
-#include "twlpanel.h"
+#include "client/ui/pictures.h"
+#include "client/search/resultbuffer.h"
+#include "client/search/resultlistmodel.h"
+#include "client/ui/resultview.h"
+#include "client/search/searchdriver.h"
+#include "client/search/searchoptions.h"
+#include "client/ui/searchpage.h"
+#include "client/servers/serverlist.h"
+#include "client/ui/twlpanel.h"
 
 #include <QAction>
 #include <QComboBox>

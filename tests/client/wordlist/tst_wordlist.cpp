@@ -1,5 +1,5 @@
-#include "messagelog.h"
-#include "wordlist.h"
+#include "client/messages/messagelog.h"
+#include "client/search/wordlist.h"
 
 #include <QDir>
 #include <QFile>

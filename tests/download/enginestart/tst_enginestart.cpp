@@ -1,12 +1,12 @@
 // The engine's start-up sequence and its server session, in one process against the
 // fixture server: the decision on an existing local file, the settings as the session
 // applies them, the start-up failures, restarts and the queue-limit countdown.
-#include "enginesession.h"
-#include "formatting.h"
+#include "download/session/enginesession.h"
+#include "common/formatting.h"
 #include "napserver.h"
-#include "socks5.h"
+#include "transport/socks5.h"
 #include "testfiles.h"
-#include "trw.h"
+#include "protocol/trw.h"
 
 #include <QDir>
 #include <QFile>

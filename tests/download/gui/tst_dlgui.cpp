@@ -1,5 +1,5 @@
-#include "enginesession.h"
-#include "form1.h"
+#include "download/session/enginesession.h"
+#include "download/ui/form1.h"
 #include "napserver.h"
 #include "sharingpeer.h"
 

@@ -1,4 +1,4 @@
-#include "downloadinfo.h"
+#include "common/downloadinfo.h"
 #include "filesizelimit.h"
 
 #include <QDir>

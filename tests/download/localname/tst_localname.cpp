@@ -1,4 +1,4 @@
-#include "localname.h"
+#include "download/transfer/localname.h"
 
 #include <QTest>
 

@@ -2,9 +2,9 @@
 // (only reply and file bytes count, never the greeting, a refusal or the incoming header),
 // a resume's lines and file when the size and the first data come packed together, every
 // text of a progress tick, and the peer fixture's pause.
-#include "formatting.h"
-#include "peertransfer.h"
-#include "progresstick.h"
+#include "common/formatting.h"
+#include "download/transfer/peertransfer.h"
+#include "download/session/progresstick.h"
 #include "sharingpeer.h"
 
 #include <QFile>

@@ -1,15 +1,15 @@
 // The engine's logic in one process: the peer exchange over arbitrarily cut byte
 // streams, the progress tick, the settings conversions and the session's start-up,
 // restarts and port search against the fixture server and sharing peer.
-#include "enginesession.h"
-#include "enginesettings.h"
-#include "formatting.h"
+#include "download/session/enginesession.h"
+#include "download/session/enginesettings.h"
+#include "common/formatting.h"
 #include "napserver.h"
-#include "peertransfer.h"
-#include "progresstick.h"
+#include "download/transfer/peertransfer.h"
+#include "download/session/progresstick.h"
 #include "sharingpeer.h"
 #include "testfiles.h"
-#include "trw.h"
+#include "protocol/trw.h"
 
 #include <QDir>
 #include <QElapsedTimer>

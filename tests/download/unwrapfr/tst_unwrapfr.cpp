@@ -1,6 +1,6 @@
-#include "unwrapfr.h"
-#include "unwrappool.h"
-#include "unwrapster.h"
+#include "download/ui/unwrapfr.h"
+#include "download/ui/unwrappool.h"
+#include "download/wrapster/unwrapster.h"
 
 #include <QApplication>
 #include <QFile>

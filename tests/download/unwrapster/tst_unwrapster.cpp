@@ -1,4 +1,4 @@
-#include "unwrapster.h"
+#include "download/wrapster/unwrapster.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "socketerrors.h"
-#include "socks5.h"
+#include "transport/socketerrors.h"
+#include "transport/socks5.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "unwrapster.h"
+#include "download/wrapster/unwrapster.h"
 
-#include "localname.h"
+#include "download/transfer/localname.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "serverdirectory.h"
+#include "client/servers/serverdirectory.h"
 
-#include "socks5.h"
-#include "textfields.h"
-#include "waitseconds.h"
+#include "transport/socks5.h"
+#include "common/textfields.h"
+#include "common/waitseconds.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "enginesession.h"
+#include "download/session/enginesession.h"
 
 #include <cmath>
 
@@ -10,16 +10,16 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include "downloadinfo.h"
-#include "formatting.h"
-#include "ini.h"
-#include "localname.h"
-#include "names.h"
-#include "peertransfer.h"
-#include "socks5.h"
-#include "textfields.h"
-#include "trw.h"
-#include "waitseconds.h"
+#include "common/downloadinfo.h"
+#include "common/formatting.h"
+#include "common/ini.h"
+#include "download/transfer/localname.h"
+#include "common/names.h"
+#include "download/transfer/peertransfer.h"
+#include "transport/socks5.h"
+#include "common/textfields.h"
+#include "protocol/trw.h"
+#include "common/waitseconds.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "searchoptions.h"
+#include "client/search/searchoptions.h"
 
 namespace SearchOptions {
 

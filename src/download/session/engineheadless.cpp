@@ -1,9 +1,9 @@
-#include "engineheadless.h"
+#include "download/session/engineheadless.h"
 
 #include <QTimer>
 
-#include "enginesession.h"
-#include "unwrapster.h"
+#include "download/session/enginesession.h"
+#include "download/wrapster/unwrapster.h"
 
 EngineHeadless::EngineHeadless(EngineSession& session, std::FILE* out, std::FILE* err,
                                QObject* parent)

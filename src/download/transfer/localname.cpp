@@ -1,6 +1,6 @@
-#include "localname.h"
+#include "download/transfer/localname.h"
 
-#include "names.h"
+#include "common/names.h"
 
 #include <cctype>
 

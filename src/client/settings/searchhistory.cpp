@@ -1,4 +1,4 @@
-#include "searchhistory.h"
+#include "client/settings/searchhistory.h"
 
 #include <algorithm>
 

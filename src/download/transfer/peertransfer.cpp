@@ -1,12 +1,12 @@
-#include "peertransfer.h"
+#include "download/transfer/peertransfer.h"
 
 #include <limits>
 
 #include <QPointer>
 #include <QTimer>
 
-#include "textfields.h"
-#include "waitseconds.h"
+#include "common/textfields.h"
+#include "common/waitseconds.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "messagelog.h"
+#include "client/messages/messagelog.h"
 
 MessageLog::MessageLog(QObject* parent) : QObject(parent) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "configvalues.h"
+#include "client/settings/configvalues.h"
 
 #include <QString>
 

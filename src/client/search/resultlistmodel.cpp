@@ -1,10 +1,10 @@
-#include "resultlistmodel.h"
+#include "client/search/resultlistmodel.h"
 
-#include "formatting.h"
-#include "latin1fold.h"
-#include "resultbuffer.h"
-#include "resultintake.h"
-#include "textfields.h"
+#include "common/formatting.h"
+#include "client/search/latin1fold.h"
+#include "client/search/resultbuffer.h"
+#include "client/search/resultintake.h"
+#include "common/textfields.h"
 
 #include <algorithm>
 #include <cmath>

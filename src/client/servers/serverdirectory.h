@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serverlist.h"
+#include "client/servers/serverlist.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "downloadhandoff.h"
+#include "client/queue/downloadhandoff.h"
 
-#include "downloadinfo.h"
+#include "common/downloadinfo.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

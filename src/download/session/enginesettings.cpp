@@ -1,9 +1,9 @@
-#include "enginesettings.h"
+#include "download/session/enginesettings.h"
 
 #include <cmath>
 
-#include "downloadinfo.h"
-#include "ini.h"
+#include "common/downloadinfo.h"
+#include "common/ini.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "startupbanner.h"
+#include "client/messages/startupbanner.h"
 
-#include "configvalues.h"
+#include "client/settings/configvalues.h"
 
 QList<BannerLine> startupBannerLines(const QByteArray& language, const QByteArray& version,
                                      const QByteArray& translator)

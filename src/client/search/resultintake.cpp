@@ -1,10 +1,10 @@
-#include "resultintake.h"
+#include "client/search/resultintake.h"
 
-#include "formatting.h"
-#include "names.h"
-#include "resultbuffer.h"
+#include "common/formatting.h"
+#include "common/names.h"
+#include "client/search/resultbuffer.h"
 
-#include "latin1fold.h"
+#include "client/search/latin1fold.h"
 
 bool checkignore(QByteArrayView ignorewords, QByteArrayView filename)
 {

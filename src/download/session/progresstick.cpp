@@ -1,8 +1,8 @@
-#include "progresstick.h"
+#include "download/session/progresstick.h"
 
 #include <cmath>
 
-#include "formatting.h"
+#include "common/formatting.h"
 
 int ProgressPicture(qint64 percentage)
 {

@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "enginesettings.h"
-#include "progresstick.h"
+#include "download/session/enginesettings.h"
+#include "download/session/progresstick.h"
 
 class PeerTransfer;
 class QTcpServer;

@@ -1,4 +1,4 @@
-#include "serverlist.h"
+#include "client/servers/serverlist.h"
 
 #include <QDir>
 #include <QFile>

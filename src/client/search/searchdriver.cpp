@@ -1,13 +1,13 @@
-#include "searchdriver.h"
+#include "client/search/searchdriver.h"
 
-#include "messagelog.h"
-#include "resultbuffer.h"
-#include "resultintake.h"
-#include "resultlistmodel.h"
-#include "searchoptions.h"
-#include "serverlist.h"
-#include "textfields.h"
-#include "trw.h"
+#include "client/messages/messagelog.h"
+#include "client/search/resultbuffer.h"
+#include "client/search/resultintake.h"
+#include "client/search/resultlistmodel.h"
+#include "client/search/searchoptions.h"
+#include "client/servers/serverlist.h"
+#include "common/textfields.h"
+#include "protocol/trw.h"
 
 #include <exception>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "resultbuffer.h"
+#include "client/search/resultbuffer.h"
 
-#include "names.h"
+#include "common/names.h"
 
 ResultBuffer::ResultBuffer(QObject* parent) : QObject(parent)
 {

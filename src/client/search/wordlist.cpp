@@ -1,6 +1,6 @@
-#include "wordlist.h"
+#include "client/search/wordlist.h"
 
-#include "messagelog.h"
+#include "client/messages/messagelog.h"
 
 #include <QDir>
 #include <QFile>

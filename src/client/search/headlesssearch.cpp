@@ -1,11 +1,11 @@
-#include "headlesssearch.h"
+#include "client/search/headlesssearch.h"
 
-#include "clientcore.h"
-#include "messagelog.h"
-#include "resultlistmodel.h"
-#include "searchdriver.h"
-#include "searchoptions.h"
-#include "serverlist.h"
+#include "client/core/clientcore.h"
+#include "client/messages/messagelog.h"
+#include "client/search/resultlistmodel.h"
+#include "client/search/searchdriver.h"
+#include "client/search/searchoptions.h"
+#include "client/servers/serverlist.h"
 
 namespace {
 

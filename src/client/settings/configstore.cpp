@@ -1,8 +1,8 @@
-#include "configstore.h"
+#include "client/settings/configstore.h"
 
-#include "downloadinfo.h"
-#include "ini.h"
-#include "searchoptions.h"
+#include "common/downloadinfo.h"
+#include "common/ini.h"
+#include "client/search/searchoptions.h"
 
 #include <QDir>
 #include <QFileInfo>
