@@ -1,3 +1,4 @@
+#include "common/datafolder.h"
 #include "common/downloadinfo.h"
 #include "download/session/engineheadless.h"
 #include "download/session/enginesession.h"
@@ -22,16 +23,6 @@
 #include <memory>
 
 namespace {
-
-// The data folder shared with the search client: TRW_HOME, else the configuration folder.
-QString resolveAppDir()
-{
-    QString dir = qEnvironmentVariable("TRW_HOME");
-    if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    dir = QDir::cleanPath(QDir(dir).absolutePath());
-    QDir().mkpath(dir);
-    return dir;
-}
 
 void usage(std::FILE* to)
 {
@@ -103,7 +94,7 @@ int main(int argc, char** argv)
     QString path = commandLinePath(rest);
 
     EngineSession session;
-    session.setAppDir(resolveAppDir());
+    session.setAppDir(ResolveAppDir());
     if (timeScale != 1.0) scaleDurations(session, timeScale);
 
     if (headless) {

@@ -1,11 +1,11 @@
 #include "common/downloadinfo.h"
+#include "common/atomicwrite.h"
 
 #include "common/ini.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 QString DefaultDownloadFolder()
@@ -45,21 +45,9 @@ QByteArray downloadInfoBytes(const DownloadInfo& info)
 
 bool writeDownloadInfo(const QString& path, const DownloadInfo& info, QString* error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = downloadInfoBytes(info);
-    // Unbuffered, so that a short write (disk full, file size limit) shows in write()
-    // itself: buffered, it would be lost in the flush of commit(), which then replaces
-    // the old file with a cut one and still reports success.
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-        file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error) {
-        *error = file.errorString();
-        if (error->isEmpty()) *error = QStringLiteral("Unknown error");
-    }
-    // An unfinished file is discarded, leaving the old one in place.
-    file.cancelWriting();
-    return false;
+    const QString reason = writeFileAtomically(path, downloadInfoBytes(info));
+    if (error) *error = reason;
+    return reason.isEmpty();
 }
 
 bool fileexists(const QString& path)

@@ -1,8 +1,9 @@
 #include "client/servers/serverlist.h"
 
+#include "common/atomicwrite.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -57,18 +58,8 @@ void ServerList::loadserverlist(const QString& fileName)
 
 bool ServerList::savelist(const QString& fileName)
 {
-    QSaveFile file(fileName);
-    const QByteArray bytes = serverListBytes(m_rows);
-    // Unbuffered, so that a short write (disk full, file size limit) shows in write()
-    // itself: buffered, it would be lost in the flush of commit(), which then replaces
-    // the old file with a cut one and still reports success.
-    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                    file.write(bytes) == bytes.size() && file.commit();
-    if (ok) return true;
-    QString reason = file.errorString();
-    if (reason.isEmpty()) reason = QStringLiteral("Unknown error");
-    // An unfinished file is discarded, leaving the old one in place.
-    file.cancelWriting();
+    const QString reason = writeFileAtomically(fileName, serverListBytes(m_rows));
+    if (reason.isEmpty()) return true;
     Q_EMIT saveFailed("Could not save " + QFile::encodeName(fileName) + ": " + reason.toLatin1());
     return false;
 }

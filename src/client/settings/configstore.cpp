@@ -1,12 +1,13 @@
 #include "client/settings/configstore.h"
 
+#include "common/atomicwrite.h"
+
 #include "common/downloadinfo.h"
 #include "common/ini.h"
 #include "client/search/searchoptions.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -267,28 +268,7 @@ QByteArray ConfigStore::serialize(const ConfigValues& v, int screenHeight)
 
 QString ConfigStore::save(const QString& appdir, const ConfigValues& values, int screenHeight)
 {
-    const QByteArray bytes = serialize(values, screenHeight);
-    QSaveFile file(filePath(appdir));
-    // Unbuffered, so that a short write shows in write() itself: a failure inside the
-    // buffer flush of commit() would otherwise go unnoticed and replace the old file
-    // with a cut one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
     // The file holds passwords: owner-only before it replaces the old one.
-    // An unfinished file is discarded when `file` goes, leaving the old one in place.
-    const bool ok = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                    file.write(bytes) == bytes.size() && file.commit();
-    if (ok) return QString();
-    const QString reason = file.errorString();
-    return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
-}
-
-QString ResolveAppDir(QString* error)
-{
-    QString dir = qEnvironmentVariable("TRW_HOME");
-    if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    dir = QDir::cleanPath(QDir(dir).absolutePath());
-    if (error) error->clear();
-    if (!QDir().mkpath(dir) && error)
-        *error = QStringLiteral("Cannot create the data folder ") + QDir::toNativeSeparators(dir);
-    return dir;
+    return writeFileAtomically(filePath(appdir), serialize(values, screenHeight),
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

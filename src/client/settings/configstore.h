@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/settings/configvalues.h"
+#include "common/datafolder.h"
 
 #include <QString>
 
@@ -39,11 +40,6 @@ public:
     // The exact bytes `save` writes.
     static QByteArray serialize(const ConfigValues& values, int screenHeight);
 };
-
-// The data folder: $TRW_HOME when set, else the user's configuration folder for the
-// application. It is created when missing; on failure the path is still returned and
-// `error` (when given) says why.
-QString ResolveAppDir(QString* error = nullptr);
 
 // The download folder of a first start: the desktop's download folder when it exists,
 // else the home folder.
