@@ -46,8 +46,13 @@ QString Unwrapster::outputFolder(const QString& saveFolder, const QString& archi
     const QString name = QFileInfo(archivePath).fileName();
     if (name.size() < kSuffixLength) return {};
     const QString base = name.first(name.size() - kSuffixLength);
-    // An archive named like "..abcd" must not make the output land above the save folder.
-    if (base == QLatin1String("..")) return {};
+    // The output must be a real subfolder: "abcd" (empty base), ".abcd" or "..abcd" would
+    // expand into the save folder itself or above it, over other downloads' files.
+    const QString parent = QDir::cleanPath(saveFolder);
+    const QString folder = QDir::cleanPath(folderWithSeparator(saveFolder) + base);
+    if (base.isEmpty() || base.contains(u'/') || QFileInfo(folder).dir().path() != parent ||
+        folder == parent)
+        return {};
     return folderWithSeparator(folderWithSeparator(saveFolder) + base);
 }
 

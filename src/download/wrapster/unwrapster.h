@@ -30,8 +30,9 @@ public:
     bool isRunning() const { return m_running; }
 
     // The output folder: the save folder, a separator, the archive's file name without
-    // its last four characters, a separator. Empty when the name has fewer than four
-    // characters or would climb out of the save folder.
+    // its last four characters, a separator. Empty when that is not a real subfolder of
+    // the save folder: a name of fewer than five characters, or one whose folder part is
+    // "." or "..".
     static QString outputFolder(const QString& saveFolder, const QString& archivePath);
 
     // A text field: everything before its first NUL; a field without any NUL is empty.

@@ -227,17 +227,41 @@ private Q_SLOTS:
     {
         QCOMPARE(Unwrapster::outputFolder(u"/s"_s, u"/dl/song.wrp"_s), u"/s/song/"_s);
         QCOMPARE(Unwrapster::outputFolder(u"/s/"_s, u"/dl/song.wrp"_s), u"/s/song/"_s);
-        QCOMPARE(Unwrapster::outputFolder(u"/s"_s, u"/dl/abcd"_s), u"/s/"_s);
-        QCOMPARE(Unwrapster::outputFolder(u"/s"_s, u"/dl/abc"_s), QString());
-        QCOMPARE(Unwrapster::outputFolder(u"/s"_s, u"/dl/..abcd"_s), QString());
+        QCOMPARE(Unwrapster::outputFolder(u"/s"_s, u"/dl/...abcd"_s), u"/s/.../"_s);
+        QCOMPARE(Unwrapster::outputFolder(u"/s"_s, u"/dl/.xabcd"_s), u"/s/.x/"_s);
+        // No real subfolder: the save folder itself or above it.
+        for (const QString& name : {u"abc"_s, u"abcd"_s, u".abcd"_s, u"..abcd"_s})
+            QCOMPARE(Unwrapster::outputFolder(u"/s"_s, u"/dl/"_s + name), QString());
+    }
 
-        // Three characters cannot give a folder name: the expansion ends without output.
-        const QString path = writeArchive(u"abc"_s, archive({{"a"_ba, "x"_ba}}));
+    void noSubfolderMeansNoOutput_data()
+    {
+        QTest::addColumn<QString>("archiveName");
+        QTest::newRow("three characters") << u"abc"_s;
+        QTest::newRow("four characters") << u"abcd"_s;
+        QTest::newRow("dot folder") << u".abcd"_s;
+        QTest::newRow("dot dot folder") << u"..abcd"_s;
+    }
+
+    void noSubfolderMeansNoOutput()
+    {
+        // Another download's partial file and information file lie in the save folder; an
+        // archive without a folder of its own must leave them as they are.
+        QFETCH(QString, archiveName);
+        QFile other(m_save + u"/other.mp3"_s);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("partial");
+        other.close();
+        const QString path = writeArchive(
+            archiveName, archive({{"other.mp3"_ba, "replaced"_ba}, {"other.mp3.TRW"_ba, "x"_ba}}));
         Unwrapster u;
         QSignalSpy current(&u, &Unwrapster::currentFileChanged);
         QVERIFY(run(u, path, m_save));
         QCOMPARE(current.count(), 0);
-        QCOMPARE(filesIn(m_save), QStringList{u"abc"_s});
+        QCOMPARE(readAll(m_save + u"/other.mp3"_s), "partial"_ba);
+        QStringList expected{archiveName, u"other.mp3"_s};
+        expected.sort();
+        QCOMPARE(filesIn(m_save), expected);
     }
 
     void neverOverwritesTheArchiveItself()
