@@ -1,9 +1,14 @@
 #include "client/messages/messagelog.h"
 
+#include "common/outsidetext.h"
+
 MessageLog::MessageLog(QObject* parent) : QObject(parent) {}
 
-bool MessageLog::formatLine(int ttype, const QByteArray& data, Line* line)
+bool MessageLog::formatLine(int ttype, const QByteArray& rawData, Line* line)
 {
+    // Lines carry server notices and file names: a line break or an escape sequence in
+    // them must not make up lines of their own in the view or on a terminal.
+    const QByteArray data = escapeControls(rawData);
     constexpr auto rgb = [](quint32 r, quint32 g, quint32 b) {
         return 0xff000000u | (r << 16) | (g << 8) | b;
     };

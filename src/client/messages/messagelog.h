@@ -33,7 +33,8 @@ public:
     // Appends one line of kind `ttype`; any other kind than 0 to 4 adds nothing.
     void addtomsgs(int ttype, const QByteArray& data);
 
-    // The line `addtomsgs` would insert, or false for an unknown kind.
+    // The line `addtomsgs` would insert, or false for an unknown kind. Control
+    // characters in `data` are shown escaped ("\x1b").
     static bool formatLine(int ttype, const QByteArray& data, Line* line);
 
 Q_SIGNALS:

@@ -11,6 +11,31 @@ class TstMessageLog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void outsideTextCannotForgeLines_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("line break and fake verdict")
+            << "Welcome\r\n<STAT>Download Complete"_ba
+            << "<MoTD>Welcome\\x0d\\x0a<STAT>Download Complete"_ba;
+        QTest::newRow("terminal escape") << "\x1b[2J\x1b[31mhi"_ba
+                                         << "<MoTD>\\x1b[2J\\x1b[31mhi"_ba;
+        QTest::newRow("NUL, tab and DEL")
+            << QByteArray("a\0b\tc\x7f", 6) << "<MoTD>a\\x00b\\x09c\\x7f"_ba;
+        QTest::newRow("backslash and Latin-1 stay") << "C:\\mp3\\\xe4.mp3"_ba
+                                                    << "<MoTD>C:\\mp3\\\xe4.mp3"_ba;
+    }
+    void outsideTextCannotForgeLines()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QByteArray, shown);
+        MessageLog log;
+        QSignalSpy spy(&log, &MessageLog::lineAdded);
+        log.addtomsgs(MessageLog::Motd, data);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).value<MessageLog::Line>().text, shown);
+    }
+
     void kinds_data()
     {
         QTest::addColumn<int>("ttype");
