@@ -73,14 +73,31 @@ TwlReadResult parseTwl(QByteArrayView bytes)
         result.status = TwlReadResult::NotTwl;
         return result;
     }
+    // A field never spans lines, so the line of each one is the line ends counted before it.
+    qsizetype line = 1;
+    qsizetype counted = 0;
+    const auto countLinesUpTo = [&](qsizetype to) {
+        for (; counted < to; ++counted) {
+            const char c = bytes[counted];
+            if (c == '\n' ||
+                (c == '\r' && (counted + 1 >= bytes.size() || bytes[counted + 1] != '\n')))
+                ++line;
+        }
+    };
     // A separator at the very end of the file starts no further field.
     while (pos < bytes.size()) {
         if (result.entries.size() >= kTwlMaxEntries) {
             result.entries.clear();
+            result.refusedLines.clear();
             result.status = TwlReadResult::TooLarge;
             return result;
         }
-        result.entries.append(takeField(bytes, pos));
+        countLinesUpTo(pos);
+        QByteArray entry = takeField(bytes, pos);
+        if (entry.size() > kTwlMaxWordBytes)
+            result.refusedLines.append(line);
+        else
+            result.entries.append(std::move(entry));
     }
     result.status = TwlReadResult::Ok;
     return result;
@@ -111,6 +128,11 @@ bool loadTwl(const QString& path, MessageLog& log, QByteArrayList& wl, QByteArra
     switch (result.status) {
     case TwlReadResult::Ok:
         log.addtomsgs(MessageLog::Status, "Reading TWL File (" + pathText(path) + ")");
+        for (const qsizetype line : result.refusedLines)
+            log.addtomsgs(MessageLog::Error, pathText(path) + ": the entry in line " +
+                                                 QByteArray::number(line) + " is longer than " +
+                                                 QByteArray::number(kTwlMaxWordBytes) +
+                                                 " bytes and cannot be searched; it is left out.");
         wl = std::move(result.entries);
         log.addtomsgs(MessageLog::Status,
                       "TWL File: " + QByteArray::number(wl.size()) + " Entrys found!");

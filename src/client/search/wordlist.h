@@ -20,12 +20,17 @@ struct TwlReadResult
     };
     Status status = Unreadable;
     QByteArrayList entries;
+    // Lines (1-based) of entries left out because they are longer than kTwlMaxWordBytes.
+    QList<qsizetype> refusedLines;
 };
 
 // A word list is searched entry by entry on every server; lists beyond these bounds
 // could never be searched through and are not read.
 inline constexpr qint64 kTwlMaxFileBytes = 16LL * 1024 * 1024;
 inline constexpr qsizetype kTwlMaxEntries = 100000;
+// A search packet holds at most 32767 bytes, the clauses around the word included; a
+// longer entry could never be sent, so it is left out at load.
+inline constexpr qsizetype kTwlMaxWordBytes = 32000;
 
 inline constexpr char kTwlHeader[] = "TRW wordlist v1";
 
@@ -35,6 +40,7 @@ inline constexpr char kTwlHeader[] = "TRW wordlist v1";
 // double quote runs to the next quote and may hold commas; text between that quote and
 // the next separator is dropped, and an unclosed quote ends at the line end. Unquoted
 // fields keep their blanks as written. A UTF-8 byte-order mark in front is skipped.
+// Entries longer than kTwlMaxWordBytes are left out and their lines noted.
 TwlReadResult parseTwl(QByteArrayView bytes);
 
 // Reads the file at `path` with parseTwl; only regular files within kTwlMaxFileBytes.
@@ -44,5 +50,6 @@ TwlReadResult readTwl(const QString& path);
 // file replaces the entries and returns true. A file without the header keeps `wl`,
 // logs the error line and sets `messageBoxText` to the message box's text. An empty or
 // unreadable file changes and reports nothing. A file beyond the bounds keeps `wl` and
-// logs an error line. `messageBoxText`, when given, is empty unless a message box is due.
+// logs an error line. An entry too long to be searched is left out with an error line
+// naming its line. `messageBoxText`, when given, is empty unless a message box is due.
 bool loadTwl(const QString& path, MessageLog& log, QByteArrayList& wl, QByteArray* messageBoxText);

@@ -146,6 +146,31 @@ private Q_SLOTS:
                                               "<STAT>TWL File: 3 Entrys found!"}));
     }
 
+    // An entry that could never go out in a search packet is left out with a line naming
+    // where it stands; its neighbours, and an entry of exactly the bound, are kept.
+    void loadLeavesOutUnsendableEntries()
+    {
+        const QByteArray atBound(kTwlMaxWordBytes, 'a');
+        const QByteArray quotedOver = '"' + QByteArray(kTwlMaxWordBytes + 1, 'b') + '"';
+        const QByteArray over(40000, 'c');
+        // Line 3 and line 5 (after a CR-only line end) are too long; line 4 holds two
+        // entries, so lines are counted by line ends, not by entries.
+        const QString path = writeFile(kHeader + "\r\nfirst\r\n" + quotedOver + "\r\n" + atBound +
+                                       ",x\r" + over + "\nlast\r\n");
+        MessageLog log;
+        QSignalSpy spy(&log, &MessageLog::lineAdded);
+        QByteArrayList wl;
+        QVERIFY(loadTwl(path, log, wl, nullptr));
+        QCOMPARE(wl, (QByteArrayList{"first", atBound, "x", "last"}));
+        const QByteArray shown = QDir::toNativeSeparators(path).toLatin1();
+        const QByteArray tail =
+            " is longer than 32000 bytes and cannot be searched; it is left out.";
+        QCOMPARE(logged(spy), (QByteArrayList{"<STAT>Reading TWL File (" + shown + ")",
+                                              "<ERR>" + shown + ": the entry in line 3" + tail,
+                                              "<ERR>" + shown + ": the entry in line 5" + tail,
+                                              "<STAT>TWL File: 4 Entrys found!"}));
+    }
+
     // Every refusal keeps the list that was loaded before.
     void loadRefused_data()
     {
