@@ -349,11 +349,25 @@ bool PeerTransfer::openLocalFile()
 bool PeerTransfer::writeData(const QByteArray& data)
 {
     qint64 maximum = 0;
-    if (!m_file.isOpen() || !progressMaximum(&maximum) || m_ak < 1 || !m_file.seek(m_ak - 1) ||
-        m_file.write(data) != data.size()) {
+    if (!m_file.isOpen() || !progressMaximum(&maximum) || m_ak < 1) {
+        internalError(true);
+        return false;
+    }
+    // Nothing goes beyond the announced size: a peer that sends more would grow the file
+    // without limit and block every later resume. The position still counts every byte,
+    // so the verdict is an error, while the file keeps exactly what belongs in it.
+    const qint64 room = qMax<qint64>(0, maximum - m_ak);
+    const qint64 kept = qMin<qint64>(room, data.size());
+    if (kept > 0 && (!m_file.seek(m_ak - 1) || m_file.write(data.constData(), kept) != kept)) {
         // The stream position is lost with this chunk; anything later would land short.
         internalError(true);
         return false;
+    }
+    if (kept < data.size() && m_ak <= maximum) {
+        QPointer<PeerTransfer> alive(this);
+        Q_EMIT logLine(QByteArrayLiteral(
+            "The peer sent more than the file's size; the bytes beyond it are discarded."));
+        if (!alive) return false;
     }
     m_ak += data.size();
     Q_EMIT progressChanged(m_ak, maximum);

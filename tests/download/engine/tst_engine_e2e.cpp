@@ -126,6 +126,7 @@ private Q_SLOTS:
     void incomingRefusesOtherAddressesAndGet();
     void peerFailures_data();
     void peerFailures();
+    void peerSendsMoreThanTheSize();
     void serverAnswers_data();
     void serverAnswers();
     void queueLimitRerequests();
@@ -380,6 +381,28 @@ void tst_EngineE2e::peerFailures()
     }
     QCOMPARE(readFile(e.localFile()), early ? pattern(1234) : QByteArray());
     QVERIFY(!e.has("Download Complete"));
+    QVERIFY(QFile::exists(e.infoFile()));
+}
+
+// A peer that keeps sending past the announced size: the file holds exactly the size,
+// the verdict is an error, and the information file stays for a later resume.
+void tst_EngineE2e::peerSendsMoreThanTheSize()
+{
+    SharingPeer peer;
+    peer.patternSize = 60000;
+    peer.sizeText = "5000";
+    QVERIFY(peer.listen());
+    NapServer server;
+    server.files << shared(peer, peer.port());
+    QVERIFY(server.listen());
+
+    Engine e;
+    QVERIFY(e.start(server.port(), 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(e.done(), 30000);
+    QCOMPARE(e.exitCode(), 1);
+    QVERIFY2(e.has("Transfer Error!"), e.out.constData());
+    QVERIFY(!e.has("Download Complete"));
+    QCOMPARE(readFile(e.localFile()), pattern(5000));
     QVERIFY(QFile::exists(e.infoFile()));
 }
 

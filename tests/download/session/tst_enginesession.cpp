@@ -115,6 +115,8 @@ private Q_SLOTS:
     void incomingStreamCutAnywhere();
     void resumeCheck_data();
     void resumeCheck();
+    void nothingWrittenPastTheSize_data();
+    void nothingWrittenPastTheSize();
     void badPeerInput_data();
     void badPeerInput();
     void controlTextsInsideDataAreData();
@@ -241,6 +243,57 @@ void tst_EngineSession::resumeCheck()
         QCOMPARE(readFile(h.path()), whole.left(1000));
     }
     if (incoming) QCOMPARE(h.sent, QByteArray("1990"));
+}
+
+void tst_EngineSession::nothingWrittenPastTheSize_data()
+{
+    QTest::addColumn<bool>("incoming");
+    QTest::addColumn<bool>("resume");
+    QTest::addColumn<qint64>("lastArrival"); // data bytes in the arrival that crosses the size
+    for (bool in : {false, true}) {
+        const char* d = in ? "incoming" : "outgoing";
+        QTest::addRow("%s, the excess in its own arrival", d) << in << false << qint64(0);
+        QTest::addRow("%s, one arrival crosses the size", d) << in << false << qint64(1500);
+        QTest::addRow("%s resume, one arrival crosses the size", d) << in << true << qint64(1500);
+    }
+}
+
+// A peer that sends more than the size it announced: the file ends at the size with the
+// right bytes, and the transfer is not complete.
+void tst_EngineSession::nothingWrittenPastTheSize()
+{
+    QFETCH(bool, incoming);
+    QFETCH(bool, resume);
+    QFETCH(qint64, lastArrival);
+    const QByteArray whole = pattern(5000);
+    Harness h(incoming ? PeerTransfer::Direction::Incoming : PeerTransfer::Direction::Outgoing);
+    const qint64 from = resume ? 990 : 0;
+    if (resume) {
+        QVERIFY(writeFile(h.path(), whole.left(1000)));
+        h.setup.resumebyte = 990;
+        h.setup.last10bytes = whole.mid(990, 10);
+    }
+    QByteArray stream;
+    if (incoming) {
+        QVERIFY(h.acceptedAndGreeted());
+        stream = "SENDsharer \"C:\\MP3\\Song.mp3\" 5000";
+    } else {
+        QVERIFY(h.requestSent());
+        stream = "5000";
+    }
+    const qsizetype dataStart = stream.size();
+    stream += whole.mid(from) + pattern(3000, 5000);
+    // The arrival that crosses the size starts lastArrival bytes before its end.
+    const qsizetype cross = dataStart + (5000 - from) - qsizetype(qMin<qint64>(lastArrival, 1000));
+    h.feedCut(stream, {dataStart, dataStart + 20, cross, cross + qsizetype(lastArrival)});
+    QVERIFY(!h.complete());
+    QCOMPARE(h.t->ak(), qint64(8001));
+    QCOMPARE(
+        h.log.count("The peer sent more than the file's size; the bytes beyond it are discarded."),
+        1);
+    QVERIFY(!h.log.contains("Internal Error!"));
+    h.t->closeFile();
+    QCOMPARE(readFile(h.path()), whole);
 }
 
 void tst_EngineSession::badPeerInput_data()
