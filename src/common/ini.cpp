@@ -1,7 +1,8 @@
 #include "common/ini.h"
 
+#include "common/textfile.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -10,7 +11,8 @@ namespace {
 // Lines are held up to this length; the rest of a longer line is ignored, so no input
 // can make the reader grow without bound.
 constexpr qsizetype kMaxLine = 64 * 1024;
-constexpr qint64 kChunk = 16 * 1024;
+// Nothing of a profile beyond this is read; the largest the programs write is far less.
+constexpr qint64 kMaxProfileBytes = 64LL * 1024 * 1024;
 
 bool isWhite(char c)
 {
@@ -81,54 +83,6 @@ IniLine classify(QByteArrayView raw)
     return result;
 }
 
-// Chunk offset of the next `c` at or after `offset` in `rest` (which starts at `offset`),
-// or the chunk offset of the end of `rest`.
-qsizetype nextOf(char c, QByteArrayView rest, qsizetype offset)
-{
-    const qsizetype at = rest.indexOf(c);
-    return offset + (at < 0 ? rest.size() : at);
-}
-
-// Feeds `onLine` one line at a time (CR LF, LF or CR ends a line) until it returns
-// false or the file ends. Only a bounded chunk and a bounded line are held.
-template <typename OnLine> void forEachLine(QFile& file, OnLine&& onLine)
-{
-    QByteArray chunk(kChunk, Qt::Uninitialized);
-    QByteArray line;
-    line.reserve(1024);
-    bool atStart = true;
-    for (;;) {
-        const qint64 got = file.read(chunk.data(), kChunk);
-        if (got <= 0) break;
-        QByteArrayView rest(chunk.constData(), got);
-        if (atStart) {
-            // A UTF-8 mark in front of the first line is not part of it, as on Windows.
-            atStart = false;
-            if (rest.startsWith("\xEF\xBB\xBF")) rest = rest.sliced(3);
-        }
-        // Next LF and next CR in the chunk, each searched again only once passed.
-        qsizetype lf = -1;
-        qsizetype cr = -1;
-        qsizetype offset = 0;
-        while (!rest.isEmpty()) {
-            if (lf < offset) lf = nextOf('\n', rest, offset);
-            if (cr < offset) cr = nextOf('\r', rest, offset);
-            const qsizetype end = std::min(lf, cr) - offset;
-            const QByteArrayView piece = rest.first(end);
-            // Beyond the bound the line is no longer held; the rest of it is skipped.
-            const qsizetype room = kMaxLine - line.size();
-            line.append(piece.first(std::min(room, piece.size())));
-            if (end == rest.size()) break; // the line goes on in the next chunk
-            // CR LF gives an empty line between CR and LF, which means nothing.
-            if (!onLine(QByteArrayView(line))) return;
-            line.clear();
-            rest = rest.sliced(end + 1);
-            offset += end + 1;
-        }
-    }
-    if (!line.isEmpty()) onLine(QByteArrayView(line));
-}
-
 } // namespace
 
 QByteArray CutAtNul(const QByteArray& text)
@@ -144,15 +98,17 @@ QByteArray ReadIni(const QString& file, QByteArrayView section, QByteArrayView k
     const QByteArrayView wantedKey = trimWhite(key);
     // Keys in front of the first header belong to no section, so no name finds them.
     if (wantedSection.isEmpty()) return def;
-    // Devices and pipes could feed the reader forever; a profile is a plain file.
-    if (!QFileInfo(file).isFile()) return def;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return def;
+    QFile in;
+    if (!OpenRegularFile(in, file).isEmpty()) return def;
 
     bool inSection = false;
     bool found = false;
+    bool first = true;
     QByteArray received;
-    forEachLine(in, [&](QByteArrayView raw) {
+    ForEachLine(in, kMaxLine, kMaxProfileBytes, [&](QByteArrayView raw) {
+        // A UTF-8 mark in front of the first line is not part of it, as on Windows.
+        if (first && raw.startsWith("\xEF\xBB\xBF")) raw = raw.sliced(3);
+        first = false;
         const IniLine line = classify(raw);
         if (line.kind == IniLine::Section) {
             // Only the first section of that name counts; its end ends the search.

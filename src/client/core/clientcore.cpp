@@ -2,6 +2,7 @@
 
 #include "client/settings/configstore.h"
 #include "common/formatting.h"
+#include "common/textfile.h"
 #include "client/messages/messagelog.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
@@ -130,8 +131,8 @@ void ClientCore::showreadme()
     const QString name = buildTextFileName();
     const QString path = QDir::current().filePath(name);
     // A pipe or device of that name would stall the start or pour endless lines in.
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return;
+    QFile file;
+    if (!OpenRegularFile(file, path).isEmpty()) return;
     m_log->addtomsgs(MessageLog::Plain, "Listing " + name.toLatin1() + "...");
     for (int n = 0; n < kMaxReadmeLines && !file.atEnd(); ++n) {
         QByteArray line = file.readLine(kMaxReadmeLine);

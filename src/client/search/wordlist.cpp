@@ -1,6 +1,7 @@
 #include "client/search/wordlist.h"
 
 #include "client/messages/messagelog.h"
+#include "common/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,20 +106,14 @@ TwlReadResult parseTwl(QByteArrayView bytes)
 
 TwlReadResult readTwl(const QString& path)
 {
-    // Devices and pipes could feed the reader forever; a word list is a plain file.
-    const QFileInfo info(path);
-    if (!info.isFile()) return {};
-    if (info.size() > kTwlMaxFileBytes) {
+    const RegularFileRead file = ReadRegularFile(path, kTwlMaxFileBytes);
+    if (file.status == RegularFileRead::TooLarge) {
         TwlReadResult tooLarge;
         tooLarge.status = TwlReadResult::TooLarge;
         return tooLarge;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.read(file.size());
-    // A file that changed size while being read is not taken half.
-    if (file.error() != QFileDevice::NoError || !file.atEnd()) return {};
-    return parseTwl(bytes);
+    if (file.status != RegularFileRead::Ok) return {};
+    return parseTwl(file.bytes);
 }
 
 bool loadTwl(const QString& path, MessageLog& log, QByteArrayList& wl, QByteArray* messageBoxText)

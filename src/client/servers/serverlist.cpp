@@ -1,6 +1,7 @@
 #include "client/servers/serverlist.h"
 
 #include "common/atomicwrite.h"
+#include "common/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr qint64 kReadChunk = 64 * 1024;
 
 QByteArray cell(const ServerRow& row, int column)
 {
@@ -48,8 +47,8 @@ void ServerList::setRows(QList<ServerRow> rows)
 
 void ServerList::loadserverlist(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!OpenRegularFile(file, fileName).isEmpty()) {
         clear();
         return;
     }
@@ -111,32 +110,10 @@ ServerRow ServerList::parseServerLine(QByteArrayView line)
 QList<ServerRow> ServerList::readServerList(QIODevice& device)
 {
     QList<ServerRow> rows;
-    QByteArray line;
-    bool lineOpen = false; // bytes of an unfinished line have been seen
-    qint64 total = 0;
-    QByteArray chunk;
-    while (rows.size() < kMaxRows && total < kMaxFileBytes) {
-        chunk = device.read(std::min(kReadChunk, kMaxFileBytes - total));
-        if (chunk.isEmpty()) break;
-        total += chunk.size();
-        for (const char c : std::as_const(chunk)) {
-            if (c == '\n') {
-                // CR LF ends a line as LF does; the CR is not part of it.
-                if (line.endsWith('\r') && line.size() <= kMaxLineLength) line.chop(1);
-                rows.append(parseServerLine(line.first(std::min(line.size(), kMaxLineLength))));
-                line.clear();
-                lineOpen = false;
-                if (rows.size() >= kMaxRows) break;
-                continue;
-            }
-            lineOpen = true;
-            // One byte past the limit is kept so that a CR right at the limit can still
-            // be told apart from data.
-            if (line.size() <= kMaxLineLength) line.append(c);
-        }
-    }
-    if (lineOpen && rows.size() < kMaxRows)
-        rows.append(parseServerLine(line.first(std::min(line.size(), kMaxLineLength))));
+    ForEachLine(device, kMaxLineLength, kMaxFileBytes, [&rows](QByteArrayView line) {
+        rows.append(parseServerLine(line));
+        return rows.size() < kMaxRows;
+    });
     return rows;
 }
 

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 using Rows = QList<ServerRow>;
@@ -165,8 +167,8 @@ private Q_SLOTS:
             << "a:1|N\r\nb:2|M"_ba << Rows{{"a:1", "N"}, {"b:2", "M"}};
         QTest::newRow("line feed alone ends a line")
             << "a:1|N\nb:2|M\n"_ba << Rows{{"a:1", "N"}, {"b:2", "M"}};
-        QTest::newRow("lone carriage return is data")
-            << "a:1|N\rb:2|M\r\n"_ba << Rows{{"a:1", "N\rb:2"}};
+        QTest::newRow("carriage return alone ends a line")
+            << "a:1|N\rb:2|M\r"_ba << Rows{{"a:1", "N"}, {"b:2", "M"}};
         QTest::newRow("odd bytes kept")
             << QByteArray("\0a\xff|\x01\x7f\r\n", 8)
             << Rows{{QByteArray("\0a\xff", 3), QByteArray("\x01\x7f", 2)}};
@@ -209,6 +211,8 @@ private Q_SLOTS:
         QTest::newRow("file") << u"file"_s << Rows{{"a:1", "N"}, {"b:2", ""}};
         QTest::newRow("missing") << u"missing"_s << Rows{};
         QTest::newRow("a folder") << u"folder"_s << Rows{};
+        // A pipe nobody writes to must not hold the start-up.
+        QTest::newRow("a pipe") << u"fifo"_s << Rows{};
     }
     void loadReplacesTheList()
     {
@@ -217,6 +221,7 @@ private Q_SLOTS:
         const QString path = ServerList::fileIn(newAppDir());
         if (how == "file"_L1) QVERIFY(writeFile(path, "a:1|N\r\nb:2|\r\n"_ba));
         if (how == "folder"_L1) QVERIFY(QDir().mkpath(path));
+        if (how == "fifo"_L1) QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
 
         ServerList list;
         list.setRows({kOldRow, kOldRow});
