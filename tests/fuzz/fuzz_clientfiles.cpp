@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to every reader of the search client's own files and of the
 // directory's answer, and checks what each promises: bounded output, no separators left
 // inside a field, and a settings file that always loads.
-#include "client/settings/configstore.h"
+#include "client/search/wordlist.h"
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
-#include "client/search/wordlist.h"
+#include "client/settings/configstore.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -25,7 +25,8 @@ void checkWordList(QByteArrayView data)
     }
     if (read.entries.size() > kTwlMaxEntries) std::abort();
     for (const QByteArray& entry : read.entries)
-        if (entry.contains('\n') || entry.size() > data.size()) std::abort();
+        if (entry.contains('\n') || entry.size() > data.size() || entry.size() > kTwlMaxWordBytes)
+            std::abort();
 }
 
 void checkRows(const QList<ServerRow>& rows, qsizetype inputSize)
