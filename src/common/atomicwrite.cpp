@@ -1,10 +1,15 @@
 #include "common/atomicwrite.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 QString writeFileAtomically(const QString& path, QByteArrayView bytes,
                             QFileDevice::Permissions permissions)
 {
+    // The new file replaces whatever the name resolves to: a link to a device or pipe
+    // would have the device replaced by a plain file, so only regular files are rewritten.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) return QStringLiteral("is not a regular file");
     QSaveFile file(path);
     // Unbuffered, so that a short write (disk full, file size limit) shows in write()
     // itself: buffered, it would be lost in the flush of commit(), which then replaces the
