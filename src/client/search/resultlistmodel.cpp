@@ -1,9 +1,10 @@
 #include "client/search/resultlistmodel.h"
 
-#include "common/formatting.h"
 #include "client/search/latin1fold.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultintake.h"
+#include "common/formatting.h"
+#include "common/outsidetext.h"
 #include "common/textfields.h"
 
 #include <algorithm>
@@ -63,12 +64,11 @@ std::optional<double> sizeInBytes(QByteArrayView text)
     return bytes;
 }
 
-// A tab or line break inside a field would break the line format of the headless output.
-QByteArray tsvField(QByteArray text)
+// A tab or line break inside a field would break the line format of the headless output,
+// and an escape sequence would reach the terminal; they are written escaped ("\x09").
+QByteArray tsvField(const QByteArray& text)
 {
-    for (char& c : text)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return text;
+    return escapeControls(text);
 }
 
 } // namespace

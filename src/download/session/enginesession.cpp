@@ -15,6 +15,7 @@
 #include "common/ini.h"
 #include "download/transfer/localname.h"
 #include "common/names.h"
+#include "common/outsidetext.h"
 #include "download/transfer/peertransfer.h"
 #include "transport/socks5.h"
 #include "common/textfields.h"
@@ -123,8 +124,11 @@ void EngineSession::start()
     startupSequence();
 }
 
-void EngineSession::addtostat(const QByteArray& text)
+void EngineSession::addtostat(const QByteArray& rawText)
 {
+    // Server texts and names from the network reach this log: a line break or escape
+    // sequence in them must not make up lines of their own in the window or on stdout.
+    const QByteArray text = escapeControls(rawText);
     m_log += text + "\r\n";
     Q_EMIT logLine(text);
     setStatus(text);

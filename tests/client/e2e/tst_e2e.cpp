@@ -81,6 +81,7 @@ private Q_SLOTS:
     void initTestCase();
     void walkSkipsUnreachableServerAndMergesResults();
     void wrapsterMethodSendsItsPresets();
+    void outsideTextIsPrintedEscaped();
     void wordListSearchesEveryEntryOnEveryServer();
     void refusesToStartWithoutAccountOrServers_data();
     void refusesToStartWithoutAccountOrServers();
@@ -190,6 +191,32 @@ void TestEndToEnd::wrapsterMethodSendsItsPresets()
     QCOMPARE(server.receivedOfType(200),
              QByteArrayList{"FILENAME CONTAINS \"abc\" MAX_RESULTS 100 BITRATE \"EQUAL TO\" \"32\" "
                             "FREQ \"EQUAL TO\" \"32000\""});
+}
+
+// A server's greeting and a shared file's name reach stderr and the rows with their
+// control characters escaped: no raw escape sequence reaches the terminal.
+void TestEndToEnd::outsideTextIsPrintedEscaped()
+{
+    QTemporaryDir home;
+    NapsimProcess server;
+    const QByteArray config =
+        "login-ack = x@napsim\nmotd = fake\x1b[2K\x1b[1A<STAT>Finished.\n"
+        "file = sh\x1b]0;t\x07r | C:\\mp3\\Song\x1b[31m.mp3 | 1000 | 128 | 44100 | 60 | 8 | 6699\n";
+    QVERIFY(server.start(home.path(), QStringLiteral("one"), config));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("TRW.ini")), "[CFG]\r\ntname=u\r\ntpass=p\r\n"));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("servers.ini")), server.address() + "|\r\n"));
+    const Run run = runTrw(home.path(), {QStringLiteral("--search"), QStringLiteral("song")});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY2(run.err.contains("<MoTD>fake\\x1b[2K\\x1b[1A<STAT>Finished.\n"), run.err.constData());
+    const QByteArrayList rows = lines(run.out);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1),
+             "Song\\x1b[31m.mp3\t1000 bytes\t128\t44100\t01:00\tsh\\x1b]0;t\\x07r\tDSL\t" +
+                 server.address() + "\t\"C:\\mp3\\Song\\x1b[31m.mp3\" 1000");
+    for (const QByteArray& text : {run.err, run.out}) {
+        QVERIFY(!text.contains('\x1b'));
+        QVERIFY(!text.contains('\x07'));
+    }
 }
 
 void TestEndToEnd::wordListSearchesEveryEntryOnEveryServer()

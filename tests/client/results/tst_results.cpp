@@ -608,11 +608,12 @@ void TstResults::tsvRowKeepsItsLineFormat()
 {
     ResultBuffer buffer;
     ResultListModel list;
-    serverTurn(buffer, list, "h:1"_ba, {{"C:\\a\tb.mp3"_ba, "2048"_ba, "n\r\nk"_ba}});
+    serverTurn(buffer, list, "h:1"_ba, {{"C:\\a\tb\x1b[2K.mp3"_ba, "2048"_ba, "n\r\nk"_ba}});
     QCOMPARE(list.tsvHeader(),
              "Filename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn Server\tKey"_ba);
     QCOMPARE(list.tsvRow(0),
-             "a b.mp3\t2 kb\t128\t44100\t04:05\tn  k\tCable\th:1\t\"C:\\a b.mp3\" 2048"_ba);
+             "a\\x09b\\x1b[2K.mp3\t2 kb\t128\t44100\t04:05\tn\\x0d\\x0ak\tCable\th:1\t"
+             "\"C:\\a\\x09b\\x1b[2K.mp3\" 2048"_ba);
     QCOMPARE(list.tsvRow(1), QByteArray());
 }
 

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void peerFailures_data();
     void peerFailures();
     void peerSendsMoreThanTheSize();
+    void serverTextIsShownEscaped();
     void serverAnswers_data();
     void serverAnswers();
     void queueLimitRerequests();
@@ -404,6 +405,23 @@ void tst_EngineE2e::peerSendsMoreThanTheSize()
     QVERIFY(!e.has("Download Complete"));
     QCOMPARE(readFile(e.localFile()), pattern(5000));
     QVERIFY(QFile::exists(e.infoFile()));
+}
+
+// A server's own words cannot forge a line of the log: control characters come out
+// escaped, so no raw escape sequence and no made-up "Download Complete" line appear.
+void tst_EngineE2e::serverTextIsShownEscaped()
+{
+    NapServer server;
+    server.loginRefusal = "Bad login\x1b[2K\r\nDownload Complete";
+    QVERIFY(server.listen());
+
+    Engine e;
+    QVERIFY(e.start(server.port(), 5000));
+    const QByteArray shown = "<ERR>Bad login\\x1b[2K\\x0d\\x0aDownload Complete";
+    QTRY_VERIFY2_WITH_TIMEOUT(e.has(shown), e.out.constData(), 30000);
+    QVERIFY(!e.out.contains('\x1b'));
+    QVERIFY(!e.out.contains('\r'));
+    QVERIFY(!e.has("Download Complete"));
 }
 
 void tst_EngineE2e::serverAnswers_data()
