@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Trawler and starts it.
 #   ./run.sh [trw options]   the search client on your own data folder
-#   ./run.sh --demo          two local napsim servers and a fresh data folder naming them
+#   ./run.sh --demo          two local napsim servers with sharers behind their files and
+#                            a fresh data folder naming them
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -31,7 +32,7 @@ trap cleanup EXIT INT TERM
 
 servers=""
 for n in 1 2; do
-  "$napsim_bin" --port 0 --config "tests/support/samples/demo$n.cfg" \
+  "$napsim_bin" --port 0 --config "tests/support/samples/demo$n.cfg" --serve-files \
     --port-file "$demo_home/napsim$n.port" 2>"$demo_home/napsim$n.log" >/dev/null &
   pids+=($!)
 done

@@ -2,11 +2,17 @@
 // and for tests that run the client as a separate process.
 //
 //   napsim [--port N] [--config FILE] [--port-file FILE] [--exit-on-stdin-close]
+//          [--serve-files]
+//
+// --serve-files starts a sharing peer behind every announced file (pattern bytes of
+// its size), so downloads work: a file with a data port gets a listening peer whose own
+// port replaces it; a firewalled file (port 0) connects to the downloader on request.
 //
 // Prints "napsim listening on 127.0.0.1:PORT" once listening, logs every received packet
 // to stderr and runs until SIGTERM or SIGINT (exit status 0). Exit status 2 means bad
 // arguments or a bad configuration, 1 that it could not listen or write the port file.
 
+#include "demosharers.h"
 #include "napserver.h"
 #include "napsimconfig.h"
 
@@ -105,7 +111,10 @@ int main(int argc, char* argv[])
                                             QStringLiteral("FILE"));
     const QCommandLineOption stdinOption(QStringLiteral("exit-on-stdin-close"),
                                          QStringLiteral("Exit when standard input closes."));
-    parser.addOptions({portOption, configOption, portFileOption, stdinOption});
+    const QCommandLineOption serveOption(
+        QStringLiteral("serve-files"),
+        QStringLiteral("Start a sharing peer behind every announced file."));
+    parser.addOptions({portOption, configOption, portFileOption, stdinOption, serveOption});
     if (!parser.parse(QCoreApplication::arguments())) {
         printErr(parser.errorText());
         return 2;
@@ -133,6 +142,15 @@ int main(int argc, char* argv[])
         if (!NapsimConfig::load(path, server, &error)) {
             printErr(error.line > 0 ? path + u' ' + error.toString() : error.toString());
             return 2;
+        }
+    }
+
+    DemoSharers sharers(server);
+    if (parser.isSet(serveOption)) {
+        QString error;
+        if (!sharers.start(&error)) {
+            printErr(error);
+            return 1;
         }
     }
 

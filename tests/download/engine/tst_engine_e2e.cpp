@@ -44,7 +44,12 @@ struct Engine
 
     QString home() const { return dir.filePath(QStringLiteral("home")); }
     QString saveDir() const { return dir.filePath(QStringLiteral("save")); }
-    QString localFile() const { return QDir(saveDir()).filePath(kLocalName); }
+    // The shared file the information file names.
+    QByteArray nick = kNick;
+    QByteArray remote = kRemote;
+    QString localName = kLocalName;
+
+    QString localFile() const { return QDir(saveDir()).filePath(localName); }
     QString infoFile() const { return dir.filePath(QStringLiteral("Artist - Song.mp3.TRW")); }
 
     bool start(quint16 serverPort, qint64 size)
@@ -53,8 +58,8 @@ struct Engine
         QByteArray cfg = "[CFG]\r\nsavepath=" + saveDir().toLocal8Bit() + "\r\n";
         for (auto it = ini.cbegin(); it != ini.cend(); ++it)
             cfg += it.key() + '=' + it.value() + "\r\n";
-        const QByteArray info = "[TRW Download]\r\nfilename=\"" + kRemote + "\" " +
-                                QByteArray::number(size) + "\r\nuser=" + kNick +
+        const QByteArray info = "[TRW Download]\r\nfilename=\"" + remote + "\" " +
+                                QByteArray::number(size) + "\r\nuser=" + nick +
                                 "\r\nserver=127.0.0.1:" + QByteArray::number(serverPort) + "\r\n";
         if (!writeFile(QDir(home()).filePath(QStringLiteral("TRW.ini")), cfg) ||
             !writeFile(infoFile(), info))
@@ -128,6 +133,8 @@ private Q_SLOTS:
     void peerFailures();
     void peerSendsMoreThanTheSize();
     void serverTextIsShownEscaped();
+    void demoServersServeBothDirections_data();
+    void demoServersServeBothDirections();
     void serverAnswers_data();
     void serverAnswers();
     void queueLimitRerequests();
@@ -422,6 +429,56 @@ void tst_EngineE2e::serverTextIsShownEscaped()
     QVERIFY(!e.out.contains('\x1b'));
     QVERIFY(!e.out.contains('\r'));
     QVERIFY(!e.has("Download Complete"));
+}
+
+void tst_EngineE2e::demoServersServeBothDirections_data()
+{
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QByteArray>("nick");
+    QTest::addColumn<QByteArray>("remote");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("reachable sharer")
+        << QStringLiteral("demo1.cfg") << QByteArray("rockfan")
+        << QByteArray("C:\\MP3\\Some Band - Song Title.mp3") << qint64(4823040);
+    QTest::newRow("firewalled sharer")
+        << QStringLiteral("demo2.cfg") << QByteArray("songbird")
+        << QByteArray("D:\\mp3\\Some Band - Song Title (Acoustic).mp3") << qint64(4014080);
+}
+
+// The demo's servers, as run.sh starts them, have real sharers behind their files: a
+// newcomer's first download works in both directions.
+void tst_EngineE2e::demoServersServeBothDirections()
+{
+    QFETCH(QString, config);
+    QFETCH(QByteArray, nick);
+    QFETCH(QByteArray, remote);
+    QFETCH(qint64, size);
+    QProcess napsim;
+    napsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    napsim.start(qEnvironmentVariable("TRW_NAPSIM"),
+                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"),
+                  QStringLiteral(TRW_SAMPLES_DIR "/") + config, QStringLiteral("--serve-files"),
+                  QStringLiteral("--exit-on-stdin-close")});
+    QVERIFY(napsim.waitForStarted(5000));
+    QByteArray said;
+    static const QRegularExpression listening(
+        QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QTRY_VERIFY_WITH_TIMEOUT((said += napsim.readAllStandardOutput(),
+                              listening.match(QString::fromLatin1(said)).hasMatch()),
+                             10000);
+    const quint16 port = quint16(listening.match(QString::fromLatin1(said)).captured(1).toUInt());
+
+    Engine e;
+    e.nick = nick;
+    e.remote = remote;
+    e.localName = QString::fromLatin1(remote.mid(remote.lastIndexOf('\\') + 1));
+    QVERIFY(e.start(port, size));
+    QTRY_VERIFY_WITH_TIMEOUT(e.done(), 60000);
+    QVERIFY2(e.exitCode() == 0, e.out.constData());
+    QVERIFY(e.has("Download Complete"));
+    QCOMPARE(readFile(e.localFile()), pattern(size));
+    napsim.closeWriteChannel();
+    QVERIFY(napsim.waitForFinished(5000));
 }
 
 void tst_EngineE2e::serverAnswers_data()
