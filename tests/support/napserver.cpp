@@ -320,7 +320,9 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
         return;
 
     case 211: { // browse
+        if (browseMode == BrowseMode::Silent) return;
         const QByteArray nick = bareName(payload);
+        int sent = 0;
         for (const SharedFile& file : std::as_const(files)) {
             if (!sameNick(file.nick, nick)) continue;
             write(client,
@@ -329,7 +331,16 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
                                  QByteArray::number(file.bitrate) + ' ' +
                                  QByteArray::number(file.freq) + ' ' +
                                  QByteArray::number(file.length)));
+            ++sent;
         }
+        if (browseMode == BrowseMode::NoEnd) return;
+        if (browseMode == BrowseMode::Close) {
+            closeConnection(client->number);
+            return;
+        }
+        // OpenNap answers a browse of a nick that is not online with the sign-off notice
+        // and still ends the list.
+        if (sent == 0) write(client, frame(210, nick));
         write(client, frame(213, QByteArray()));
         return;
     }
@@ -350,7 +361,8 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
             }
         }
         if (!first) {
-            write(client, frame(404, "user " + nick + " is not online"));
+            // OpenNap's answer for a nick it does not know.
+            write(client, frame(404, "user " + nick + " is not a known user"));
             return;
         }
         write(client, frame(604, first->nick + " \"User\" 3600 \" \" \"Active\" " +
@@ -360,7 +372,15 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
     }
 
     case 751: // ping
-        if (answerPings) write(client, frame(752, payload));
+        if (!answerPings) return;
+        if (pingDelayMs <= 0) {
+            write(client, frame(752, payload));
+            return;
+        }
+        // Looked up by number when the time comes: the client may have gone meanwhile.
+        QTimer::singleShot(pingDelayMs, this, [this, connection = client->number, payload] {
+            if (Client* c = clientFor(connection)) write(c, frame(752, payload));
+        });
         return;
 
     default: // 10112 and everything else are only recorded

@@ -47,6 +47,14 @@ public:
         Error404End, // a 404 text followed by 202 (what servers do with a query they cannot parse)
     };
 
+    enum class BrowseMode
+    {
+        Answer, // 212 for every file of the nick, then 213; the offline notice for none
+        NoEnd,  // the 212s, but never the 213
+        Close,  // the 212s, then close the connection
+        Silent, // say nothing
+    };
+
     enum class DownloadMode
     {
         Ack,        // 204 with the sharer's address and data port
@@ -79,7 +87,9 @@ public:
     int queueLimit = 3;
     QHash<QByteArray, QByteArray> whois; // nick -> full 604 payload
     bool answerPings = true;             // 751 -> 752 with the same payload
-    int chunkSize = 0;                   // > 0: write replies in pieces of this many bytes
+    int pingDelayMs = 0;                 // > 0: the 752 goes out this much later
+    BrowseMode browseMode = BrowseMode::Answer;
+    int chunkSize = 0; // > 0: write replies in pieces of this many bytes
 
     // A test's own handler runs first; returning true means it handled the packet.
     std::function<bool(int connection, int type, const QByteArray& payload)> handler;

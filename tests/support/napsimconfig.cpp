@@ -63,6 +63,16 @@ std::optional<NapServer::DownloadMode> downloadMode(const QByteArray& text)
     return std::nullopt;
 }
 
+std::optional<NapServer::BrowseMode> browseMode(const QByteArray& text)
+{
+    using M = NapServer::BrowseMode;
+    if (text == "answer") return M::Answer;
+    if (text == "noend") return M::NoEnd;
+    if (text == "close") return M::Close;
+    if (text == "silent") return M::Silent;
+    return std::nullopt;
+}
+
 std::optional<NapServer::SearchMode> searchMode(const QByteArray& text)
 {
     using M = NapServer::SearchMode;
@@ -179,6 +189,14 @@ QString applySetting(const QByteArray& key, const QByteArray& value, NapServer& 
         const auto on = onOff(word);
         if (!on) return badValue();
         server.answerPings = *on;
+    } else if (key == "ping-delay") {
+        const auto n = number(word, 0, 600000);
+        if (!n) return badValue();
+        server.pingDelayMs = int(*n);
+    } else if (key == "browse") {
+        const auto mode = browseMode(word);
+        if (!mode) return badValue();
+        server.browseMode = *mode;
     } else if (key == "chunk") {
         const auto n = number(word, 0, 65536);
         if (!n) return badValue();

@@ -18,6 +18,11 @@
 //   alt-download = ack                the same for the alternate download (500 -> 501)
 //   queue-limit = 3                   the limit that queuelimit reports (620)
 //   ping = on                         on: answer 751 with 752; off
+//   ping-delay = 0                    milliseconds before the 752 goes out
+//   browse = answer                   answer | noend | close | silent (for 211): answer sends
+//                                     212 per file of the nick, then 213 (for a nick without
+//                                     files the sign-off notice 210 first); noend leaves out
+//                                     the 213; close closes instead of the 213
 //   chunk = 0                         > 0: write replies in pieces of this many bytes
 //   whois = nick | payload            the whole 604 payload for that nick
 //   file = nick | path | size | bitrate | freq | length | speed | port [| ip]

@@ -66,7 +66,7 @@ public:
 };
 
 const QByteArray fenceNick = QByteArrayLiteral("fence-nobody");
-const Packet fenceReply{404, "user " + fenceNick + " is not online"};
+const Packet fenceReply{404, "user " + fenceNick + " is not a known user"};
 
 // A request whose answer comes after every answer to what was sent before it: once it is
 // in, nothing else can still be on its way.
@@ -417,12 +417,15 @@ void TestNapServer::browse()
     client.send(211, nick);
     QTRY_VERIFY(!client.packets.isEmpty() && client.packets.last().type == 213);
 
-    QCOMPARE(client.packets.size(), expected.size() + 1);
+    // A nick without files gets the sign-off notice before the end, as OpenNap sends it.
+    const qsizetype notice = expected.isEmpty() ? 1 : 0;
+    QCOMPARE(client.packets.size(), expected.size() + notice + 1);
     for (qsizetype i = 0; i < expected.size(); ++i) {
         QCOMPARE(client.packets[i].type, 212);
         QVERIFY2(matchesWithChecksum(client.packets[i].payload, expected[i]),
                  client.packets[i].payload.constData());
     }
+    if (notice) QCOMPARE(client.packets.first(), (Packet{210, nick}));
     QCOMPARE(client.packets.last().payload, QByteArray());
 }
 
@@ -437,7 +440,7 @@ void TestNapServer::whois_data()
     QTest::newRow("built from the files")
         << QByteArray("alice")
         << Packet{604, "alice \"User\" 3600 \" \" \"Active\" 2 0 0 7 \"napsim\""};
-    QTest::newRow("unknown") << QByteArray("zed") << Packet{404, "user zed is not online"};
+    QTest::newRow("unknown") << QByteArray("zed") << Packet{404, "user zed is not a known user"};
 }
 
 void TestNapServer::whois()
@@ -722,6 +725,8 @@ void TestNapServer::configApplies()
                             "alt-download = silent\n"
                             "queue-limit = 9\n"
                             "ping = off\n"
+                            "ping-delay = 250  # ms\n"
+                            "browse = noend\n"
                             "chunk = 3\n"
                             "whois = dave | dave \"User\" 1 \" \" \"Active\" 0 0 0 1 \"x\"\n"
                             "file = alice | C:\\MP3\\Band - Song|wav.mp3 | 3000000 | 160 | 48000 | "
@@ -741,6 +746,8 @@ void TestNapServer::configApplies()
     QCOMPARE(server.altDownloadMode, NapServer::DownloadMode::Silent);
     QCOMPARE(server.queueLimit, 9);
     QVERIFY(!server.answerPings);
+    QCOMPARE(server.pingDelayMs, 250);
+    QCOMPARE(server.browseMode, NapServer::BrowseMode::NoEnd);
     QCOMPARE(server.chunkSize, 3);
     QCOMPARE(server.whois.value("dave"),
              QByteArray("dave \"User\" 1 \" \" \"Active\" 0 0 0 1 \"x\""));
@@ -779,6 +786,11 @@ void TestNapServer::configErrors_data()
                                      << QStringLiteral("line 4: bad value 'loud' for 'search'");
     QTest::newRow("bad on/off") << QByteArray("ping = yes\n")
                                 << QStringLiteral("line 1: bad value 'yes' for 'ping'");
+    QTest::newRow("bad browse mode") << QByteArray("browse = later\n")
+                                     << QStringLiteral("line 1: bad value 'later' for 'browse'");
+    QTest::newRow("negative ping delay")
+        << QByteArray("ping-delay = -5\n")
+        << QStringLiteral("line 1: bad value '-5' for 'ping-delay'");
     QTest::newRow("negative chunk")
         << QByteArray("chunk = -1\n") << QStringLiteral("line 1: bad value '-1' for 'chunk'");
     QTest::newRow("file, too few fields")

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QHash>
+
+#include <array>
+#include <vector>
+
+// The file list of one user as a browser window shows it: five text columns and the row
+// key. Rows come in through addFile() and reach the view in batches, one insertion per
+// event-loop turn, so a user sharing tens of thousands of files never stalls the window.
+// A header click sorts once by the shown text; rows arriving later are appended.
+class BrowseListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column
+    {
+        FilenameColumn,
+        FilesizeColumn,
+        BitrateColumn,
+        FreqColumn,
+        TimeColumn,
+        ColumnCount
+    };
+
+    // Memory is bounded: one window keeps at most this many rows.
+    static constexpr int kDefaultRowLimit = 100000;
+
+    explicit BrowseListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The captions of the main result list's first five columns.
+    void setCaption(int column, const QByteArray& caption);
+    QByteArray caption(int column) const;
+
+    int rowLimit = kDefaultRowLimit;
+
+    enum class AddResult
+    {
+        Added,
+        Duplicate, // the key is listed (or waiting to be) already
+        NoName,    // no file name: nothing to show or to download
+        Full,      // rowLimit reached
+    };
+    // One browse answer: the key is the quoted path and the size exactly as received.
+    AddResult addFile(const QByteArray& filename, const QByteArray& tsize,
+                      const QByteArray& bitrate, const QByteArray& freq, const QByteArray& ttime);
+    // Rows accepted so far, shown or still waiting for their batch.
+    int acceptedCount() const { return int(m_rows.size() + m_pending.size()); }
+    bool isFull() const { return acceptedCount() >= rowLimit; }
+    // Moves the waiting rows into the list now (the end of the list does so at once).
+    void flush();
+
+    // The header's sort key "T0&n" or "T1&n" (n the 1-based column): the second
+    // character is the direction the last click sorted in; empty before any click.
+    QByteArray sortKey(int column) const;
+    // A header click: flips that header's key and sorts once, ascending on "T0&",
+    // descending on "T1&". Returns the direction used.
+    Qt::SortOrder sortColumnClicked(int column);
+
+    QByteArray text(int row, int column) const;
+    QByteArray displayNameAt(int row) const { return text(row, FilenameColumn); }
+    QByteArray keyAt(int row) const;
+    int rowOfKey(const QByteArray& key) const;
+
+    // Tab-separated lines: the five captions then "Key"; a row's five texts then its key.
+    QByteArray tsvHeader() const;
+    QByteArray tsvRow(int row) const;
+
+Q_SIGNALS:
+    // A batch reached the list.
+    void rowsFlushed();
+
+private:
+    struct Row
+    {
+        QByteArray key;
+        std::array<QByteArray, ColumnCount> columns;
+    };
+
+    bool isRow(int row) const { return row >= 0 && size_t(row) < m_rows.size(); }
+
+    std::vector<Row> m_rows;
+    std::vector<Row> m_pending;
+    // Key -> row in m_rows, or -1 while it waits in m_pending.
+    QHash<QByteArray, int> m_keyIndex;
+    std::array<QByteArray, ColumnCount> m_captions;
+    std::array<QByteArray, ColumnCount> m_sortKeys;
+    bool m_flushScheduled = false;
+};
