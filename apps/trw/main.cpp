@@ -1,8 +1,11 @@
 #include "client/core/clientcore.h"
+#include "client/search/headlesssearch.h"
 #include "client/settings/configstore.h"
 #include "client/settings/configvalues.h"
-#include "client/search/headlesssearch.h"
 #include "client/ui/mainwindow.h"
+#include "client/users/headlessbrowse.h"
+#include "client/users/headlesswhois.h"
+#include "client/users/usersession.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -11,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
@@ -54,6 +58,28 @@ bool wantsWindow(int argc, char** argv)
     return true;
 }
 
+int usageError(const QByteArray& message)
+{
+    std::fprintf(stderr, "%s\nTry --help for the options.\n", message.constData());
+    return HeadlessSearch::UsageError;
+}
+
+// `--browse NICK` or `--whois NICK` against `--server HOST:PORT`, with the account of
+// TRW.ini. Returns the exit status.
+template <class Runner>
+int runUserExchange(QCoreApplication& app, ClientCore& core, const QByteArray& nick,
+                    const QByteArray& server, int timeoutSeconds)
+{
+    core.load();
+    Runner runner(nick, server, stdout, stderr);
+    runner.timeout = std::chrono::seconds(timeoutSeconds);
+    QObject::connect(
+        &runner, &Runner::finished, &app, [](int code) { QCoreApplication::exit(code); },
+        Qt::QueuedConnection);
+    runner.start(UserSessionSettings::fromConfig(core.config()));
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -94,7 +120,23 @@ int main(int argc, char** argv)
                                                  "(default $TRW_HOME, else the user's "
                                                  "configuration folder)."),
                                   QStringLiteral("DIR"));
-    parser.addOptions({search, method, wordlist, home});
+    const QCommandLineOption browse(QStringLiteral("browse"),
+                                    QStringLiteral("List the files NICK shares on --server "
+                                                   "without windows; rows go to stdout, status "
+                                                   "lines to stderr."),
+                                    QStringLiteral("NICK"));
+    const QCommandLineOption whois(QStringLiteral("whois"),
+                                   QStringLiteral("Show the whois record and ping of NICK on "
+                                                  "--server without windows."),
+                                   QStringLiteral("NICK"));
+    const QCommandLineOption server(QStringLiteral("server"),
+                                    QStringLiteral("The server for --browse and --whois."),
+                                    QStringLiteral("HOST:PORT"));
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                     QStringLiteral("Give up --browse or --whois after this many "
+                                                    "seconds without an answer (default 60)."),
+                                     QStringLiteral("SECONDS"), QStringLiteral("60"));
+    parser.addOptions({search, method, wordlist, home, browse, whois, server, timeout});
     // Argument errors are usage errors like an unknown method; help, help-all and
     // version are left to process().
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -115,6 +157,36 @@ int main(int argc, char** argv)
         mainWindow.show();
         return app->exec();
     }
+
+    if (parser.isSet(browse) || parser.isSet(whois)) {
+        if (parser.isSet(browse) && parser.isSet(whois))
+            return usageError("--browse and --whois cannot be used together.");
+        if (parser.isSet(search))
+            return usageError("--search cannot be used with --browse or --whois.");
+        if (!parser.positionalArguments().isEmpty())
+            return usageError("Unexpected argument: " +
+                              parser.positionalArguments().constFirst().toLocal8Bit());
+        if (!parser.isSet(server)) return usageError("--server HOST:PORT is missing.");
+        const QByteArray serverRow = parser.value(server).toLatin1();
+        if (!serverRow.contains(':') || !ServerAddress::fromRow(serverRow).isUsable())
+            return usageError("Malformed --server " + parser.value(server).toLocal8Bit() +
+                              ": HOST:PORT with a port from 1 to 65535 expected.");
+        bool timeoutOk = false;
+        const int seconds = parser.value(timeout).toInt(&timeoutOk);
+        if (!timeoutOk || seconds < 1 || seconds > 86400)
+            return usageError("Bad --timeout " + parser.value(timeout).toLocal8Bit() +
+                              ": a number of seconds from 1 to 86400 expected.");
+        const QByteArray nick = (parser.isSet(browse) ? parser.value(browse) : parser.value(whois))
+                                    .toLatin1()
+                                    .trimmed();
+        if (nick.isEmpty() || nick.contains(' '))
+            return usageError("A nick without blanks is needed.");
+        return parser.isSet(browse)
+                   ? runUserExchange<HeadlessBrowse>(*app, core, nick, serverRow, seconds)
+                   : runUserExchange<HeadlessWhois>(*app, core, nick, serverRow, seconds);
+    }
+    if (parser.isSet(server) || parser.isSet(timeout))
+        return usageError("--server and --timeout go with --browse or --whois.");
 
     // A search text of several words needs quotes; taking only the first word would
     // quietly search for something else.

@@ -1,21 +1,27 @@
 #include "client/ui/mainwindow.h"
 
-#include "client/ui/advancepanel.h"
 #include "client/core/clientcore.h"
-#include "client/settings/configstore.h"
 #include "client/messages/messagelog.h"
+#include "client/search/resultlistmodel.h"
+#include "client/search/searchdriver.h"
+#include "client/settings/configstore.h"
+#include "client/ui/advancepanel.h"
+#include "client/ui/hotlistwindow.h"
 #include "client/ui/messageview.h"
 #include "client/ui/napigatorform.h"
 #include "client/ui/optionsframe.h"
 #include "client/ui/pictures.h"
-#include "client/search/resultlistmodel.h"
 #include "client/ui/resultview.h"
-#include "client/search/searchdriver.h"
 #include "client/ui/searchpage.h"
 #include "client/ui/theme.h"
 #include "client/ui/titlestrip.h"
 #include "client/ui/twips.h"
 #include "client/ui/twlpanel.h"
+#include "client/ui/whoiswindow.h"
+#include "client/users/browselistmodel.h"
+#include "client/users/filebrowser.h"
+#include "client/users/usersession.h"
+#include "client/users/whoisquery.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -110,6 +116,8 @@ void MainWindow::buildWindow()
         Q_EMIT downloadSelectedFile(row);
         startdownload(row);
     });
+    connect(list, &ResultView::browseUserFiles, this, [this](int row) { openHotlist(row); });
+    connect(list, &ResultView::whoisUser, this, [this](int row) { openWhois(row); });
 
     setMinimumSize(Twips::toPixelsX(kMinWidth, this), Twips::toPixelsY(kMinHeight, this));
     // The classic first-start size, widened when this desktop's fonts would make the
@@ -570,6 +578,57 @@ HandoffResult MainWindow::startdownload(int row)
                     QMessageBox::Critical);
     }
     return result;
+}
+
+HotlistWindow* MainWindow::openHotlist(int row)
+{
+    const int slot = m_hotlists.firstFree();
+    if (slot < 0) {
+        showMessage(m_tooManyHotlistsBox, "tooManyHotlistsBox", QStringLiteral("Error"),
+                    QStringLiteral("To many HotlistWindows Opened!"), QMessageBox::Critical);
+        return nullptr;
+    }
+    const ResultListModel& results = m_core.results();
+    if (row < 0 || row >= results.rowCount()) return nullptr;
+    auto browser =
+        std::make_unique<FileBrowser>(results.text(row, ResultListModel::UserColumn),
+                                      results.text(row, ResultListModel::OnServerColumn));
+    // The main list's captions, which the language texts may have replaced.
+    for (int column = 0; column < BrowseListModel::ColumnCount; ++column)
+        browser->list().setCaption(column, results.caption(column));
+
+    const ConfigValues values = m_options->collect(m_core.config());
+    auto* window = new HotlistWindow(std::move(browser), this);
+    const auto& widths = values.columnwidths;
+    window->setColumnWidths({4 * widths[0], widths[1], widths[2], widths[3], widths[4]});
+    QByteArray folder = values.savepath;
+    if (folder.isEmpty()) folder = DefaultSavePath();
+    window->setDownloader(&m_handoff, QString::fromLatin1(folder));
+    m_hotlists.put(slot, window);
+    window->browser().start(UserSessionSettings::fromConfig(values));
+    window->show();
+    return window;
+}
+
+WhoisWindow* MainWindow::openWhois(int row)
+{
+    const int slot = m_whoisWindows.firstFree();
+    if (slot < 0) {
+        showMessage(m_tooManyWhoisBox, "tooManyWhoisBox", QStringLiteral("Error"),
+                    QStringLiteral("To many WhoisWindows Opened!"), QMessageBox::Critical);
+        return nullptr;
+    }
+    const ResultListModel& results = m_core.results();
+    if (row < 0 || row >= results.rowCount()) return nullptr;
+    auto* window = new WhoisWindow(
+        std::make_unique<WhoisQuery>(results.text(row, ResultListModel::UserColumn),
+                                     results.text(row, ResultListModel::OnServerColumn)),
+        this);
+    m_whoisWindows.put(slot, window);
+    window->query().start(UserSessionSettings::fromConfig(m_options->collect(m_core.config())));
+    window->centreOn(this);
+    window->show();
+    return window;
 }
 
 void MainWindow::showMessage(QPointer<QMessageBox>& box, const char* objectName,

@@ -1,12 +1,15 @@
 #pragma once
 
-#include "client/settings/configvalues.h"
 #include "client/queue/downloadhandoff.h"
+#include "client/settings/configvalues.h"
+#include "client/users/windowslots.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class ClientCore;
+class HotlistWindow;
+class WhoisWindow;
 class MessageView;
 class NapigatorForm;
 class OptionsFrame;
@@ -79,6 +82,13 @@ public:
     HandoffResult startdownload(int row);
     DownloadHandoff& handoff() { return m_handoff; }
 
+    // "Browse User Files" and "Whois/Ping User" on a result row: a window in the first
+    // free of its 20 slots, connected with the search account; nullptr (and the error
+    // box) when all 20 are open.
+    HotlistWindow* openHotlist(int row);
+    WhoisWindow* openWhois(int row);
+    static constexpr int kUserWindowSlots = 20;
+
 Q_SIGNALS:
     // The shutdown has begun: the download manager saves its queue now.
     void shuttingDown();
@@ -127,6 +137,10 @@ private:
     QPointer<QMessageBox> m_oopBox;
     QPointer<QMessageBox> m_handoffBox;
     QPointer<QMessageBox> m_saveFailedBox;
+    QPointer<QMessageBox> m_tooManyHotlistsBox;
+    QPointer<QMessageBox> m_tooManyWhoisBox;
+    WindowSlots<HotlistWindow, kUserWindowSlots> m_hotlists;
+    WindowSlots<WhoisWindow, kUserWindowSlots> m_whoisWindows;
     DownloadHandoff m_handoff;
     // The [Window] values read at start-up, so that an unchanged window is saved with
     // the same values it was read with.
