@@ -14,7 +14,14 @@ HeadlessWhois::HeadlessWhois(const QByteArray& nick, const QByteArray& server, s
                                      " s, giving up.");
         end(Failed);
     });
-    connect(m_query.get(), &WhoisQuery::progressed, this, [this] { m_deadline.start(timeout); });
+    connect(m_query.get(), &WhoisQuery::progressed, this, [this] {
+        // Once the record is in, the ping limit ends the exchange; a timeout shorter than
+        // that limit must not throw the record away.
+        if (m_query->recordArrived())
+            m_deadline.stop();
+        else
+            m_deadline.start(timeout);
+    });
     connect(m_query.get(), &WhoisQuery::errorOccurred, this, [this](const QByteArray& text) {
         writeHeadlessLine(m_err, "Whois error! " + escapedControls(text));
         if (!m_query->recordArrived()) end(Failed);

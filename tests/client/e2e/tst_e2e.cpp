@@ -1,6 +1,7 @@
 // The built `trw --search` against napsim servers started as separate processes.
 #include "napsimprocess.h"
 #include "testfiles.h"
+#include "trwrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,55 +22,7 @@ QByteArray serverConfig(const QByteArray& nick, const QByteArray& extra)
     return "login-ack = " + nick + "@napsim\nmotd = hello from " + nick + "\n" + kShared + extra;
 }
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runTrw(const QString& home, const QStringList& arguments)
-{
-    QProcess trw;
-    // The size texts carry the system's decimal separator; pin it.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    env.remove(QStringLiteral("TRW_HOME"));
-    // Searching, help and argument errors must all work without a display.
-    for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(display));
-    trw.setProcessEnvironment(env);
-    trw.start(qEnvironmentVariable("TRW_BIN"),
-              QStringList{QStringLiteral("--home"), home} + arguments);
-    Run run;
-    if (!trw.waitForFinished(60000)) {
-        trw.kill();
-        trw.waitForFinished(3000);
-        run.err = "trw did not finish: " + trw.readAllStandardError();
-        return run;
-    }
-    run.exitCode = trw.exitStatus() == QProcess::NormalExit ? trw.exitCode() : -2;
-    run.out = trw.readAllStandardOutput();
-    run.err = trw.readAllStandardError();
-    return run;
-}
-
-// A port nobody listens on: bound once by us, then released.
-quint16 closedPort()
-{
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost)) return 0;
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
-}
-
-QByteArrayList lines(const QByteArray& text)
-{
-    QByteArrayList out = text.split('\n');
-    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
-    return out;
-}
+using Run = TrwRun;
 
 } // namespace
 
@@ -125,7 +78,7 @@ void TestEndToEnd::walkSkipsUnreachableServerAndMergesResults()
     QVERIFY2(run.exitCode == 0, run.err.constData());
 
     // The log: each server's turn in order, the error for the second, then the third.
-    const QByteArrayList log = lines(run.err);
+    const QByteArrayList log = outputLines(run.err);
     const QByteArrayList expectedOrder = {
         "<STAT>Connecting: " + first.address(),
         "<STAT>Connected!",
@@ -165,7 +118,7 @@ void TestEndToEnd::walkSkipsUnreachableServerAndMergesResults()
     QCOMPARE(third.receivedOfType(200), QByteArrayList{request});
 
     // One row per key, the shared file under the first server.
-    const QByteArrayList rows = lines(run.out);
+    const QByteArrayList rows = outputLines(run.out);
     QCOMPARE(rows.size(), 4);
     QCOMPARE(
         rows.at(0),
@@ -208,7 +161,7 @@ void TestEndToEnd::outsideTextIsPrintedEscaped()
     const Run run = runTrw(home.path(), {QStringLiteral("--search"), QStringLiteral("song")});
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY2(run.err.contains("<MoTD>fake\\x1b[2K\\x1b[1A<STAT>Finished.\n"), run.err.constData());
-    const QByteArrayList rows = lines(run.out);
+    const QByteArrayList rows = outputLines(run.out);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1),
              "Song\\x1b[31m.mp3\t1000 bytes\t128\t44100\t01:00\tsh\\x1b]0;t\\x07r\tDSL\t" +
@@ -242,7 +195,7 @@ void TestEndToEnd::wordListSearchesEveryEntryOnEveryServer()
     QCOMPARE(run.err.count("<STAT>Searching for: harbour"), 2);
     QCOMPARE(run.err.count("<STAT>Searching for: song"), 2);
     // The second entry ignores what the first found, so the only file stays one row.
-    QCOMPARE(lines(run.out).size(), 2);
+    QCOMPARE(outputLines(run.out).size(), 2);
 }
 
 void TestEndToEnd::refusesToStartWithoutAccountOrServers_data()
@@ -286,7 +239,7 @@ void TestEndToEnd::walkEndingAtOnceStillExits()
     QVERIFY(writeFile(home.filePath(QStringLiteral("servers.ini")), "127.0.0.1:notaport|\r\n"));
     const Run run = runTrw(home.path(), {QStringLiteral("--search"), QStringLiteral("x")});
     QVERIFY2(run.exitCode == 0, run.err.constData());
-    QCOMPARE(lines(run.out),
+    QCOMPARE(outputLines(run.out),
              QByteArrayList{"Filename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn "
                             "Server\tKey"});
     QCOMPARE(run.err.count("<STAT>Connecting: 127.0.0.1:notaport"), 1);
