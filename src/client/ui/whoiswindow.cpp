@@ -49,6 +49,8 @@ WhoisWindow::WhoisWindow(std::unique_ptr<WhoisQuery> query, QWidget* parent)
         value->setObjectName(QStringLiteral("resp(%1)").arg(field));
         value->setTextFormat(Qt::PlainText);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A long value may be cut at the window's edge; the captions never are.
+        value->setMinimumWidth(1);
         grid->addWidget(caption, field, 0);
         grid->addWidget(value, field, 1);
         m_values[size_t(field)] = value;
@@ -78,10 +80,6 @@ WhoisWindow::WhoisWindow(std::unique_ptr<WhoisQuery> query, QWidget* parent)
             [this] { m_frame->setTitle(QString()); });
     connect(m_query.get(), &WhoisQuery::errorOccurred, this, &WhoisWindow::showError);
     showFields();
-
-    // The classic fixed size, grown where this desktop's fonts need more room.
-    const QSize classic(Twips::toPixelsX(kWidth, this), Twips::toPixelsY(kHeight, this));
-    setFixedSize(classic.expandedTo(sizeHint()));
 }
 
 WhoisWindow::~WhoisWindow() = default;
@@ -103,8 +101,24 @@ void WhoisWindow::centreOn(const QWidget* owner)
 
 void WhoisWindow::showFields()
 {
-    for (int field = 0; field < WhoisQuery::FieldCount; ++field)
-        m_values[size_t(field)]->setText(QString::fromLatin1(m_query->value(field)));
+    for (int field = 0; field < WhoisQuery::FieldCount; ++field) {
+        const QString text = QString::fromLatin1(m_query->value(field));
+        m_values[size_t(field)]->setText(text);
+        m_values[size_t(field)]->setToolTip(text);
+    }
+    fitContents();
+}
+
+// The classic fixed size, grown where this desktop's fonts or the values need more room,
+// but never past twice the classic width, whatever a server sends. The theme's style
+// sheet changes fonts and margins, so the size is measured after polishing.
+void WhoisWindow::fitContents()
+{
+    const QSize classic(Twips::toPixelsX(kWidth, this), Twips::toPixelsY(kHeight, this));
+    ensurePolished();
+    QSize size = classic.expandedTo(sizeHint());
+    size.setWidth(qMin(size.width(), 2 * classic.width()));
+    setFixedSize(size);
 }
 
 // Raised from network handlers: never modal-blocking, one box at a time.

@@ -39,6 +39,7 @@ public:
 
 private:
     void showFields();
+    void fitContents();
     void showError(const QByteArray& text);
 
     std::unique_ptr<WhoisQuery> m_query;

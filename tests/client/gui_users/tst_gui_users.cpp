@@ -283,6 +283,13 @@ void TestGuiUsers::whoisUserShowsTheRecordAndPing()
     const int ms = whois->valueLabel(9)->text().chopped(3).toInt();
     QVERIFY2(ms >= 60 && ms < 1000, qPrintable(whois->valueLabel(9)->text()));
     QCOMPARE(whois->frame()->title(), QString());
+    // The theme's fonts are in place by now: no caption and no short value is cut.
+    for (int field = 0; field < 10; ++field) {
+        for (const QString& name : {u"caption(%1)"_s.arg(field), u"resp(%1)"_s.arg(field)}) {
+            const auto* label = whois->findChild<QLabel*>(name);
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        }
+    }
 
     QPointer<WhoisWindow> guard(whois);
     QTest::mouseClick(whois->findChild<QPushButton*>(u"Command1"_s), Qt::LeftButton);
