@@ -4,6 +4,7 @@
 #include "client/search/resultintake.h"
 #include "common/formatting.h"
 #include "common/names.h"
+#include "common/outsidetext.h"
 #include "common/textfields.h"
 
 #include <QTimer>
@@ -19,14 +20,6 @@ QByteArray sizeCell(const QByteArray& tsize)
     bool ok = false;
     const double bytes = tsize.toDouble(&ok);
     return ok ? SizeText(bytes) : QByteArray();
-}
-
-// A tab or line break inside a field would break the line format of the headless output.
-QByteArray tsvField(QByteArray text)
-{
-    for (char& c : text)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return text;
 }
 
 } // namespace
@@ -205,8 +198,10 @@ QByteArray BrowseListModel::tsvRow(int row) const
 {
     if (!isRow(row)) return {};
     const Row& r = m_rows[size_t(row)];
-    QByteArray line = tsvField(r.columns[0]);
+    // A tab or line break in a field would break the line format, an escape sequence would
+    // reach the terminal: both are written escaped ("\x09"), as the search rows are.
+    QByteArray line = escapeControls(r.columns[0]);
     for (int c = 1; c < ColumnCount; ++c)
-        line += '\t' + tsvField(r.columns[size_t(c)]);
-    return line + '\t' + tsvField(r.key);
+        line += '\t' + escapeControls(r.columns[size_t(c)]);
+    return line + '\t' + escapeControls(r.key);
 }

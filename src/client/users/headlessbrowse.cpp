@@ -3,6 +3,7 @@
 #include "client/users/browselistmodel.h"
 #include "client/users/filebrowser.h"
 #include "client/users/headlessoutput.h"
+#include "common/outsidetext.h"
 
 HeadlessBrowse::HeadlessBrowse(const QByteArray& nick, const QByteArray& server, std::FILE* out,
                                std::FILE* err, QObject* parent)
@@ -21,7 +22,7 @@ HeadlessBrowse::HeadlessBrowse(const QByteArray& nick, const QByteArray& server,
             [this](const QByteArray& text) { writeHeadlessLine(m_err, text); });
     connect(m_browser.get(), &FileBrowser::progressed, this, [this] { m_deadline.start(timeout); });
     connect(m_browser.get(), &FileBrowser::failed, this, [this](const QByteArray& error) {
-        writeHeadlessLine(m_err, escapedControls(error));
+        writeHeadlessLine(m_err, escapeControls(error));
         end(Failed);
     });
     connect(m_browser.get(), &FileBrowser::finished, this, [this] {

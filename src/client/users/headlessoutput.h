@@ -8,6 +8,3 @@
 // Lines of the windowless forms: written whole and flushed, so a reader sees each line
 // as soon as it is complete.
 void writeHeadlessLine(std::FILE* to, QByteArrayView line);
-
-// Outside text (server notices) for a terminal: control bytes as "\xNN".
-QByteArray escapedControls(QByteArrayView text);

@@ -2,6 +2,7 @@
 
 #include "client/users/headlessoutput.h"
 #include "client/users/whoisquery.h"
+#include "common/outsidetext.h"
 
 HeadlessWhois::HeadlessWhois(const QByteArray& nick, const QByteArray& server, std::FILE* out,
                              std::FILE* err, QObject* parent)
@@ -23,7 +24,7 @@ HeadlessWhois::HeadlessWhois(const QByteArray& nick, const QByteArray& server, s
             m_deadline.start(timeout);
     });
     connect(m_query.get(), &WhoisQuery::errorOccurred, this, [this](const QByteArray& text) {
-        writeHeadlessLine(m_err, "Whois error! " + escapedControls(text));
+        writeHeadlessLine(m_err, "Whois error! " + escapeControls(text));
         if (!m_query->recordArrived()) end(Failed);
     });
     connect(m_query.get(), &WhoisQuery::finished, this, [this] {
@@ -36,7 +37,7 @@ HeadlessWhois::~HeadlessWhois() = default;
 
 void HeadlessWhois::start(const UserSessionSettings& settings)
 {
-    writeHeadlessLine(m_err, "Connecting to " + escapedControls(m_query->server()) + "...");
+    writeHeadlessLine(m_err, "Connecting to " + escapeControls(m_query->server()) + "...");
     m_deadline.start(timeout);
     m_query->start(settings);
 }
@@ -45,7 +46,7 @@ void HeadlessWhois::printFields()
 {
     for (int field = 0; field < WhoisQuery::FieldCount; ++field)
         writeHeadlessLine(m_out, WhoisQuery::caption(field) + '\t' +
-                                     escapedControls(m_query->value(field)));
+                                     escapeControls(m_query->value(field)));
 }
 
 // Queued: a failure inside start() must reach a receiver that connects after it.

@@ -15,14 +15,16 @@ namespace {
 
 const QByteArray kBrowseHeader = "Filename\tFilesize\tBitrate\tFreq\tTime\tKey";
 
-// Files of "sharer", one of them twice, and of two other nicks, one differing only in case.
+// Files of "sharer", one of them twice and one with control characters in its name, and of two
+// other nicks, one differing only in case.
 const QByteArray kFiles =
     "login-ack = me@napsim\n"
     "file = sharer | C:\\mp3\\Harbour Song.mp3 | 4000000 | 128 | 44100 | 200 | 8 | 6699\n"
     "file = other | C:\\mp3\\Not Mine.mp3 | 5 | 128 | 44100 | 200 | 8 | 6699\n"
     "file = sharer | D:\\share\\Third Song|avi.mp3 | 999 | 192 | 22050 | 3725 | 8 | 6699\n"
     "file = Sharer | C:\\mp3\\Case.mp3 | 10 | 128 | 44100 | 200 | 8 | 6699\n"
-    "file = sharer | C:\\mp3\\Harbour Song.mp3 | 4000000 | 128 | 44100 | 200 | 8 | 6699\n";
+    "file = sharer | C:\\mp3\\Harbour Song.mp3 | 4000000 | 128 | 44100 | 200 | 8 | 6699\n"
+    "file = sharer | C:\\mp3\\Tab\there\x1b[2J.mp3 | 7 | 128 | 44100 | 200 | 8 | 6699\n";
 
 const QByteArray kWhois = "whois = sharer | sharer \"Elite\" 3725 \" #one #two \" \"Active\" 42 "
                           "1 2 8 \"client 1.0\"\n";
@@ -88,12 +90,16 @@ void TestUserForms::browsePrintsTheExactNicksFilesOnce()
                              "Harbour Song.mp3\t3.90 mb\t128\t44100\t03:20\t"
                              "\"C:\\mp3\\Harbour Song.mp3\" 4000000",
                              "Third Song.avi\t999 bytes\t192\t22050\t01:02:05\t"
-                             "\"D:\\share\\Third Song|avi.mp3\" 999"}));
+                             "\"D:\\share\\Third Song|avi.mp3\" 999",
+                             // A tab or escape sequence in a name cannot break the line or
+                             // reach the terminal.
+                             "Tab\\x09here\\x1b[2J.mp3\t7 bytes\t128\t44100\t03:20\t"
+                             "\"C:\\mp3\\Tab\\x09here\\x1b[2J.mp3\" 7"}));
     const QByteArrayList log = outputLines(run.err);
     QVERIFY2(log.size() >= 3, run.err.constData());
     QCOMPARE(log.first(), "Connecting...");
     QCOMPARE(log.at(1), "Requesting...");
-    QCOMPARE(log.last(), "Finished! (2 Files found)");
+    QCOMPARE(log.last(), "Finished! (3 Files found)");
     // Logged in with the search account, asked for the nick as given.
     const QByteArrayList logins = server.receivedOfType(2);
     QCOMPARE(logins.size(), 1);
