@@ -1,4 +1,5 @@
 #include "client/core/clientcore.h"
+#include "client/queue/downloadhandoff.h"
 #include "client/search/headlesssearch.h"
 #include "client/settings/configstore.h"
 #include "client/settings/configvalues.h"
@@ -11,6 +12,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -86,10 +89,13 @@ int main(int argc, char** argv)
 {
     const bool window = wantsWindow(argc, argv);
     std::unique_ptr<QCoreApplication> app;
-    if (window)
+    if (window) {
         app = std::make_unique<QApplication>(argc, argv);
-    else
+        // Lets the desktop match the window to the installed menu entry and its icon.
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.trawler.Trawler"));
+    } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("trawler"));
     QCoreApplication::setApplicationVersion(QStringLiteral("%1 build %2 %3")
                                                 .arg(QLatin1String(kBuildVersion),
@@ -136,7 +142,13 @@ int main(int argc, char** argv)
                                      QStringLiteral("Give up --browse or --whois after this many "
                                                     "seconds without an answer (default 60)."),
                                      QStringLiteral("SECONDS"), QStringLiteral("60"));
-    parser.addOptions({search, method, wordlist, home, browse, whois, server, timeout});
+    
+    const QCommandLineOption enginePath(
+        QStringLiteral("engine-path"),
+        QStringLiteral("Print the download engine that downloads start (the trwdownload "
+                       "beside trw, else the first on PATH) and exit; exit status 1 when "
+                       "it does not exist."));
+    parser.addOptions({search, method, wordlist, home, browse, whois, server, timeout, enginePath});
     // Argument errors are usage errors like an unknown method; help, help-all and
     // version are left to process().
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -145,6 +157,13 @@ int main(int argc, char** argv)
         return HeadlessSearch::UsageError;
     }
     parser.process(*app);
+
+    if (parser.isSet(enginePath)) {
+        const QString engine =
+            DownloadHandoff::locateEngine(QCoreApplication::applicationDirPath());
+        std::printf("%s\n", QFile::encodeName(engine).constData());
+        return QFileInfo(engine).isFile() ? 0 : 1;
+    }
 
     if (parser.isSet(home)) qputenv("TRW_HOME", QFile::encodeName(parser.value(home)));
     QString dirError;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <cstring>
 
@@ -27,9 +28,19 @@ int systemErrorNumber(const QString& text)
 } // namespace
 
 DownloadHandoff::DownloadHandoff(const QString& appdir)
-    : enginePath(QCoreApplication::applicationDirPath() + QStringLiteral("/trwdownload")),
-      m_appdir(appdir)
+    : enginePath(locateEngine(QCoreApplication::applicationDirPath())), m_appdir(appdir)
 {
+}
+
+QString DownloadHandoff::locateEngine(const QString& programFolder)
+{
+    const QString beside = programFolder + QStringLiteral("/trwdownload");
+    const QFileInfo besideInfo(beside);
+    // Any file beside counts, runnable or not: a broken engine there is reported as such
+    // rather than quietly replaced by another one.
+    if (besideInfo.exists() && !besideInfo.isDir()) return beside;
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("trwdownload"));
+    return onPath.isEmpty() ? beside : onPath;
 }
 
 QString DownloadHandoff::infoFileErrorTitle()

@@ -30,8 +30,15 @@ struct HandoffResult
 class DownloadHandoff
 {
 public:
-    // `appdir` is the data folder; the engine is looked for beside the running program.
+    // `appdir` is the data folder; the engine is the one `locateEngine` finds for the
+    // running program.
     explicit DownloadHandoff(const QString& appdir);
+
+    // The engine beside the program in `programFolder`; only when none is there, the
+    // first `trwdownload` on PATH (an installed engine in another folder); when neither
+    // exists, the path beside the program, so that the missing-engine message names the
+    // folder the user is asked to copy it to.
+    static QString locateEngine(const QString& programFolder);
 
     // The engine program. Tests point it elsewhere.
     QString enginePath;

@@ -239,6 +239,52 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder + u"/sub"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(!QFile::exists(m_record));
     }
+
+    // The engine beside the program wins; PATH is asked only when nothing is beside it.
+    void locateEngine_data()
+    {
+        QTest::addColumn<QString>("beside"); // "", "engine", "not runnable" or "folder"
+        QTest::addColumn<bool>("onPath");
+        QTest::addColumn<QString>("expected"); // "beside" or "path"
+        QTest::newRow("beside and on PATH") << u"engine"_s << true << u"beside"_s;
+        QTest::newRow("only on PATH") << QString() << true << u"path"_s;
+        QTest::newRow("nowhere") << QString() << false << u"beside"_s;
+        QTest::newRow("beside but not runnable") << u"not runnable"_s << true << u"beside"_s;
+        QTest::newRow("a folder of that name beside") << u"folder"_s << true << u"path"_s;
+    }
+
+    void locateEngine()
+    {
+        QFETCH(QString, beside);
+        QFETCH(bool, onPath);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString program = dir.filePath(u"program"_s);
+        const QString pathFolder = dir.filePath(u"on path"_s);
+        QVERIFY(QDir().mkpath(program) && QDir().mkpath(pathFolder));
+        const QString besidePath = program + u"/trwdownload"_s;
+        const QString pathEngine = pathFolder + u"/trwdownload"_s;
+        const auto runnable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        if (beside == u"folder"_s) {
+            QVERIFY(QDir().mkpath(besidePath));
+        } else if (!beside.isEmpty()) {
+            writeFile(besidePath, "#!/bin/sh\n");
+            QVERIFY(QFile::setPermissions(besidePath, beside == u"engine"_s
+                                                          ? runnable
+                                                          : QFile::ReadOwner | QFile::WriteOwner));
+        }
+        if (onPath) {
+            writeFile(pathEngine, "#!/bin/sh\n");
+            QVERIFY(QFile::setPermissions(pathEngine, runnable));
+        }
+
+        const QByteArray savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.filePath(u"empty"_s) + u':' + pathFolder));
+        const QString found = DownloadHandoff::locateEngine(program);
+        qputenv("PATH", savedPath);
+        QCOMPARE(found, expected == u"path"_s ? pathEngine : besidePath);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstHandoff)
