@@ -1,0 +1,35 @@
+# Install layout and desktop integration. Included after the programs
+# and libraries, so that every target it names already exists.
+include(GNUInstallDirs)
+
+set(TRW_APP_ID org.trawler.Trawler)
+# The version the programs print (trw --version) is the package's and the metainfo's.
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/client/settings/configvalues.h trw_version_line
+     REGEX "kBuildVersion\\[\\] = \"[0-9.]+\"")
+string(REGEX MATCH "[0-9][0-9.]*" TRW_VERSION "${trw_version_line}")
+if(NOT TRW_VERSION)
+  message(FATAL_ERROR "kBuildVersion not found in src/client/settings/configvalues.h")
+endif()
+
+install(TARGETS trw trwdownload RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The language library goes into a folder of its own so that it never shadows another
+# library of the same name on the loader's path.
+if(TARGET trwlng)
+  install(TARGETS trwlng LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/trawler
+                         RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR}/trawler)
+endif()
+
+install(FILES assets/desktop/${TRW_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES assets/desktop/${TRW_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 32 48 64 128 256)
+  install(FILES assets/icons/trawler-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${TRW_APP_ID}.png)
+endforeach()
+install(FILES assets/icons/${TRW_APP_ID}.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES man/trw.1 man/trwdownload.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/trawler)
