@@ -1,4 +1,4 @@
-# Install layout and desktop integration. Included after the programs
+# Install layout, desktop integration and the Debian package. Included after the programs
 # and libraries, so that every target it names already exists.
 include(GNUInstallDirs)
 
@@ -33,3 +33,22 @@ install(FILES assets/icons/${TRW_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES man/trw.1 man/trwdownload.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/trawler)
+
+# cpack -G DEB: the run-time dependencies come from dpkg-shlibdeps over the installed
+# binaries, so the package asks for exactly the Qt libraries they link.
+set(CPACK_PACKAGE_NAME trawler)
+set(CPACK_PACKAGE_VENDOR "Trawler developers")
+set(CPACK_PACKAGE_CONTACT "Trawler developers" CACHE STRING "Maintainer of the Debian package")
+set(CPACK_PACKAGE_VERSION ${TRW_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Search many Napster-protocol (OpenNap) servers at once")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Trawler walks a whole list of Napster-protocol servers, sends the same search to each \
+and merges every answer into one result list; its download engine trwdownload fetches \
+the chosen files from the sharing peers.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
+include(CPack)

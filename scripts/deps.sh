@@ -3,8 +3,8 @@ trw_install_deps() {
   local want=(cmake ninja-build g++ make qt6-base-dev pkg-config)
   if [ "${1:-}" = test ]; then
     want+=(clang libclang-rt-dev)
-    # The install checks: desktop entry, metainfo and manual pages.
-    want+=(desktop-file-utils appstream groff-base)
+    # The install checks: desktop entry, metainfo, manual pages and the Debian package.
+    want+=(desktop-file-utils appstream groff-base dpkg-dev)
   fi
   local missing=()
   for p in "${want[@]}"; do
