@@ -1,18 +1,18 @@
 #include "client/core/clientcore.h"
 
-#include "client/settings/configstore.h"
-#include "common/formatting.h"
-#include "common/textfile.h"
 #include "client/messages/messagelog.h"
+#include "client/messages/startupbanner.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
-#include "client/settings/searchhistory.h"
+#include "client/search/wordlist.h"
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
-#include "client/messages/startupbanner.h"
+#include "client/settings/configstore.h"
+#include "client/settings/searchhistory.h"
+#include "common/formatting.h"
+#include "common/textfile.h"
 #include "protocol/trw.h"
-#include "client/search/wordlist.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +49,7 @@ ClientCore::~ClientCore()
     m_directory.reset();
 }
 
-void ClientCore::load()
+void ClientCore::load(int method)
 {
     ProbeDecimalSeparator();
     m_config = ConfigStore::load(m_appdir);
@@ -60,6 +60,9 @@ void ClientCore::load()
     d.setGlobalIgnore(m_config.globalignore);
     d.setNoMotd(m_config.nomotd);
     d.setFileSizeInByte(m_config.filesizeinbyte);
+    // The method first: Normal and Wordlist clear the bitrate and frequency options, so
+    // the stored positions must come after it to survive.
+    d.setMethod(method);
     d.setOptions(m_config.maxresult, m_config.compare1, m_config.speed, m_config.compare2,
                  m_config.br, m_config.compare3, m_config.fre);
     m_servers->loadserverlist(ServerList::fileIn(m_appdir));

@@ -46,8 +46,9 @@ public:
     // The start-up steps that are not about windows: "TRW.ini" into config() (with
     // SOCKS5 cleared when the firewall box is, as the options page shows it), the
     // search options and the global ignore words into the driver, "servers.ini" into
-    // the server list.
-    void load();
+    // the server list. The search method is selected before the stored option positions
+    // are applied, as the window's start-up does; the window starts in "Normal Search".
+    void load(int method = 0);
 
     // "Apply": the connection settings into `trw1` and the directory connector.
     void Apply(const ConfigValues& values);

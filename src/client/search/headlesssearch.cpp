@@ -45,7 +45,7 @@ int HeadlessSearch::methodFromName(const QString& name)
 
 bool HeadlessSearch::start(const QByteArray& text, int method, const QString& wordlist)
 {
-    m_core.load();
+    m_core.load(method);
     m_core.Apply(m_core.config());
     SearchDriver& driver = m_core.driver();
 
@@ -66,14 +66,12 @@ bool HeadlessSearch::start(const QByteArray& text, int method, const QString& wo
                                  : box);
             return false;
         }
-        driver.setMethod(method);
         return driver.go();
     }
     if (text.trimmed().isEmpty()) {
         writeLine(m_err, "Nothing to search for.");
         return false;
     }
-    driver.setMethod(method);
     driver.setSearchText(text);
     return driver.start();
 }

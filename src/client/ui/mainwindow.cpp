@@ -255,10 +255,6 @@ void MainWindow::startup()
     syncLiveOptions();
     selectTab(config.lasttab);
 
-    SearchDriver& driver = m_core.driver();
-    driver.setMethod(0);
-    driver.setOptions(config.maxresult, config.compare1, config.speed, config.compare2, config.br,
-                      config.compare3, config.fre);
     applyStoredGeometry(config);
     m_loadedWindow = config;
 

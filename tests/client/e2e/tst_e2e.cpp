@@ -35,6 +35,8 @@ private Q_SLOTS:
     void walkSkipsUnreachableServerAndMergesResults();
     void wrapsterMethodSendsItsPresets();
     void outsideTextIsPrintedEscaped();
+    void storedOptionsReachEveryMethod_data();
+    void storedOptionsReachEveryMethod();
     void wordListSearchesEveryEntryOnEveryServer();
     void refusesToStartWithoutAccountOrServers_data();
     void refusesToStartWithoutAccountOrServers();
@@ -170,6 +172,50 @@ void TestEndToEnd::outsideTextIsPrintedEscaped()
         QVERIFY(!text.contains('\x1b'));
         QVERIFY(!text.contains('\x07'));
     }
+}
+
+// The saved advanced options go out with every method; the Wrapster and Video/Picture
+// presets replace only the bitrate and frequency.
+void TestEndToEnd::storedOptionsReachEveryMethod_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QByteArray>("payload");
+    // Max 40, line speed at least Cable, bitrate equal to 192, frequency at least 44100.
+    const QByteArray stored = "FILENAME CONTAINS \"song\" MAX_RESULTS 40 LINESPEED \"AT LEAST\" 7";
+    QTest::newRow("normal") << u"normal"_s
+                            << stored + " BITRATE \"EQUAL TO\" \"192\" FREQ \"AT LEAST\" \"44100\"";
+    QTest::newRow("wordlist") << u"wordlist"_s
+                              << stored +
+                                     " BITRATE \"EQUAL TO\" \"192\" FREQ \"AT LEAST\" \"44100\"";
+    QTest::newRow("wrapster") << u"wrapster"_s
+                              << stored +
+                                     " BITRATE \"EQUAL TO\" \"32\" FREQ \"EQUAL TO\" \"32000\"";
+    QTest::newRow("video") << u"video"_s
+                           << stored + " BITRATE \"EQUAL TO\" \"24\" FREQ \"EQUAL TO\" \"16000\"";
+}
+
+void TestEndToEnd::storedOptionsReachEveryMethod()
+{
+    QFETCH(QString, method);
+    QFETCH(QByteArray, payload);
+    QTemporaryDir home;
+    NapsimProcess server;
+    QVERIFY(server.start(home.path(), QStringLiteral("one"), serverConfig("one", {})));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("TRW.ini")),
+                      "[CFG]\r\ntname=u\r\ntpass=p\r\n[Options]\r\nmaxresult=3\r\ncompare1=1\r\n"
+                      "compare2=3\r\ncompare3=1\r\nspeed=8\r\nbr=3\r\nfre=2\r\n"));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("servers.ini")), server.address() + "|\r\n"));
+    QStringList arguments{u"--method"_s, method};
+    if (method == "wordlist"_L1) {
+        const QString list = home.filePath(QStringLiteral("words.twl"));
+        QVERIFY(writeFile(list, "TRW wordlist v1\r\nsong\r\n"));
+        arguments << u"--wordlist"_s << list;
+    } else {
+        arguments << u"--search"_s << u"song"_s;
+    }
+    const Run run = runTrw(home.path(), arguments);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(server.receivedOfType(200), QByteArrayList{payload});
 }
 
 void TestEndToEnd::wordListSearchesEveryEntryOnEveryServer()
