@@ -135,11 +135,13 @@ void SearchDriver::setMethod(int position)
         resetBitrateFrequency(f);
         break;
     case SearchOptions::WrapsterSearch:
+        if (m_form.bitrateFrequencyEnabled) m_ownBitrateFrequency = m_form;
         f.searchText = savedsearchtext;
         f.searchBoxEnabled = true;
         presetBitrateFrequency(f, "32 KB/s", "32000 Hz");
         break;
     case SearchOptions::VideoSearch:
+        if (m_form.bitrateFrequencyEnabled) m_ownBitrateFrequency = m_form;
         f.searchText = savedsearchtext;
         f.searchBoxEnabled = true;
         presetBitrateFrequency(f, "24 KB/s", "16000 Hz");
@@ -150,6 +152,18 @@ void SearchDriver::setMethod(int position)
         Q_EMIT formChanged();
     }
     notifyControls();
+}
+
+SearchForm SearchDriver::ownOptions() const
+{
+    SearchForm f = m_form;
+    if (!f.bitrateFrequencyEnabled) {
+        f.compare2 = m_ownBitrateFrequency.compare2;
+        f.br = m_ownBitrateFrequency.br;
+        f.compare3 = m_ownBitrateFrequency.compare3;
+        f.fre = m_ownBitrateFrequency.fre;
+    }
+    return f;
 }
 
 SearchControls SearchDriver::controls() const

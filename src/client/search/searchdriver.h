@@ -76,6 +76,9 @@ public:
                     int fre); // user picked option entries (or [Options] at start-up)
     // The method switch: applies the method's row (search box text and state, presets).
     void setMethod(int position);
+    // The form with the user's own bitrate and frequency choices in place of a method's
+    // presets: what [Options] keeps.
+    SearchForm ownOptions() const;
     SearchControls controls() const;
 
     // --- word list ---
@@ -193,6 +196,8 @@ private:
     bool m_nomotd = false;
     bool m_filesizeinbyte = false;
     SearchForm m_form;
+    // The user's bitrate and frequency choices while a preset method shows its own.
+    SearchForm m_ownBitrateFrequency;
     QByteArray savedsearchtext;
 
     QByteArrayList m_words;

@@ -464,7 +464,7 @@ ConfigValues MainWindow::collectValues() const
     ConfigValues values = m_options->collect(m_core.config());
     values.lasttab = currentTab();
     values.columnwidths = m_search->resultList()->columnWidthsTwips();
-    const SearchForm& form = m_core.driver().form();
+    const SearchForm form = m_core.driver().ownOptions();
     values.maxresult = form.maxresult;
     values.compare1 = form.compare1;
     values.compare2 = form.compare2;

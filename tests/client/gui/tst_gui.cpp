@@ -1,19 +1,19 @@
 // The main window driven offscreen: controls found by name, clicked and typed into,
 // against the scriptable Napster server on 127.0.0.1.
 #include "client/core/clientcore.h"
-#include "client/settings/configstore.h"
-#include "client/ui/mainwindow.h"
 #include "client/messages/messagelog.h"
-#include "client/ui/messageview.h"
-#include "napserver.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
-#include "client/ui/resultview.h"
 #include "client/search/searchdriver.h"
+#include "client/settings/configstore.h"
+#include "client/ui/mainwindow.h"
+#include "client/ui/messageview.h"
+#include "client/ui/resultview.h"
 #include "client/ui/searchpage.h"
-#include "testfiles.h"
 #include "client/ui/titlestrip.h"
 #include "client/ui/twips.h"
+#include "napserver.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -149,6 +149,8 @@ private Q_SLOTS:
     void windowCommands();
     void minimumSizeAndAlwaysOnTop();
     void shutdownSavesEverything();
+    void presetMethodIsNotSavedAsTheUsersOptions_data();
+    void presetMethodIsNotSavedAsTheUsersOptions();
 };
 
 void TestGui::firstStartShowsMessagesTabBannerAndChrome()
@@ -864,6 +866,42 @@ void TestGui::shutdownSavesEverything()
     // Closing it unchanged writes the same file: nothing drifts through pixel rounding.
     QVERIFY(again.window->close());
     QCOMPARE(readFile(again.iniPath()), ini);
+}
+
+// A preset method is no choice of the user's: what is saved while it is selected are the
+// user's own bitrate and frequency options, so the next start in "Normal Search" sends
+// exactly those and no hidden preset.
+void TestGui::presetMethodIsNotSavedAsTheUsersOptions_data()
+{
+    QTest::addColumn<QByteArray>("options"); // [Options] before the first start
+    QTest::addColumn<QByteArray>("bitrate"); // the bitrate clause after the restart
+    QTest::newRow("no own choice") << QByteArray() << QByteArray();
+    QTest::newRow("own 192") << QByteArray("[Options]\r\ncompare2=3\r\nbr=3\r\n")
+                             << QByteArray(" BITRATE \"EQUAL TO\" \"192\"");
+}
+
+void TestGui::presetMethodIsNotSavedAsTheUsersOptions()
+{
+    QFETCH(QByteArray, options);
+    QFETCH(QByteArray, bitrate);
+    Window w;
+    QVERIFY(w.open(kAccount + options));
+    auto* method = w.child<QComboBox>("search_method_switch");
+    w.window->selectTab(MainWindow::SearchTab);
+    // Picked straight from the list: stepping through "Wordlist Search" would clear them.
+    method->setCurrentIndex(2);
+    Q_EMIT method->activated(2);
+    QCOMPARE(SearchDriver::buildClauses(w.core->driver().form()).bitrate,
+             QByteArray(" BITRATE \"EQUAL TO\" \"32\""));
+    QVERIFY(w.window->close());
+
+    Window again;
+    QVERIFY(again.open(readFile(w.iniPath())));
+    QCOMPARE(again.child<QComboBox>("search_method_switch")->currentText(),
+             QStringLiteral("Normal Search"));
+    const SearchDriver::Clauses clauses = SearchDriver::buildClauses(again.core->driver().form());
+    QCOMPARE(clauses.bitrate, bitrate);
+    QCOMPARE(clauses.frequency, QByteArray());
 }
 
 QTEST_MAIN(TestGui)
