@@ -1,24 +1,80 @@
 #include "client/settings/configstore.h"
 
 #include "common/atomicwrite.h"
-
-#include "common/downloadinfo.h"
 #include "common/ini.h"
-#include "client/search/searchoptions.h"
+#include "common/settingskeys.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cmath>
+#include <variant>
 
 namespace {
 
-constexpr char kCfg[] = "CFG";
+using SettingsKeys::kCfg;
+using SettingsKeys::kOptions;
 constexpr char kHistory[] = "SearchHistory";
 constexpr char kColumns[] = "ColumnHeaders";
-constexpr char kOptions[] = "Options";
 constexpr char kWindow[] = "Window";
+
+// The member each row of the key table is held in. A row without one is kept in
+// ConfigValues::extra.
+using Field = std::variant<bool ConfigValues::*, int ConfigValues::*, QByteArray ConfigValues::*>;
+struct Binding
+{
+    const char* section;
+    const char* name;
+    Field field;
+};
+
+const Binding kBindings[] = {
+    {kCfg, "closedlwind", &ConfigValues::closedlwind},
+    {kCfg, "savepath", &ConfigValues::savepath},
+    {kCfg, "tname", &ConfigValues::tname},
+    {kCfg, "tpass", &ConfigValues::tpass},
+    {kCfg, "dlname", &ConfigValues::dlname},
+    {kCfg, "dlpass", &ConfigValues::dlpass},
+    {kCfg, "sameuser", &ConfigValues::sameuser},
+    {kCfg, "filesizeinbyte", &ConfigValues::filesizeinbyte},
+    {kCfg, "useproxy", &ConfigValues::useproxy},
+    {kCfg, "socksproxy", &ConfigValues::socksproxy},
+    {kCfg, "ontop", &ConfigValues::ontop},
+    {kCfg, "ontop2", &ConfigValues::ontop2},
+    {kCfg, "mindltotray", &ConfigValues::mindltotray},
+    {kCfg, "queryreconnect", &ConfigValues::queryreconnect},
+    {kCfg, "proxyserver", &ConfigValues::proxyserver},
+    {kCfg, "proxyport", &ConfigValues::proxyport},
+    {kCfg, "verstring", &ConfigValues::verstring},
+    {kCfg, "globalignore", &ConfigValues::globalignore},
+    {kCfg, "nomotd", &ConfigValues::nomotd},
+    {kCfg, "autowrap", &ConfigValues::autowrap},
+    {kCfg, "LastTAB", &ConfigValues::lasttab},
+    {kCfg, "directoryhost", &ConfigValues::directoryhost},
+    {kCfg, "directoryport", &ConfigValues::directoryport},
+    {kCfg, "bannerhost", &ConfigValues::bannerhost},
+    {kOptions, "maxresult", &ConfigValues::maxresult},
+    {kOptions, "compare1", &ConfigValues::compare1},
+    {kOptions, "compare2", &ConfigValues::compare2},
+    {kOptions, "compare3", &ConfigValues::compare3},
+    {kOptions, "speed", &ConfigValues::speed},
+    {kOptions, "br", &ConfigValues::br},
+    {kOptions, "fre", &ConfigValues::fre},
+};
+
+const Binding* bindingOf(const SettingsKeys::Key& key)
+{
+    for (const Binding& b : kBindings) {
+        if (qstrcmp(b.section, key.section) == 0 && qstrcmp(b.name, key.name) == 0) return &b;
+    }
+    return nullptr;
+}
+
+QByteArray extraName(const SettingsKeys::Key& key)
+{
+    return QByteArray(key.section) + '/' + key.name;
+}
 
 // Positions and widths beyond this many twips (about 700 inches) are not a real screen;
 // keeping them small also keeps the later conversion to pixels clear of overflow.
@@ -34,22 +90,6 @@ public:
                     qsizetype valueArea = kIniValueArea) const
     {
         return m_usable ? ReadIni(m_path, section, key, def, valueArea) : def;
-    }
-
-    bool checkBox(QByteArrayView key, bool def) const
-    {
-        const QByteArray value = text(kCfg, key, QByteArray());
-        if (value == "1") return true;
-        if (value == "0") return false;
-        return def;
-    }
-
-    // A list position, kept only when it names an entry of the list.
-    int position(QByteArrayView section, QByteArrayView key, qsizetype entries, int def) const
-    {
-        bool ok = false;
-        const int value = text(section, key, QByteArray()).toInt(&ok);
-        return ok && value >= 0 && value < entries ? value : def;
     }
 
     // A length in twips: an integer or a decimal number with "." or "," as separator.
@@ -110,7 +150,6 @@ public:
         m_bytes += oneLine(value);
         m_bytes += "\r\n";
     }
-    void line(const QByteArray& key, bool checked) { line(key, QByteArray(checked ? "1" : "0")); }
     void line(const QByteArray& key, int number) { line(key, QByteArray::number(number)); }
 
     QByteArray bytes() const { return m_bytes; }
@@ -119,16 +158,31 @@ private:
     QByteArray m_bytes;
 };
 
+void writeSection(IniWriter& out, const ConfigValues& v, const char* section)
+{
+    out.section(section);
+    for (const SettingsKeys::Key& key : SettingsKeys::table()) {
+        if (qstrcmp(key.section, section) == 0)
+            out.line(QByteArray(key.name), ConfigStore::text(v, key));
+    }
+}
+
 } // namespace
 
 QByteArray DefaultSavePath()
 {
-    return QDir::toNativeSeparators(DefaultDownloadFolder()).toLatin1();
+    return SettingsKeys::clientDefault(*SettingsKeys::find(kCfg, "savepath"));
+}
+
+ConfigValues::ConfigValues()
+{
+    for (const SettingsKeys::Key& key : SettingsKeys::table())
+        ConfigStore::setText(*this, key, SettingsKeys::clientDefault(key));
 }
 
 QByteArray DefaultVersionString()
 {
-    return QByteArrayLiteral("TRW v") + kBuildVersion + " b" + kBuildNumber;
+    return SettingsKeys::find(kCfg, "verstring")->defaultText;
 }
 
 QString ConfigStore::filePath(const QString& appdir)
@@ -138,9 +192,37 @@ QString ConfigStore::filePath(const QString& appdir)
 
 ConfigValues ConfigStore::defaults()
 {
-    ConfigValues values;
-    values.savepath = DefaultSavePath();
-    return values;
+    return ConfigValues();
+}
+
+QByteArray ConfigStore::text(const ConfigValues& values, const SettingsKeys::Key& key)
+{
+    const Binding* b = bindingOf(key);
+    if (!b) return values.extra.value(extraName(key), SettingsKeys::clientDefault(key));
+    if (const auto* flag = std::get_if<bool ConfigValues::*>(&b->field)) {
+        const bool on = values.*(*flag);
+        if (key.conversion == SettingsKeys::Conversion::TrueFalse)
+            return on ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+        return on ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+    }
+    if (const auto* number = std::get_if<int ConfigValues::*>(&b->field))
+        return QByteArray::number(values.*(*number));
+    return values.*std::get<QByteArray ConfigValues::*>(b->field);
+}
+
+void ConfigStore::setText(ConfigValues& values, const SettingsKeys::Key& key,
+                          const QByteArray& value)
+{
+    const Binding* b = bindingOf(key);
+    if (!b) {
+        values.extra.insert(extraName(key), value);
+    } else if (const auto* flag = std::get_if<bool ConfigValues::*>(&b->field)) {
+        values.*(*flag) = value == "1" || value == "true";
+    } else if (const auto* number = std::get_if<int ConfigValues::*>(&b->field)) {
+        values.*(*number) = value.toInt();
+    } else {
+        values.*std::get<QByteArray ConfigValues::*>(b->field) = value;
+    }
 }
 
 ConfigValues ConfigStore::load(const QString& appdir)
@@ -149,36 +231,15 @@ ConfigValues ConfigStore::load(const QString& appdir)
     const QFileInfo info(path);
     // Every key is one pass over the file; a file far beyond our own size is skipped.
     const IniReader ini(path, info.isFile() && info.size() <= kMaxFileBytes);
-    const ConfigValues def = defaults();
     ConfigValues v;
 
-    v.closedlwind = ini.checkBox("closedlwind", def.closedlwind);
-    v.savepath = ini.text(kCfg, "savepath", def.savepath);
-    v.tname = ini.text(kCfg, "tname", def.tname);
-    v.tpass = ini.text(kCfg, "tpass", def.tpass);
-    v.dlname = ini.text(kCfg, "dlname", def.dlname);
-    v.dlpass = ini.text(kCfg, "dlpass", def.dlpass);
-    v.sameuser = ini.checkBox("sameuser", def.sameuser);
-    v.filesizeinbyte = ini.checkBox("filesizeinbyte", def.filesizeinbyte);
-    v.useproxy = ini.checkBox("useproxy", def.useproxy);
-    v.socksproxy = ini.checkBox("socksproxy", def.socksproxy);
-    v.ontop = ini.checkBox("ontop", def.ontop);
-    v.ontop2 = ini.checkBox("ontop2", def.ontop2);
-    v.mindltotray = ini.checkBox("mindltotray", def.mindltotray);
-    v.queryreconnect = ini.checkBox("queryreconnect", def.queryreconnect);
-    v.proxyserver = ini.text(kCfg, "proxyserver", def.proxyserver);
-    v.proxyport = ini.text(kCfg, "proxyport", def.proxyport);
-    v.verstring = ini.text(kCfg, "verstring", def.verstring);
-    // The ignore words grow with every "+"; cut at the classic value length, the last
-    // word would come back as a fragment that ignores far more than the user chose.
-    v.globalignore = ini.text(kCfg, "globalignore", def.globalignore, ConfigStore::kMaxFileBytes);
-    v.nomotd = ini.checkBox("nomotd", def.nomotd);
-    // Compared exactly; any other text (also "TRUE") leaves the box clear, as designed.
-    v.autowrap = ini.text(kCfg, "autowrap", QByteArrayLiteral("true")) == "true";
-    v.lasttab = ini.position(kCfg, "LastTAB", kTabCount, def.lasttab);
-    v.directoryhost = ini.text(kCfg, "directoryhost", def.directoryhost);
-    v.directoryport = ini.text(kCfg, "directoryport", def.directoryport);
-    v.bannerhost = ini.text(kCfg, "bannerhost", def.bannerhost);
+    for (const SettingsKeys::Key& key : SettingsKeys::table()) {
+        // The ignore words grow with every "+"; cut at the classic value length, the last
+        // word would come back as a fragment that ignores far more than the user chose.
+        const QByteArray raw =
+            ini.text(key.section, key.name, {}, key.whole ? kMaxFileBytes : kIniValueArea);
+        setText(v, key, SettingsKeys::clientValue(key, raw));
+    }
 
     for (int slot = 1; slot <= kSearchHistorySlots; ++slot)
         v.searchhistory[slot - 1] = ini.text(kHistory, historyKey(slot), {});
@@ -187,15 +248,6 @@ ConfigValues ConfigStore::load(const QString& appdir)
         const std::optional<int> width = ini.twips(kColumns, QByteArray::number(column));
         if (width && *width >= 0) v.columnwidths[column - 1] = *width;
     }
-
-    v.maxresult =
-        ini.position(kOptions, "maxresult", SearchOptions::maxresult().size(), def.maxresult);
-    v.compare1 = ini.position(kOptions, "compare1", SearchOptions::compare().size(), def.compare1);
-    v.compare2 = ini.position(kOptions, "compare2", SearchOptions::compare().size(), def.compare2);
-    v.compare3 = ini.position(kOptions, "compare3", SearchOptions::compare().size(), def.compare3);
-    v.speed = ini.position(kOptions, "speed", SearchOptions::speed().size(), def.speed);
-    v.br = ini.position(kOptions, "br", SearchOptions::bitrate().size(), def.br);
-    v.fre = ini.position(kOptions, "fre", SearchOptions::frequency().size(), def.fre);
 
     v.left = ini.twips(kWindow, "left");
     v.top = ini.twips(kWindow, "top");
@@ -209,31 +261,7 @@ ConfigValues ConfigStore::load(const QString& appdir)
 QByteArray ConfigStore::serialize(const ConfigValues& v, int screenHeight)
 {
     IniWriter out;
-    out.section(kCfg);
-    out.line("closedlwind", v.closedlwind);
-    out.line("savepath", v.savepath);
-    out.line("tname", v.tname);
-    out.line("tpass", v.tpass);
-    out.line("dlname", v.dlname);
-    out.line("dlpass", v.dlpass);
-    out.line("sameuser", v.sameuser);
-    out.line("filesizeinbyte", v.filesizeinbyte);
-    out.line("useproxy", v.useproxy);
-    out.line("socksproxy", v.socksproxy);
-    out.line("ontop", v.ontop);
-    out.line("ontop2", v.ontop2);
-    out.line("mindltotray", v.mindltotray);
-    out.line("queryreconnect", v.queryreconnect);
-    out.line("proxyserver", v.proxyserver);
-    out.line("proxyport", v.proxyport);
-    out.line("verstring", v.verstring);
-    out.line("globalignore", v.globalignore);
-    out.line("nomotd", v.nomotd);
-    out.line("autowrap", QByteArray(v.autowrap ? "true" : "false"));
-    out.line("LastTAB", v.lasttab);
-    out.line("directoryhost", v.directoryhost);
-    out.line("directoryport", v.directoryport);
-    out.line("bannerhost", v.bannerhost);
+    writeSection(out, v, kCfg);
 
     out.section(kHistory);
     for (int slot = 1; slot <= kSearchHistorySlots; ++slot)
@@ -243,14 +271,7 @@ QByteArray ConfigStore::serialize(const ConfigValues& v, int screenHeight)
     for (int column = 1; column <= kResultColumns; ++column)
         out.line(QByteArray::number(column), v.columnwidths[column - 1]);
 
-    out.section(kOptions);
-    out.line("maxresult", v.maxresult);
-    out.line("compare1", v.compare1);
-    out.line("compare2", v.compare2);
-    out.line("compare3", v.compare3);
-    out.line("speed", v.speed);
-    out.line("br", v.br);
-    out.line("fre", v.fre);
+    writeSection(out, v, kOptions);
 
     // A window dragged off the screen would come back there; such edges are stored as 0.
     // An unknown value stays empty, so the next start keeps the window's own geometry.

@@ -2,6 +2,7 @@
 
 #include "client/settings/configvalues.h"
 #include "common/datafolder.h"
+#include "common/settingskeys.h"
 
 #include <QString>
 
@@ -39,6 +40,12 @@ public:
 
     // The exact bytes `save` writes.
     static QByteArray serialize(const ConfigValues& values, int screenHeight);
+
+    // A row of the key table in `values`, as the file holds it ("0"/"1", "true"/"false",
+    // a position in decimal, a text), and the other way round from such a text.
+    static QByteArray text(const ConfigValues& values, const SettingsKeys::Key& key);
+    static void setText(ConfigValues& values, const SettingsKeys::Key& key,
+                        const QByteArray& value);
 };
 
 // The download folder of a first start: the desktop's download folder when it exists,

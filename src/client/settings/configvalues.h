@@ -1,43 +1,50 @@
 #pragma once
 
+#include "common/settingskeys.h"
+
 #include <QByteArray>
+#include <QMap>
 
 #include <array>
 #include <optional>
 
-// The client's build identity; the default client version text is made from it.
-inline constexpr char kBuildType[] = "Public";
-inline constexpr char kBuildVersion[] = "0.2";
-inline constexpr char kBuildNumber[] = "0023";
-
 // "TRW v0.2 b0023": the first client version choice and the default of `verstring`.
 QByteArray DefaultVersionString();
 
-// Number of entries of each search option list; a stored position must lie below it.
-inline constexpr int kMaxResultEntries = 17;
-inline constexpr int kCompareEntries = 4;
-inline constexpr int kSpeedEntries = 12;
-inline constexpr int kBitrateEntries = 15;
-inline constexpr int kFrequencyEntries = 10;
-inline constexpr int kTabCount = 3;
+// The selected entries of the seven search option lists, as 0-based positions ([Options]
+// of "TRW.ini"), in the order the advanced options show them.
+struct SearchOptionPositions
+{
+    int maxresult = 6; // "100"
+    int compare1 = 0;
+    int speed = 0;
+    int compare2 = 0;
+    int br = 0;
+    int compare3 = 0;
+    int fre = 0;
+
+    bool operator==(const SearchOptionPositions&) const = default;
+};
 
 inline constexpr int kSearchHistorySlots = 10;
 inline constexpr int kResultColumns = 8;
 
 // Every value "TRW.ini" carries, under the file's own key names. Texts are single-byte
 // text as stored; check boxes are bool; drop-down lists hold their 0-based position.
-// Default-constructed, it holds the defaults of a first start except `savepath`, which
-// depends on the platform (ConfigStore::defaults() fills it).
+// Default-constructed, it holds the defaults of a first start, taken from the key table.
 struct ConfigValues
 {
-    // [CFG], in file order.
+    ConfigValues();
+
+    // [CFG], in file order; every member of [CFG] and [Options] is a row of the key table
+    // and gets its default from there.
     bool closedlwind = false;
     QByteArray savepath;
     QByteArray tname;
     QByteArray tpass;
     QByteArray dlname;
     QByteArray dlpass;
-    bool sameuser = true;
+    bool sameuser = false;
     bool filesizeinbyte = false;
     bool useproxy = false;
     bool socksproxy = false;
@@ -45,17 +52,16 @@ struct ConfigValues
     bool ontop2 = false;
     bool mindltotray = false;
     bool queryreconnect = false;
-    QByteArray proxyserver = QByteArrayLiteral("127.0.0.1");
-    QByteArray proxyport = QByteArrayLiteral("1080");
-    QByteArray verstring = DefaultVersionString();
+    QByteArray proxyserver;
+    QByteArray proxyport;
+    QByteArray verstring;
     QByteArray globalignore;
     bool nomotd = false;
-    bool autowrap = true;
-    int lasttab = 2;
-    // Our own [CFG] keys after the ones above. An empty host means "not configured";
-    // the directory answers on the web port unless the file says otherwise.
+    bool autowrap = false;
+    int lasttab = 0;
+    // Our own [CFG] keys after the ones above. An empty host means "not configured".
     QByteArray directoryhost;
-    QByteArray directoryport = QByteArrayLiteral("80");
+    QByteArray directoryport;
     QByteArray bannerhost;
 
     // [SearchHistory]: index 0 is slot 1, the most recent search; "" is an empty slot.
@@ -65,7 +71,7 @@ struct ConfigValues
     std::array<int, kResultColumns> columnwidths = {1600, 1000, 700, 700, 700, 1400, 1000, 1800};
 
     // [Options]: positions in the search option lists.
-    int maxresult = 6;
+    int maxresult = 0;
     int compare1 = 0;
     int compare2 = 0;
     int compare3 = 0;
@@ -79,6 +85,25 @@ struct ConfigValues
     std::optional<int> top;
     std::optional<int> width;
     std::optional<int> height;
+
+    // Keys of the table that have no member above, as their converted text, under
+    // "section/key"; a key added to the table lives here until it gets a member.
+    QMap<QByteArray, QByteArray> extra;
+
+    SearchOptionPositions searchOptions() const
+    {
+        return {maxresult, compare1, speed, compare2, br, compare3, fre};
+    }
+    void setSearchOptions(const SearchOptionPositions& p)
+    {
+        maxresult = p.maxresult;
+        compare1 = p.compare1;
+        speed = p.speed;
+        compare2 = p.compare2;
+        br = p.br;
+        compare3 = p.compare3;
+        fre = p.fre;
+    }
 
     bool operator==(const ConfigValues&) const = default;
 };

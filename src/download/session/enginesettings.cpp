@@ -3,11 +3,9 @@
 #include <cmath>
 
 #include "common/downloadinfo.h"
-#include "common/ini.h"
+#include "common/settingskeys.h"
 
 namespace {
-
-const QByteArray kSection = QByteArrayLiteral("CFG");
 
 SettingsError typeMismatch()
 {
@@ -50,37 +48,37 @@ QString SaveFolder(const QByteArray& savepath)
 
 SettingsError ReadEngineSettings(const QString& iniFile, EngineSettings& out)
 {
-    auto read = [&](const char* key, const QByteArray& def) {
-        return ReadIni(iniFile, kSection, key, def);
-    };
-    out.socksproxy = read("socksproxy", "0");
-    out.proxyserver = read("proxyserver", "127.0.0.1");
-    out.proxyport = read("proxyport", "1080");
+    // Keys and defaults come from the table the client saves with; dlname and dlpass
+    // fall back to the account just read, verstring has the engine's own default.
+    auto read = [&](const char* key) { return SettingsKeys::readForEngine(iniFile, key); };
+    out.socksproxy = read("socksproxy");
+    out.proxyserver = read("proxyserver");
+    out.proxyport = read("proxyport");
 
     bool ok = false;
-    const double closed = SettingNumber(read("closedlwind", "0"), &ok);
+    const double closed = SettingNumber(read("closedlwind"), &ok);
     if (!ok) return typeMismatch();
     if (closed != 0 && closed != 1 && closed != 2)
         return {380, QStringLiteral("Invalid property value")};
     out.closedlwind = int(closed);
 
-    out.savepath = read("savepath", "c:\\");
-    out.tname = read("tname", QByteArray());
-    out.tpass = read("tpass", QByteArray());
-    out.dlname = read("dlname", out.tname);
-    out.dlpass = read("dlpass", out.tpass);
-    out.sameuser = read("sameuser", "1");
-    out.verstring = read("verstring", "TRW Download");
+    out.savepath = read("savepath");
+    out.tname = read("tname");
+    out.tpass = read("tpass");
+    out.dlname = read("dlname");
+    out.dlpass = read("dlpass");
+    out.sameuser = read("sameuser");
+    out.verstring = read("verstring");
 
-    out.autowrap = SettingBoolean(read("autowrap", "true"), &ok);
+    out.autowrap = SettingBoolean(read("autowrap"), &ok);
     if (!ok) return typeMismatch();
 
-    out.ontop = read("ontop2", "0");
+    out.ontop = read("ontop2");
     SettingNumber(out.ontop, &ok);
     if (!ok) return typeMismatch();
 
-    out.mindltotray = read("mindltotray", "0");
-    out.queryreconnect = read("queryreconnect", "0");
-    out.useproxy = read("useproxy", "0");
+    out.mindltotray = read("mindltotray");
+    out.queryreconnect = read("queryreconnect");
+    out.useproxy = read("useproxy");
     return {};
 }

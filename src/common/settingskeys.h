@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+// The client's build identity; the default client version text is made from it.
+inline constexpr char kBuildType[] = "Public";
+inline constexpr char kBuildVersion[] = "0.2";
+inline constexpr char kBuildNumber[] = "0023";
+
+// The named keys of "TRW.ini" both programs read: [CFG] and [Options], in file order.
+// The client loads and saves through this table and the engine loads through it, so a
+// key, its default and how its text converts are written down once. A new key is one
+// more row (after the system's own keys of its section) plus its use.
+namespace SettingsKeys {
+
+inline constexpr char kCfg[] = "CFG";
+inline constexpr char kOptions[] = "Options";
+
+enum class Conversion
+{
+    Text,      // taken as it stands
+    Folder,    // a text; absent, the client uses the platform's download folder
+    CheckBox,  // "0" or "1"; any other text gives the default
+    TrueFalse, // "true" or "false", compared exactly; any other text counts as "false"
+    Position,  // a 0-based list position below `entries`; anything else gives the default
+};
+
+enum Reader
+{
+    Client = 1,
+    Engine = 2,
+};
+
+struct Key
+{
+    const char* section = kCfg;
+    const char* name = "";
+    Conversion conversion = Conversion::Text;
+    QByteArray defaultText; // what an absent or empty value stands for
+    int entries = 0;        // Position: the length of the list
+    int readers = Client;
+    // The engine's own default where it differs from the client's, and the key whose
+    // value an absent one takes in the engine (`dlname` takes `tname`).
+    const char* engineDefault = nullptr;
+    const char* engineFallback = nullptr;
+    // Read whole rather than cut at the classic value length (a growing list of words).
+    bool whole = false;
+};
+
+// Every row, sections in file order, keys in file order within their section.
+const QList<Key>& table();
+// The row of `name` in `section`, or null.
+const Key* find(QByteArrayView section, QByteArrayView name);
+
+// The text a row's value has in the client: the file's text converted as the row says,
+// or the row's default when absent, empty or unusable. `raw` is what the file holds
+// (empty when it has nothing).
+QByteArray clientValue(const Key& key, const QByteArray& raw);
+// The client's default of a row, with the platform's download folder for Folder rows.
+QByteArray clientDefault(const Key& key);
+
+// Reads `name` of [CFG] from `iniFile` as the engine does: its text unconverted, or the
+// engine's default (or the fallback key's value) when absent or empty.
+QByteArray readForEngine(const QString& iniFile, QByteArrayView name);
+
+} // namespace SettingsKeys
