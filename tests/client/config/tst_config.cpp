@@ -1,10 +1,11 @@
 #include "client/core/clientcore.h"
+#include "client/messages/messagelog.h"
+#include "client/search/searchoptions.h"
+#include "client/settings/clientsettings.h"
 #include "client/settings/configstore.h"
 #include "client/settings/configvalues.h"
-#include "filesizelimit.h"
-#include "client/messages/messagelog.h"
 #include "client/settings/searchhistory.h"
-#include "client/search/searchoptions.h"
+#include "filesizelimit.h"
 #include "protocol/trw.h"
 
 #include <QDir>
@@ -735,6 +736,73 @@ private Q_SLOTS:
         QVERIFY(core.savealltoini(next, kTallScreen));
         QCOMPARE(spy.size(), 1);
         QCOMPARE(readAll(ConfigStore::filePath(appdir)), ConfigStore::serialize(next, kTallScreen));
+    }
+
+    // --- the settings object -----------------------------------------------------------
+
+    // Each edit is signalled to the readers it concerns, and only to them; an edit that
+    // changes nothing (also one the firewall rule undoes) signals nothing.
+    void settingsSignalWhatChanged_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("connection");
+        QTest::addColumn<int>("search");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<int>("changed");
+        QTest::newRow("password") << u"tpass"_s << 1 << 0 << 0 << 1;
+        QTest::newRow("directory port") << u"directoryport"_s << 1 << 0 << 0 << 1;
+        QTest::newRow("no motd") << u"nomotd"_s << 0 << 1 << 0 << 1;
+        QTest::newRow("ignore words") << u"globalignore"_s << 0 << 1 << 0 << 1;
+        QTest::newRow("bitrate") << u"br"_s << 0 << 0 << 1 << 1;
+        QTest::newRow("engine only") << u"ontop2"_s << 0 << 0 << 0 << 1;
+        QTest::newRow("same values") << u"nothing"_s << 0 << 0 << 0 << 0;
+        QTest::newRow("socks without firewall") << u"socksproxy"_s << 0 << 0 << 0 << 0;
+    }
+    void settingsSignalWhatChanged()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, connection);
+        QFETCH(int, search);
+        QFETCH(int, options);
+        QFETCH(int, changed);
+        ClientSettings settings;
+        ConfigValues v = settings.values();
+        QVERIFY(!v.useproxy);
+        QSignalSpy connectionSpy(&settings, &ClientSettings::connectionChanged);
+        QSignalSpy searchSpy(&settings, &ClientSettings::searchSettingsChanged);
+        QSignalSpy optionsSpy(&settings, &ClientSettings::searchOptionsChanged);
+        QSignalSpy changedSpy(&settings, &ClientSettings::changed);
+        if (edit == "tpass"_L1) v.tpass = "pw"_ba;
+        if (edit == "directoryport"_L1) v.directoryport = "8080"_ba;
+        if (edit == "nomotd"_L1) v.nomotd = true;
+        if (edit == "globalignore"_L1) v.globalignore = "live"_ba;
+        if (edit == "br"_L1) v.br = 3;
+        if (edit == "ontop2"_L1) v.ontop2 = true;
+        if (edit == "socksproxy"_L1) v.socksproxy = true;
+        settings.setValues(v);
+        QCOMPARE(connectionSpy.count(), connection);
+        QCOMPARE(searchSpy.count(), search);
+        QCOMPARE(optionsSpy.count(), options);
+        QCOMPARE(changedSpy.count(), changed);
+        QVERIFY(!settings.values().socksproxy);
+    }
+
+    // Clearing the firewall box takes SOCKS5 down in the settings themselves, so every
+    // reader (the connectors after "Apply", the saved file) agrees with the page.
+    void settingsFirewallRuleOnEdit()
+    {
+        const QString appdir = newAppDir();
+        ClientSettings settings;
+        ConfigValues v = settings.values();
+        v.useproxy = v.socksproxy = true;
+        settings.setValues(v);
+        QVERIFY(settings.values().socksproxy);
+        v.useproxy = false;
+        settings.setValues(v);
+        QVERIFY(!settings.values().socksproxy);
+        QCOMPARE(settings.save(appdir, kTallScreen), QString());
+        const QByteArray file = readAll(ConfigStore::filePath(appdir));
+        QVERIFY(file.contains("\r\nuseproxy=0\r\nsocksproxy=0\r\n"));
     }
 
     // --- search history ------------------------------------------------------------

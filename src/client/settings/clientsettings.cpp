@@ -1,0 +1,71 @@
+#include "client/settings/clientsettings.h"
+
+#include "client/settings/configstore.h"
+#include "client/settings/searchhistory.h"
+
+#include <utility>
+
+namespace {
+
+bool connectionDiffers(const ConfigValues& a, const ConfigValues& b)
+{
+    return a.tname != b.tname || a.tpass != b.tpass || a.useproxy != b.useproxy ||
+           a.socksproxy != b.socksproxy || a.proxyserver != b.proxyserver ||
+           a.proxyport != b.proxyport || a.verstring != b.verstring ||
+           a.directoryhost != b.directoryhost || a.directoryport != b.directoryport;
+}
+
+bool searchSettingsDiffer(const ConfigValues& a, const ConfigValues& b)
+{
+    return a.globalignore != b.globalignore || a.nomotd != b.nomotd ||
+           a.filesizeinbyte != b.filesizeinbyte;
+}
+
+} // namespace
+
+ClientSettings::ClientSettings(QObject* parent) : QObject(parent), m_values(ConfigStore::defaults())
+{
+}
+
+void ClientSettings::applyFirewallRule(ConfigValues& values)
+{
+    if (!values.useproxy) values.socksproxy = false;
+}
+
+void ClientSettings::load(const QString& appdir)
+{
+    setValues(ConfigStore::load(appdir));
+}
+
+void ClientSettings::setValues(const ConfigValues& values)
+{
+    ConfigValues next = values;
+    applyFirewallRule(next);
+    if (next == m_values) return;
+    const ConfigValues was = std::exchange(m_values, next);
+    if (connectionDiffers(was, m_values)) Q_EMIT connectionChanged();
+    if (searchSettingsDiffer(was, m_values)) Q_EMIT searchSettingsChanged();
+    if (was.searchOptions() != m_values.searchOptions()) Q_EMIT searchOptionsChanged();
+    if (was.searchhistory != m_values.searchhistory) Q_EMIT searchHistoryChanged();
+    Q_EMIT changed();
+}
+
+void ClientSettings::setSearchOptions(const SearchOptionPositions& positions)
+{
+    ConfigValues next = m_values;
+    next.setSearchOptions(positions);
+    setValues(next);
+}
+
+bool ClientSettings::takeIntoHistory(const QByteArray& text)
+{
+    ConfigValues next = m_values;
+    if (!setsearchhistory(next.searchhistory, text)) return false;
+    setValues(next);
+    return true;
+}
+
+QString ClientSettings::save(const QString& appdir, int screenHeight) const
+{
+    return ConfigStore::save(appdir, m_values, screenHeight);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "client/settings/configvalues.h"
+
+#include <QObject>
+#include <QString>
+
+// The values of "TRW.ini" while the client runs. Everything that reads a setting (the
+// options page, the advanced options, the search, the windowless search, the hand-off)
+// reads it here, and the widgets write the user's edits here, so the rules between the
+// values are kept in one place and every reader sees the same thing.
+class ClientSettings : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ClientSettings(QObject* parent = nullptr);
+
+    const ConfigValues& values() const { return m_values; }
+
+    // Reads "TRW.ini" from `appdir` (every key's default when it is missing).
+    void load(const QString& appdir);
+    // Takes new values, after the rules below; signals what changed.
+    void setValues(const ConfigValues& values);
+    // The user's own positions of the seven search option lists ([Options]).
+    void setSearchOptions(const SearchOptionPositions& positions);
+    // Takes `text` into the search history (slot 1 the newest); false when it was
+    // already slot 1 or empty, so nothing changed.
+    bool takeIntoHistory(const QByteArray& text);
+
+    // Writes the values to "TRW.ini" in `appdir`; `screenHeight` in 1/1440 inch bounds
+    // the stored top edge. An empty text on success, else the reason.
+    QString save(const QString& appdir, int screenHeight) const;
+
+    // SOCKS5 is offered only behind a firewall: without `useproxy` the proxy switch is
+    // off, whatever the file or an edit said.
+    static void applyFirewallRule(ConfigValues& values);
+
+Q_SIGNALS:
+    // Any value changed.
+    void changed();
+    // The values "Apply" pushes into the connectors changed (they still wait for Apply).
+    void connectionChanged();
+    // The options the search reads whenever it needs them changed: the global ignore
+    // words, `nomotd`, `filesizeinbyte`.
+    void searchSettingsChanged();
+    // The [Options] positions changed.
+    void searchOptionsChanged();
+    void searchHistoryChanged();
+
+private:
+    ConfigValues m_values;
+};
