@@ -207,7 +207,7 @@ int main(int argc, char** argv)
               "127.0.0.1:" + QByteArray::number(port) + "|Bench\r\n");
     ClientCore core(dir.path());
     core.load();
-    core.Apply(core.config());
+    core.Apply();
     const Figures walk = driverTurn(core);
     const int rows = core.results().rowCount();
     const double moveMs = moveIntoListMs(core);

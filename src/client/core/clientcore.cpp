@@ -8,7 +8,7 @@
 #include "client/search/wordlist.h"
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
-#include "client/settings/configstore.h"
+#include "client/settings/clientsettings.h"
 #include "client/settings/searchhistory.h"
 #include "common/formatting.h"
 #include "common/textfile.h"
@@ -27,7 +27,7 @@ constexpr int kMaxReadmeLines = 10000;
 } // namespace
 
 ClientCore::ClientCore(const QString& appdir, QObject* parent)
-    : QObject(parent), m_appdir(appdir), m_config(ConfigStore::defaults()),
+    : QObject(parent), m_appdir(appdir), m_settings(std::make_unique<ClientSettings>()),
       m_trw1(std::make_unique<trw>()), m_log(std::make_unique<MessageLog>()),
       m_servers(std::make_unique<ServerList>()),
       m_directory(std::make_unique<ServerDirectory>(m_servers.get())),
@@ -37,6 +37,21 @@ ClientCore::ClientCore(const QString& appdir, QObject* parent)
 {
     connect(m_driver.get(), &SearchDriver::searchTextUsed, this,
             [this](const QByteArray& text) { setsearchhistory(text); });
+    connect(m_settings.get(), &ClientSettings::searchHistoryChanged, this,
+            &ClientCore::searchHistoryChanged);
+    // The search reads these whenever it needs them, without "Apply".
+    const auto searchSettings = [this] {
+        const ConfigValues& v = config();
+        m_driver->setGlobalIgnore(v.globalignore);
+        m_driver->setNoMotd(v.nomotd);
+        m_driver->setFileSizeInByte(v.filesizeinbyte);
+    };
+    connect(m_settings.get(), &ClientSettings::searchSettingsChanged, this, searchSettings);
+    searchSettings();
+    // The user's own option positions, never a method's presets, are what [Options] keeps.
+    connect(m_driver.get(), &SearchDriver::formChanged, this, [this] {
+        if (!m_loading) m_settings->setSearchOptions(m_driver->ownOptions().positions());
+    });
     // The progress window shows only the system's short error status; the log says why.
     connect(m_directory.get(), &ServerDirectory::downloadFailed, this,
             [this](const QByteArray& message) { m_log->addtomsgs(MessageLog::Error, message); });
@@ -49,27 +64,30 @@ ClientCore::~ClientCore()
     m_directory.reset();
 }
 
+const ConfigValues& ClientCore::config() const
+{
+    return m_settings->values();
+}
+
 void ClientCore::load(int method)
 {
     ProbeDecimalSeparator();
-    m_config = ConfigStore::load(m_appdir);
-    // SOCKS5 is offered only behind a firewall: a file that says otherwise must not send
-    // the windowless search through a proxy the options page would show as off.
-    if (!m_config.useproxy) m_config.socksproxy = false;
-    SearchDriver& d = *m_driver;
-    d.setGlobalIgnore(m_config.globalignore);
-    d.setNoMotd(m_config.nomotd);
-    d.setFileSizeInByte(m_config.filesizeinbyte);
+    // Until the driver has the stored positions, its form holds nobody's choice: a form
+    // change meanwhile (the search box refilled from the history) must not overwrite them.
+    m_loading = true;
+    m_settings->load(m_appdir);
+    const SearchOptionPositions stored = config().searchOptions();
     // The method first: Normal and Wordlist clear the bitrate and frequency options, so
     // the stored positions must come after it to survive.
-    d.setMethod(method);
-    d.setOptions(m_config.maxresult, m_config.compare1, m_config.speed, m_config.compare2,
-                 m_config.br, m_config.compare3, m_config.fre);
+    m_driver->setMethod(method);
+    m_driver->setOptions(stored);
+    m_loading = false;
     m_servers->loadserverlist(ServerList::fileIn(m_appdir));
 }
 
-void ClientCore::Apply(const ConfigValues& values)
+void ClientCore::Apply()
 {
+    const ConfigValues& values = config();
     trw& t = *m_trw1;
     t.setNapsterUsername(values.tname);
     t.setNapsterPassword(values.tpass);
@@ -91,8 +109,8 @@ void ClientCore::Apply(const ConfigValues& values)
 
 bool ClientCore::savealltoini(const ConfigValues& values, int screenHeight)
 {
-    m_config = values;
-    const QString error = ConfigStore::save(m_appdir, values, screenHeight);
+    m_settings->setValues(values);
+    const QString error = m_settings->save(m_appdir, screenHeight);
     if (error.isEmpty()) return true;
     m_log->addtomsgs(MessageLog::Error,
                      "Could not save TRW.ini, the old file is kept: " + error.toLocal8Bit());
@@ -101,12 +119,12 @@ bool ClientCore::savealltoini(const ConfigValues& values, int screenHeight)
 
 void ClientCore::setsearchhistory(const QByteArray& text)
 {
-    if (::setsearchhistory(m_config.searchhistory, text)) Q_EMIT searchHistoryChanged();
+    m_settings->takeIntoHistory(text);
 }
 
 QByteArrayList ClientCore::searchHistoryEntries() const
 {
-    return ::searchHistoryEntries(m_config.searchhistory);
+    return ::searchHistoryEntries(config().searchhistory);
 }
 
 bool ClientCore::loadWordList(const QString& path, QByteArray* messageBoxText)

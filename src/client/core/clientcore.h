@@ -16,6 +16,7 @@ class ServerDirectory;
 class ResultBuffer;
 class ResultListModel;
 class SearchDriver;
+class ClientSettings;
 
 // Everything of the search client that is not a window: the protocol client `trw1`, the
 // message log, the server list and its directory download, the result buffer and list,
@@ -39,25 +40,27 @@ public:
     ResultListModel& results() { return *m_results; }
     SearchDriver& driver() { return *m_driver; }
 
-    // The values read at start-up. The window keeps the live ones in its controls and
-    // hands them back to Apply and savealltoini; the headless search uses these.
-    ConfigValues& config() { return m_config; }
+    // The live values of "TRW.ini": the window's controls write the user's edits there,
+    // the search, the windowless search and the hand-off read them from there.
+    ClientSettings& settings() { return *m_settings; }
+    const ConfigValues& config() const;
 
-    // The start-up steps that are not about windows: "TRW.ini" into config() (with
-    // SOCKS5 cleared when the firewall box is, as the options page shows it), the
-    // search options and the global ignore words into the driver, "servers.ini" into
-    // the server list. The search method is selected before the stored option positions
-    // are applied, as the window's start-up does; the window starts in "Normal Search".
+    // The start-up steps that are not about windows: "TRW.ini" into settings(), the
+    // search options into the driver, "servers.ini" into the server list. The search
+    // method is selected before the stored option positions are applied, as the
+    // window's start-up does; the window starts in "Normal Search".
     void load(int method = 0);
 
-    // "Apply": the connection settings into `trw1` and the directory connector.
-    void Apply(const ConfigValues& values);
+    // "Apply": the connection settings of settings() into `trw1` and the directory
+    // connector.
+    void Apply();
 
-    // Rewrites "TRW.ini" from `values`; `screenHeight` in 1/1440 inch bounds the stored
-    // top edge. A failed write keeps the old file, logs why and returns false.
+    // Takes `values` into settings() and rewrites "TRW.ini" from them; `screenHeight` in
+    // 1/1440 inch bounds the stored top edge. A failed write keeps the old file, logs why
+    // and returns false.
     bool savealltoini(const ConfigValues& values, int screenHeight);
 
-    // Takes a search text into the history of config() (slot 1 the newest).
+    // Takes a search text into the history of settings() (slot 1 the newest).
     void setsearchhistory(const QByteArray& text);
     QByteArrayList searchHistoryEntries() const;
 
@@ -75,7 +78,7 @@ Q_SIGNALS:
 
 private:
     QString m_appdir;
-    ConfigValues m_config;
+    std::unique_ptr<ClientSettings> m_settings;
     std::unique_ptr<trw> m_trw1;
     std::unique_ptr<MessageLog> m_log;
     std::unique_ptr<ServerList> m_servers;
@@ -83,4 +86,5 @@ private:
     std::unique_ptr<ResultBuffer> m_buffer;
     std::unique_ptr<ResultListModel> m_results;
     std::unique_ptr<SearchDriver> m_driver;
+    bool m_loading = false;
 };

@@ -46,7 +46,7 @@ int HeadlessSearch::methodFromName(const QString& name)
 bool HeadlessSearch::start(const QByteArray& text, int method, const QString& wordlist)
 {
     m_core.load(method);
-    m_core.Apply(m_core.config());
+    m_core.Apply();
     SearchDriver& driver = m_core.driver();
 
     if (m_core.servers().rows().isEmpty()) {

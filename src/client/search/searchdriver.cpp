@@ -90,19 +90,18 @@ void SearchDriver::setSearchText(const QByteArray& text)
     setSearchBox(text == "\r\n" ? QByteArray() : text, m_form.searchBoxEnabled);
 }
 
-void SearchDriver::setOptions(int maxresult, int compare1, int speed, int compare2, int br,
-                              int compare3, int fre)
+void SearchDriver::setOptions(const SearchOptionPositions& p)
 {
     SearchForm f = m_form;
-    f.maxresult = maxresult;
-    f.compare1 = compare1;
-    f.speed = speed;
+    f.maxresult = p.maxresult;
+    f.compare1 = p.compare1;
+    f.speed = p.speed;
     // The Wrapster and Video/Picture presets stay while their method is selected.
     if (f.bitrateFrequencyEnabled) {
-        f.compare2 = compare2;
-        f.br = br;
-        f.compare3 = compare3;
-        f.fre = fre;
+        f.compare2 = p.compare2;
+        f.br = p.br;
+        f.compare3 = p.compare3;
+        f.fre = p.fre;
     }
     if (f == m_form) return;
     m_form = f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/settings/configvalues.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QObject>
@@ -30,6 +32,11 @@ struct SearchForm
     // The bitrate and frequency options are fixed and disabled by the Wrapster and
     // Video/Picture methods.
     bool bitrateFrequencyEnabled = true;
+
+    SearchOptionPositions positions() const
+    {
+        return {maxresult, compare1, speed, compare2, br, compare3, fre};
+    }
 
     bool operator==(const SearchForm&) const = default;
 };
@@ -72,8 +79,8 @@ public:
     // --- the form ---
     const SearchForm& form() const { return m_form; }
     void setSearchText(const QByteArray& text); // user typed
-    void setOptions(int maxresult, int compare1, int speed, int compare2, int br, int compare3,
-                    int fre); // user picked option entries (or [Options] at start-up)
+    // User picked option entries (or [Options] at start-up).
+    void setOptions(const SearchOptionPositions& positions);
     // The method switch: applies the method's row (search box text and state, presets).
     void setMethod(int position);
     // The form with the user's own bitrate and frequency choices in place of a method's

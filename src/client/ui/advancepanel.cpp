@@ -1,8 +1,8 @@
 #include "client/ui/advancepanel.h"
 
-#include "client/ui/pagestyle.h"
 #include "client/search/searchdriver.h"
 #include "client/search/searchoptions.h"
+#include "client/ui/pagestyle.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -102,7 +102,13 @@ void AdvancePanel::syncFromDriver()
 void AdvancePanel::reportOptions()
 {
     if (m_syncing) return; // the driver's own change coming back, not a pick by the user
-    m_driver.setOptions(m_maxresult->currentIndex(), m_compare1->currentIndex(),
-                        m_speed->currentIndex(), m_compare2->currentIndex(), m_br->currentIndex(),
-                        m_compare3->currentIndex(), m_fre->currentIndex());
+    SearchOptionPositions picked;
+    picked.maxresult = m_maxresult->currentIndex();
+    picked.compare1 = m_compare1->currentIndex();
+    picked.speed = m_speed->currentIndex();
+    picked.compare2 = m_compare2->currentIndex();
+    picked.br = m_br->currentIndex();
+    picked.compare3 = m_compare3->currentIndex();
+    picked.fre = m_fre->currentIndex();
+    m_driver.setOptions(picked);
 }

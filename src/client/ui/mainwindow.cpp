@@ -154,7 +154,6 @@ QWidget* MainWindow::buildOptionsPage()
         applyOptions();
     });
     connect(m_options, &OptionsFrame::applyClicked, this, &MainWindow::applyOptions);
-    connect(m_options, &OptionsFrame::optionChanged, this, &MainWindow::syncLiveOptions);
     return scroll;
 }
 
@@ -252,7 +251,6 @@ void MainWindow::startup()
     list->setlistsize(config.columnwidths);
 
     m_options->setValues(config);
-    syncLiveOptions();
     selectTab(config.lasttab);
 
     applyStoredGeometry(config);
@@ -354,7 +352,7 @@ void MainWindow::rsize()
     if (m_inRsize) return;
     m_inRsize = true;
 
-    if (m_options && m_options->collect(m_core.config()).ontop) setOnTop();
+    if (m_core.config().ontop) setOnTop();
 
     const QSize least = minimumSize();
     if (width() < least.width() || height() < least.height())
@@ -461,17 +459,11 @@ bool MainWindow::trayUsable() const
 
 ConfigValues MainWindow::collectValues() const
 {
+    // The settings hold the user's own search options; the page's controls are taken
+    // once more so that nothing they show is lost, then what only the window knows.
     ConfigValues values = m_options->collect(m_core.config());
     values.lasttab = currentTab();
     values.columnwidths = m_search->resultList()->columnWidthsTwips();
-    const SearchForm form = m_core.driver().ownOptions();
-    values.maxresult = form.maxresult;
-    values.compare1 = form.compare1;
-    values.compare2 = form.compare2;
-    values.compare3 = form.compare3;
-    values.speed = form.speed;
-    values.br = form.br;
-    values.fre = form.fre;
 
     // A maximized or minimized window is saved with the size it comes back to.
     QRect frame = geometry();
@@ -543,18 +535,7 @@ void MainWindow::applyStoredGeometry(const ConfigValues& config)
 
 void MainWindow::applyOptions()
 {
-    m_core.Apply(m_options->collect(m_core.config()));
-    syncLiveOptions();
-}
-
-// The options the search reads whenever it needs them.
-void MainWindow::syncLiveOptions()
-{
-    const ConfigValues values = m_options->collect(m_core.config());
-    SearchDriver& driver = m_core.driver();
-    driver.setNoMotd(values.nomotd);
-    driver.setFileSizeInByte(values.filesizeinbyte);
-    driver.setGlobalIgnore(values.globalignore);
+    m_core.Apply();
 }
 
 // Raised from network handlers, so never modal-blocking; one box of a kind at a time.
@@ -562,7 +543,7 @@ HandoffResult MainWindow::startdownload(int row)
 {
     const ResultListModel& results = m_core.results();
     if (row < 0 || row >= results.rowCount()) return {};
-    QByteArray folder = m_options->collect(m_core.config()).savepath;
+    QByteArray folder = m_core.config().savepath;
     if (folder.isEmpty()) folder = DefaultSavePath(); // the folder the engine falls back to
     const HandoffResult result = m_handoff.startdownload(
         HandoffCaller::ResultList, results.displayNameAt(row), results.keyAt(row),

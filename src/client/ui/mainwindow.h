@@ -115,7 +115,6 @@ private:
     void askCloseWithoutSaving();
     void applyStoredGeometry(const ConfigValues& config);
     void tabClicked();
-    void syncLiveOptions();
     void showMessage(QPointer<QMessageBox>& box, const char* objectName, const QString& title,
                      const QString& text, int icon);
     void setOnTop();

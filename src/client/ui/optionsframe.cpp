@@ -2,9 +2,10 @@
 
 #include "client/core/clientcore.h"
 #include "client/messages/messagelog.h"
-#include "client/ui/pagestyle.h"
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
+#include "client/settings/clientsettings.h"
+#include "client/ui/pagestyle.h"
 #include "client/ui/twips.h"
 
 #include <QCheckBox>
@@ -344,8 +345,10 @@ QGroupBox* OptionsFrame::buildProxyFrame()
     return m_proframe;
 }
 
-void OptionsFrame::setValues(const ConfigValues& values)
+void OptionsFrame::setValues(const ConfigValues& given)
 {
+    ConfigValues values = given;
+    ClientSettings::applyFirewallRule(values);
     m_loading = true;
     m_closedlwind->setChecked(values.closedlwind);
     m_dldir->setText(text(values.savepath));
@@ -356,8 +359,6 @@ void OptionsFrame::setValues(const ConfigValues& values)
     m_sameuser->setChecked(values.sameuser);
     m_filesizeinbyte->setChecked(values.filesizeinbyte);
     m_useproxy->setChecked(values.useproxy);
-    // The proxy switch is set whatever the firewall box says; the rule below decides.
-    m_socks5proxy->setEnabled(true);
     m_socks5proxy->setChecked(values.socksproxy);
     m_ontop->setChecked(values.ontop);
     m_ontop2->setChecked(values.ontop2);
@@ -369,7 +370,7 @@ void OptionsFrame::setValues(const ConfigValues& values)
     setGlobalIgnore(values.globalignore);
     m_nomotd->setChecked(values.nomotd);
     m_autowrap->setChecked(values.autowrap);
-    applyFirewallRule();
+    showFirewallRule();
     updateAccountPanel();
     const QByteArray host = values.directoryhost.trimmed();
     m_serverFrame->setTitle(host.isEmpty() ? QStringLiteral("Serverlist")
@@ -432,39 +433,31 @@ void OptionsFrame::updateAccountPanel()
     m_tpassLabel->setBuddy(search ? m_tpass : m_dlpass);
 }
 
-void OptionsFrame::onUseProxyToggled(bool ticked)
+void OptionsFrame::onUseProxyToggled()
 {
-    if (m_loading) return; // setValues applies the start-up form of the rule once all values are in
-    if (ticked) {
-        m_socks5proxy->setEnabled(true);
-    } else {
-        m_socks5proxy->setChecked(false);
-        m_socks5proxy->setEnabled(false);
-        m_proframe->setEnabled(false);
-    }
+    if (m_loading) return; // setValues shows the rule once all values are in
+    // The edit is in the settings already (userChanged runs first); they decide the switch.
+    m_socks5proxy->setChecked(m_core.config().socksproxy);
+    showFirewallRule();
 }
 
-void OptionsFrame::onSocksToggled(bool ticked)
+void OptionsFrame::onSocksToggled()
 {
     if (m_loading) return;
-    m_proframe->setEnabled(ticked);
+    showFirewallRule();
 }
 
-void OptionsFrame::applyFirewallRule()
+void OptionsFrame::showFirewallRule()
 {
-    if (!m_useproxy->isChecked()) {
-        m_socks5proxy->setChecked(false);
-        m_socks5proxy->setEnabled(false);
-        m_proframe->setEnabled(false);
-    } else {
-        m_socks5proxy->setEnabled(true);
-        m_proframe->setEnabled(m_socks5proxy->isChecked());
-    }
+    m_socks5proxy->setEnabled(m_useproxy->isChecked());
+    m_proframe->setEnabled(m_useproxy->isChecked() && m_socks5proxy->isChecked());
 }
 
 void OptionsFrame::userChanged()
 {
-    if (!m_loading) Q_EMIT optionChanged();
+    if (m_loading) return;
+    m_core.settings().setValues(collect(m_core.config()));
+    Q_EMIT optionChanged();
 }
 
 void OptionsFrame::chooseDownloadFolder()

@@ -16,8 +16,8 @@ class QTabWidget;
 class QTreeView;
 
 // The Options tab: the account panel, the client and engine options, the proxy settings
-// and the server list with its directory download. The controls hold the live values;
-// setValues() fills them and collect() reads them back for Apply and savealltoini.
+// and the server list with its directory download. setValues() shows values in the
+// controls; every user edit is written into the client's settings at once.
 class OptionsFrame : public QWidget
 {
     Q_OBJECT
@@ -25,7 +25,7 @@ class OptionsFrame : public QWidget
 public:
     explicit OptionsFrame(ClientCore& core, QWidget* parent = nullptr);
 
-    // Puts the values into the controls, then applies the firewall rule as at start-up.
+    // Puts the values into the controls, with the firewall rule of the settings applied.
     void setValues(const ConfigValues& values);
     // The controls' values over `base`, which supplies every key the page does not hold.
     ConfigValues collect(const ConfigValues& base) const;
@@ -42,7 +42,7 @@ public:
 Q_SIGNALS:
     void saveAndApplyClicked(); // "Save && Apply" (Command3)
     void applyClicked();        // "Apply" (Command4)
-    void optionChanged();       // any control changed by the user
+    void optionChanged();       // any control changed by the user (and the settings with it)
     void globalIgnoreClicked(); // "Global Ignore": the owner opens the ignore window
 
 private:
@@ -54,9 +54,9 @@ private:
     QCheckBox* addCheck(const char* objectName, const char* caption);
 
     void updateAccountPanel();
-    void onUseProxyToggled(bool ticked);
-    void onSocksToggled(bool ticked);
-    void applyFirewallRule();
+    void onUseProxyToggled();
+    void onSocksToggled();
+    void showFirewallRule();
     void chooseDownloadFolder();
     void saveServerList();
     void removeSelectedServers();

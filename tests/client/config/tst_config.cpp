@@ -651,7 +651,7 @@ private Q_SLOTS:
         QCOMPARE(core.config().useproxy, firewall);
         QCOMPARE(core.config().socksproxy, socks);
 
-        core.Apply(core.config());
+        core.Apply();
         const trw& t = core.trw1();
         QCOMPARE(t.BehindaFirewall(), firewall);
         QCOMPARE(t.UseSocks5(), socks);

@@ -525,8 +525,8 @@ void TestDriver::searchPayloadPerServer()
     rig.add(second);
     rig.driver.setSearchText(text);
     rig.driver.setMethod(method);
-    rig.driver.setOptions(options[0], options[1], options[2], options[3], options[4], options[5],
-                          options[6]);
+    rig.driver.setOptions(
+        {options[0], options[1], options[2], options[3], options[4], options[5], options[6]});
     QVERIFY(rig.driver.start());
     QVERIFY(rig.waitForCompletion());
 
@@ -775,7 +775,7 @@ void TestDriver::coreCarriesSavedSettingsIntoTheWalk()
 
     ClientCore core(home.path());
     core.load();
-    core.Apply(core.config());
+    core.Apply();
     QByteArrayList lines;
     QObject::connect(&core.log(), &MessageLog::lineAdded,
                      [&lines](const MessageLog::Line& line) { lines.append(line.text); });

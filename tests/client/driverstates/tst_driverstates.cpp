@@ -98,7 +98,7 @@ void TestDriverStates::methodSwitchKeepsTheFreeText()
         } else if (verb == "options") {
             const QList<int> o = numbers(arg);
             QCOMPARE(o.size(), 7);
-            driver.setOptions(o[0], o[1], o[2], o[3], o[4], o[5], o[6]);
+            driver.setOptions({o[0], o[1], o[2], o[3], o[4], o[5], o[6]});
         } else if (verb == "list") {
             driver.setWordList(arg.split('|'));
             driver.refreshWordDisplay();

@@ -824,7 +824,7 @@ void TestGui::shutdownSavesEverything()
     QVERIFY(w.open(kAccount + "\r\n[ColumnHeaders]\r\n3=1000\r\n"));
     MainWindow* mw = w.window.get();
     w.window->selectTab(MainWindow::SearchTab);
-    w.core->driver().setOptions(13, 1, 8, 2, 5, 3, 2);
+    w.core->driver().setOptions({13, 1, 8, 2, 5, 3, 2});
     w.core->setsearchhistory("saved words");
     w.list()->header()->resizeSection(0, Twips::toPixelsX(2160, mw));
     mw->move(30, 40);

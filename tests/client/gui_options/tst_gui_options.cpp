@@ -1,9 +1,9 @@
 #include "client/core/clientcore.h"
-#include "client/settings/configvalues.h"
 #include "client/messages/messagelog.h"
-#include "client/ui/optionsframe.h"
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
+#include "client/settings/configvalues.h"
+#include "client/ui/optionsframe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -321,6 +321,27 @@ private Q_SLOTS:
         QVERIFY(!v.useproxy);
         QVERIFY(!v.socksproxy);
         QVERIFY(changed.count() > 0);
+    }
+
+    // Every user edit lands in the client's settings at once, where the search and the
+    // windowless search read it, without "Apply".
+    void editsReachTheSettings()
+    {
+        OptionsFrame page(*m_core);
+        page.setValues(ConfigValues{});
+        page.show();
+        QTest::keyClicks(child<QLineEdit>(&page, "tname"), QStringLiteral("ann"));
+        child<QCheckBox>(&page, "nomotd")->click();
+        child<QCheckBox>(&page, "useproxy")->click();
+        child<QCheckBox>(&page, "socks5proxy")->click();
+        QCOMPARE(m_core->config().tname, "ann"_ba);
+        QVERIFY(m_core->config().nomotd);
+        QVERIFY(m_core->config().socksproxy);
+        // The settings' firewall rule decides the switch the page shows.
+        child<QCheckBox>(&page, "useproxy")->click();
+        QVERIFY(!m_core->config().useproxy);
+        QVERIFY(!m_core->config().socksproxy);
+        QVERIFY(!child<QCheckBox>(&page, "socks5proxy")->isChecked());
     }
 
     void accountPanel()

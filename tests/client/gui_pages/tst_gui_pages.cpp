@@ -1,5 +1,6 @@
 #include "client/ui/advancepanel.h"
 #include "client/core/clientcore.h"
+#include "client/settings/clientsettings.h"
 #include "client/settings/configvalues.h"
 #include "client/messages/messagelog.h"
 #include "client/ui/napigatorform.h"
@@ -186,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(SearchDriver::buildClauses(driver.form()).maxResults, "MAX_RESULTS 1000"_ba);
 
         // [Options] positions set on the driver (start-up) show in the lists.
-        driver.setOptions(2, 3, 9, 1, 4, 2, 6);
+        driver.setOptions({2, 3, 9, 1, 4, 2, 6});
         QCOMPARE(child<QComboBox>(&panel, "maxresult")->currentText(), u"30"_s);
         QCOMPARE(child<QComboBox>(&panel, "compare1")->currentText(), u"EQUAL TO"_s);
         QCOMPARE(child<QComboBox>(&panel, "speed")->currentText(), u"DSL"_s);
@@ -315,7 +316,8 @@ private Q_SLOTS:
         ConfigValues v;
         v.tname = "user"_ba;
         v.tpass = "pass"_ba;
-        m_core->Apply(v);
+        m_core->settings().setValues(v);
+        m_core->Apply();
         go->click();
         QVERIFY(panel.isHidden());
         QCOMPARE(closed.count(), 1);

@@ -2,6 +2,7 @@
 // menu as a mouse opens it, the word-list "Go" and the walk's buttons, against the
 // scriptable Napster server on 127.0.0.1.
 #include "client/core/clientcore.h"
+#include "client/settings/clientsettings.h"
 #include "client/settings/configvalues.h"
 #include "napserver.h"
 #include "client/ui/pictures.h"
@@ -78,7 +79,8 @@ private:
         ConfigValues v;
         v.tname = "tester"_ba;
         v.tpass = "secret"_ba;
-        m_core->Apply(v);
+        m_core->settings().setValues(v);
+        m_core->Apply();
     }
 
     QString writeFile(const QString& name, const QByteArray& content)
