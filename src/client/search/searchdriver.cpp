@@ -6,6 +6,7 @@
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchoptions.h"
 #include "client/servers/serverlist.h"
+#include "client/settings/clientsettings.h"
 #include "common/textfields.h"
 #include "protocol/trw.h"
 
@@ -33,19 +34,15 @@ QByteArray refusalReason(const QByteArray& line)
     return second < 0 ? line.mid(first + 1) : line.mid(first + 1, second - first - 1);
 }
 
-void resetBitrateFrequency(SearchForm& f)
+// The method's rule from the settings, applied to the form's option positions.
+void applyMethodPresets(SearchForm& f, int method)
 {
-    f.compare2 = f.br = f.compare3 = f.fre = 0;
-    f.bitrateFrequencyEnabled = true;
-}
-
-void presetBitrateFrequency(SearchForm& f, const char* bitrate, const char* frequency)
-{
-    const int equalTo = int(SearchOptions::compare().indexOf("EQUAL TO"));
-    f.compare2 = f.compare3 = equalTo;
-    f.br = int(SearchOptions::bitrate().indexOf(bitrate));
-    f.fre = int(SearchOptions::frequency().indexOf(frequency));
-    f.bitrateFrequencyEnabled = false;
+    SearchOptionPositions p = f.positions();
+    f.bitrateFrequencyEnabled = ClientSettings::applyMethodPresets(method, p);
+    f.compare2 = p.compare2;
+    f.br = p.br;
+    f.compare3 = p.compare3;
+    f.fre = p.fre;
 }
 
 } // namespace
@@ -121,7 +118,6 @@ void SearchDriver::setMethod(int position)
     case SearchOptions::NormalSearch:
         f.searchText = savedsearchtext;
         f.searchBoxEnabled = true;
-        resetBitrateFrequency(f);
         break;
     case SearchOptions::WordlistSearch:
         if (boxHoldsFreeText) savedsearchtext = m_form.searchText;
@@ -131,21 +127,19 @@ void SearchDriver::setMethod(int position)
         }
         f.searchText = wordlistLabel + " < " + m_curword + " > ";
         f.searchBoxEnabled = false;
-        resetBitrateFrequency(f);
         break;
     case SearchOptions::WrapsterSearch:
         if (m_form.bitrateFrequencyEnabled) m_ownBitrateFrequency = m_form;
         f.searchText = savedsearchtext;
         f.searchBoxEnabled = true;
-        presetBitrateFrequency(f, "32 KB/s", "32000 Hz");
         break;
     case SearchOptions::VideoSearch:
         if (m_form.bitrateFrequencyEnabled) m_ownBitrateFrequency = m_form;
         f.searchText = savedsearchtext;
         f.searchBoxEnabled = true;
-        presetBitrateFrequency(f, "24 KB/s", "16000 Hz");
         break;
     }
+    applyMethodPresets(f, position);
     if (f != m_form) {
         m_form = f;
         Q_EMIT formChanged();

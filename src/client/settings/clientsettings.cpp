@@ -1,5 +1,6 @@
 #include "client/settings/clientsettings.h"
 
+#include "client/search/searchoptions.h"
 #include "client/settings/configstore.h"
 #include "client/settings/searchhistory.h"
 
@@ -30,6 +31,25 @@ ClientSettings::ClientSettings(QObject* parent) : QObject(parent), m_values(Conf
 void ClientSettings::applyFirewallRule(ConfigValues& values)
 {
     if (!values.useproxy) values.socksproxy = false;
+}
+
+bool ClientSettings::applyMethodPresets(int method, SearchOptionPositions& p)
+{
+    const auto preset = [&p](const char* bitrate, const char* frequency) {
+        p.compare2 = p.compare3 = int(SearchOptions::compare().indexOf("EQUAL TO"));
+        p.br = int(SearchOptions::bitrate().indexOf(bitrate));
+        p.fre = int(SearchOptions::frequency().indexOf(frequency));
+        return false;
+    };
+    switch (method) {
+    case SearchOptions::WrapsterSearch:
+        return preset("32 KB/s", "32000 Hz");
+    case SearchOptions::VideoSearch:
+        return preset("24 KB/s", "16000 Hz");
+    default:
+        p.compare2 = p.br = p.compare3 = p.fre = 0;
+        return true;
+    }
 }
 
 void ClientSettings::load(const QString& appdir)

@@ -36,6 +36,13 @@ public:
     // off, whatever the file or an edit said.
     static void applyFirewallRule(ConfigValues& values);
 
+    // The method presets: Wrapster and Video/Picture search fix the bitrate and the
+    // frequency to "EQUAL TO" their own entries while they are selected; Normal and
+    // Wordlist search start both from the empty entry. Puts the method's values into
+    // `positions`; returns whether the user may change bitrate and frequency under it.
+    // The presets are never the user's own options, so [Options] does not keep them.
+    static bool applyMethodPresets(int method, SearchOptionPositions& positions);
+
 Q_SIGNALS:
     // Any value changed.
     void changed();
