@@ -78,7 +78,9 @@ void ClientCore::load(int method)
     m_settings->load(m_appdir);
     const SearchOptionPositions stored = config().searchOptions();
     // The method first: Normal and Wordlist clear the bitrate and frequency options, so
-    // the stored positions must come after it to survive.
+    // the stored positions must come after it to survive. Given before it as well, they
+    // are what a preset method keeps as the user's own choices.
+    m_driver->setOptions(stored);
     m_driver->setMethod(method);
     m_driver->setOptions(stored);
     m_loading = false;

@@ -1,5 +1,6 @@
 #include "client/core/clientcore.h"
 #include "client/messages/messagelog.h"
+#include "client/search/searchdriver.h"
 #include "client/search/searchoptions.h"
 #include "client/settings/clientsettings.h"
 #include "client/settings/configstore.h"
@@ -803,6 +804,27 @@ private Q_SLOTS:
         QCOMPARE(settings.save(appdir, kTallScreen), QString());
         const QByteArray file = readAll(ConfigStore::filePath(appdir));
         QVERIFY(file.contains("\r\nuseproxy=0\r\nsocksproxy=0\r\n"));
+    }
+
+    // Started in a preset method (trw --search --method wrapster), the search sends the
+    // preset, while the settings keep the stored bitrate and frequency as the user's own.
+    void presetMethodAtLoadKeepsStoredOptions()
+    {
+        const QString appdir = newAppDir();
+        writeAll(ConfigStore::filePath(appdir),
+                 "[Options]\r\nmaxresult=3\r\ncompare2=3\r\nbr=3\r\ncompare3=1\r\nfre=2\r\n"_ba);
+        ClientCore core(appdir);
+        core.load(SearchOptions::WrapsterSearch);
+        core.driver().setSearchText("song"_ba); // a form change after the start
+        const SearchForm& form = core.driver().form();
+        QCOMPARE(form.maxresult, 3);
+        QCOMPARE(SearchOptions::entry(SearchOptions::bitrate(), form.br), "32 KB/s"_ba);
+        const SearchOptionPositions own = core.config().searchOptions();
+        QCOMPARE(own.maxresult, 3);
+        QCOMPARE(own.compare2, 3);
+        QCOMPARE(own.br, 3);
+        QCOMPARE(own.compare3, 1);
+        QCOMPARE(own.fre, 2);
     }
 
     // --- search history ------------------------------------------------------------
