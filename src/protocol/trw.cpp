@@ -1,6 +1,7 @@
 #include "protocol/trw.h"
 
 #include "protocol/framing.h"
+#include "protocol/messagetype.h"
 #include "protocol/payloadfields.h"
 #include "transport/socks5.h"
 
@@ -157,7 +158,8 @@ bool trw::Send_Napster_Packed(int DATA_TYPE, const QByteArray& data)
 void trw::sendLogin()
 {
     const QByteArray port = QByteArray::number(m_firewalled ? 0 : m_port);
-    Send_Napster_Packed(2, m_username + ' ' + m_password + ' ' + port + " \"" + m_version + "\" 0");
+    Send_Napster_Packed(MessageType::Login,
+                        m_username + ' ' + m_password + ' ' + port + " \"" + m_version + "\" 0");
 }
 
 // --- commands ---
@@ -174,83 +176,85 @@ bool trw::Napster_Search(const QByteArray& Artist, const QByteArray& MaxResults,
                          const QByteArray& bitrate)
 {
     // The clauses carry their own leading blanks; bitrate goes before freq on the wire.
-    return Send_Napster_Packed(200, "FILENAME CONTAINS \"" + Artist + "\" " + MaxResults +
-                                        linespeed + bitrate + freq);
+    return Send_Napster_Packed(MessageType::Search, "FILENAME CONTAINS \"" + Artist + "\" " +
+                                                        MaxResults + linespeed + bitrate + freq);
 }
 
 bool trw::Napster_RequestDownload(const QByteArray& user, const QByteArray& filename)
 {
-    return Send_Napster_Packed(203, quotedName(user, filename));
+    return Send_Napster_Packed(MessageType::DownloadRequest, quotedName(user, filename));
 }
 
 bool trw::Napster_SendPrivMSG(const QByteArray& ToUser, const QByteArray& TheMessage)
 {
-    return Send_Napster_Packed(205, ToUser + ' ' + TheMessage);
+    return Send_Napster_Packed(MessageType::PrivateMessage, ToUser + ' ' + TheMessage);
 }
 
 bool trw::Napster_BrowseFiles(const QByteArray& ToUser)
 {
-    return Send_Napster_Packed(211, ToUser);
+    return Send_Napster_Packed(MessageType::BrowseRequest, ToUser);
 }
 
 bool trw::Napster_Join_Channel(const QByteArray& ChannelName)
 {
-    return Send_Napster_Packed(400, ChannelName);
+    return Send_Napster_Packed(MessageType::JoinChannel, ChannelName);
 }
 
 bool trw::Napster_Part_Channel(const QByteArray& ChannelName)
 {
-    return Send_Napster_Packed(401, ChannelName);
+    return Send_Napster_Packed(MessageType::PartChannel, ChannelName);
 }
 
 bool trw::Napster_Say_to_Channel(const QByteArray& ChannelName, const QByteArray& Message)
 {
-    return Send_Napster_Packed(402, ChannelName + ' ' + Message);
+    return Send_Napster_Packed(MessageType::SayToChannel, ChannelName + ' ' + Message);
 }
 
 bool trw::Napster_RequestAltDownload(const QByteArray& user, const QByteArray& filename)
 {
-    return Send_Napster_Packed(500, quotedName(user, filename));
+    return Send_Napster_Packed(MessageType::AltDownloadRequest, quotedName(user, filename));
 }
 
 bool trw::Napster_WhoisRequest(const QByteArray& FromUser)
 {
-    return Send_Napster_Packed(603, FromUser);
+    return Send_Napster_Packed(MessageType::WhoisRequest, FromUser);
 }
 
 bool trw::Napster_Accept_Download(const QByteArray& ToUser, const QByteArray& filename)
 {
-    return Send_Napster_Packed(608, quotedName(ToUser, filename));
+    return Send_Napster_Packed(MessageType::AcceptUpload, quotedName(ToUser, filename));
 }
 
 bool trw::Napster_Not_Accept_Download_Querylimit(const QByteArray& ToUser,
                                                  const QByteArray& filename,
                                                  const QByteArray& Limit)
 {
-    return Send_Napster_Packed(619, quotedName(ToUser, filename) + ' ' + Limit);
+    return Send_Napster_Packed(MessageType::UploadQueueLimit,
+                               quotedName(ToUser, filename) + ' ' + Limit);
 }
 
 bool trw::Napster_Ping_User(const QByteArray& ToUser)
 {
-    return Send_Napster_Packed(751, ToUser);
+    return Send_Napster_Packed(MessageType::PingRequest, ToUser);
 }
 
 bool trw::Napster_ADD_ShareFile(const QByteArray& filename, const QByteArray& filesize,
                                 const QByteArray& bitrate, const QByteArray& freq,
                                 const QByteArray& length)
 {
-    return Send_Napster_Packed(100, '"' + filename + "\" 0000000000 " + filesize + ' ' + bitrate +
-                                        ' ' + freq + ' ' + length);
+    return Send_Napster_Packed(MessageType::AddShareFile, '"' + filename + "\" 0000000000 " +
+                                                              filesize + ' ' + bitrate + ' ' +
+                                                              freq + ' ' + length);
 }
 
 bool trw::Napster_Remove_ShareFile(const QByteArray& filename)
 {
-    return Send_Napster_Packed(102, filename);
+    return Send_Napster_Packed(MessageType::RemoveShareFile, filename);
 }
 
 bool trw::OpenNap_GetLinkedServer()
 {
-    return Send_Napster_Packed(10112, QByteArray());
+    return Send_Napster_Packed(MessageType::LinkedServers, QByteArray());
 }
 
 // --- events of the connector ---
@@ -400,18 +404,18 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
     // Every field is copied out of the payload before the first signal: a receiver may
     // reconnect, which releases the buffer the payload points into.
     PayloadFields f(payload);
-    switch (type) {
-    case 0: {
+    switch (MessageType(type)) {
+    case MessageType::Error: {
         const quint64 call = m_userCalls;
         const QPointer<trw> alive(this);
         Q_EMIT NapsterConnectionError(payload.toByteArray(), 0);
         if (alive && call == m_userCalls) endConnection();
         break;
     }
-    case 3:
+    case MessageType::LoginAck:
         Q_EMIT NapsterConnected();
         break;
-    case 201: {
+    case MessageType::SearchRespond: {
         const QByteArray filename = f.quoted();
         f.skipWord(); // checksum
         const QByteArray tsize = f.word();
@@ -424,42 +428,42 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         Q_EMIT NapsterSearchRespond(filename, tsize, bitrate, freq, tlength, nick, ip, speed);
         break;
     }
-    case 202:
+    case MessageType::SearchRespondEnd:
         Q_EMIT NapsterSearchRespondEnd();
         break;
-    case 204:
-    case 501: {
+    case MessageType::DownloadAck:
+    case MessageType::AltDownloadAck: {
         const QByteArray user = f.word();
         const QByteArray ip = IpNumberToDotted(f.word());
         const QByteArray port = f.word();
         const QByteArray filename = f.quoted();
         f.skipWord(); // checksum
         const QByteArray speed = f.word();
-        if (type == 204)
+        if (MessageType(type) == MessageType::DownloadAck)
             Q_EMIT NapsterDownloadAck(user, ip, port, filename, speed);
         else
             Q_EMIT NapsterAltDownloadAck(user, ip, port, filename, speed);
         break;
     }
-    case 205: {
+    case MessageType::PrivateMessage: {
         const QByteArray user = f.word();
         Q_EMIT NapsterGetPrivMSG(user, f.rest());
         break;
     }
-    case 206:
-    case 607:
-    case 620: {
+    case MessageType::DownloadError:
+    case MessageType::UploadRequest:
+    case MessageType::DownloadQueueReached: {
         const QByteArray user = f.word();
         const QByteArray filename = f.quoted();
-        if (type == 206)
+        if (MessageType(type) == MessageType::DownloadError)
             Q_EMIT NapsterDownloadError(user, filename);
-        else if (type == 607)
+        else if (MessageType(type) == MessageType::UploadRequest)
             Q_EMIT NapsterDownloadRequest(user, filename);
         else
             Q_EMIT NapsterDownloadQueryReached(user, filename);
         break;
     }
-    case 212: {
+    case MessageType::BrowseResponse: {
         const QByteArray user = f.word();
         const QByteArray filename = f.quoted();
         f.skipWord(); // checksum
@@ -470,17 +474,17 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         Q_EMIT NapsterFileBrowseResponse(user, filename, tsize, bitrate, freq, ttime);
         break;
     }
-    case 213:
+    case MessageType::BrowseResponseEnd:
         Q_EMIT NapsterFileBrowseResponseEnd();
         break;
-    case 214: {
+    case MessageType::Stats: {
         const QByteArray users = f.word();
         const QByteArray files = f.word();
         const QByteArray size = f.word();
         Q_EMIT NapsterStats(users, files, size);
         break;
     }
-    case 403: {
+    case MessageType::PublicMessage: {
         // Only the first word of the message is taken, as the channel code always did;
         // nothing listens to public messages.
         const QByteArray channel = f.word();
@@ -489,25 +493,25 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         Q_EMIT NapsterPublicMessage(channel, user, text);
         break;
     }
-    case 404:
+    case MessageType::ErrorMessage:
         Q_EMIT NapsterConnectionError(payload.toByteArray(), 0);
         break;
-    case 405:
+    case MessageType::JoinChannelAck:
         Q_EMIT NapsterjoinChannelOk(f.word());
         break;
-    case 406:
-    case 407: {
+    case MessageType::UserJoinedChannel:
+    case MessageType::UserPartedChannel: {
         const QByteArray channel = f.word();
         const QByteArray user = f.word();
         const QByteArray shared = f.word();
         const QByteArray speed = f.word();
-        if (type == 406)
+        if (MessageType(type) == MessageType::UserJoinedChannel)
             Q_EMIT NapsterUserJoinChannel(channel, user, shared, speed);
         else
             Q_EMIT NapsterUserPartChannel(channel, user, shared, speed);
         break;
     }
-    case 604: {
+    case MessageType::WhoisRespond: {
         const QByteArray user = f.word();
         const QByteArray level = f.quoted();
         const QByteArray conTime = f.word();
@@ -522,21 +526,21 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
                                    uploads, speed, client);
         break;
     }
-    case 621:
+    case MessageType::MotdLine:
         Q_EMIT NapsterReciveMotdLine(payload.toByteArray());
         break;
-    case 751: {
+    case MessageType::PingRequest: {
         const QByteArray user = payload.toByteArray();
         const quint64 stream = m_stream;
         const QPointer<trw> alive(this);
-        Send_Napster_Packed(752, user);
+        Send_Napster_Packed(MessageType::PingRespond, user);
         if (alive && stream == m_stream) Q_EMIT NapsterGetPingRequest(user);
         break;
     }
-    case 752:
+    case MessageType::PingRespond:
         Q_EMIT NapsterGetPingRespond(payload.toByteArray());
         break;
-    case 10112: {
+    case MessageType::LinkedServers: {
         const QByteArray host1 = f.word();
         const QByteArray port1 = f.word();
         const QByteArray host2 = f.word();

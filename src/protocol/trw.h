@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QObject>
 
+#include "protocol/messagetype.h"
+
 class socks5;
 
 // The Napster-protocol client component: one server session per instance. It frames
@@ -60,6 +62,10 @@ public:
     // Frames and sends one packet; a payload over 32767 bytes is refused (false) and
     // nothing is sent.
     bool Send_Napster_Packed(int DATA_TYPE, const QByteArray& data);
+    bool Send_Napster_Packed(MessageType type, const QByteArray& data)
+    {
+        return Send_Napster_Packed(int(type), data);
+    }
 
     // --- commands (payloads exactly as the protocol wants them) ---
     bool Napster_Search(const QByteArray& Artist, const QByteArray& MaxResults,

@@ -266,20 +266,20 @@ void NapServer::handlePacket(Client* client, int type, const QByteArray& payload
 
 void NapServer::answer(Client* client, int type, const QByteArray& payload)
 {
-    switch (type) {
-    case 2: // login
+    switch (MessageType(type)) {
+    case MessageType::Login:
         if (!loginRefusal.isEmpty()) {
-            write(client, frame(0, loginRefusal));
+            write(client, frame(MessageType::Error, loginRefusal));
             closeConnection(client->number);
             return;
         }
-        write(client, frame(3, loginAckPayload));
+        write(client, frame(MessageType::LoginAck, loginAckPayload));
         for (const QByteArray& line : std::as_const(motdLines))
-            write(client, frame(621, line));
-        if (sendStats) write(client, frame(214, statsPayload));
+            write(client, frame(MessageType::MotdLine, line));
+        if (sendStats) write(client, frame(MessageType::Stats, statsPayload));
         return;
 
-    case 200: { // search
+    case MessageType::Search: {
         const SearchQuery query = parseSearch(payload);
         SearchMode mode = searchMode;
         if (mode == SearchMode::Answer && !query.valid) mode = SearchMode::Error404End;
@@ -289,10 +289,10 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
             for (const SharedFile& file : std::as_const(files)) {
                 if (honourMaxResults && query.maxResults >= 0 && sent >= query.maxResults) break;
                 if (filterResults && !matches(query, file.path)) continue;
-                write(client, frame(201, resultPayload(file)));
+                write(client, frame(MessageType::SearchRespond, resultPayload(file)));
                 ++sent;
             }
-            write(client, frame(202, QByteArray()));
+            write(client, frame(MessageType::SearchRespondEnd, QByteArray()));
             return;
         }
         case SearchMode::Silent:
@@ -301,32 +301,33 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
             closeConnection(client->number);
             return;
         case SearchMode::Error404:
-            write(client, frame(404, error404Text));
+            write(client, frame(MessageType::ErrorMessage, error404Text));
             return;
         case SearchMode::Error404End:
-            write(client, frame(404, error404Text));
-            write(client, frame(202, QByteArray()));
+            write(client, frame(MessageType::ErrorMessage, error404Text));
+            write(client, frame(MessageType::SearchRespondEnd, QByteArray()));
             return;
         }
         return;
     }
 
-    case 203: // download
-        answerDownload(client, downloadMode, 204, payload);
+    case MessageType::DownloadRequest:
+        answerDownload(client, downloadMode, MessageType::DownloadAck, payload);
         return;
 
-    case 500: // alternate download: the sharer cannot accept connections
-        answerDownload(client, altDownloadMode, 501, payload);
+    case MessageType::AltDownloadRequest: // alternate download: the sharer cannot accept
+                                          // connections
+        answerDownload(client, altDownloadMode, MessageType::AltDownloadAck, payload);
         return;
 
-    case 211: { // browse
+    case MessageType::BrowseRequest: {
         if (browseMode == BrowseMode::Silent) return;
         const QByteArray nick = bareName(payload);
         int sent = 0;
         for (const SharedFile& file : std::as_const(files)) {
             if (!sameNick(file.nick, nick)) continue;
             write(client,
-                  frame(212, file.nick + ' ' + quoted(file.path) + ' ' + checksumFor(file.path) +
+                  frame(MessageType::BrowseResponse, file.nick + ' ' + quoted(file.path) + ' ' + checksumFor(file.path) +
                                  ' ' + QByteArray::number(file.size) + ' ' +
                                  QByteArray::number(file.bitrate) + ' ' +
                                  QByteArray::number(file.freq) + ' ' +
@@ -340,16 +341,16 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
         }
         // OpenNap answers a browse of a nick that is not online with the sign-off notice
         // and still ends the list.
-        if (sent == 0) write(client, frame(210, nick));
-        write(client, frame(213, QByteArray()));
+        if (sent == 0) write(client, frame(MessageType::UserSignoff, nick));
+        write(client, frame(MessageType::BrowseResponseEnd, QByteArray()));
         return;
     }
 
-    case 603: { // whois
+    case MessageType::WhoisRequest: {
         const QByteArray nick = bareName(payload);
         const auto configured = whois.constFind(nick);
         if (configured != whois.constEnd()) {
-            write(client, frame(604, configured.value()));
+            write(client, frame(MessageType::WhoisRespond, configured.value()));
             return;
         }
         const SharedFile* first = nullptr;
@@ -362,33 +363,34 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
         }
         if (!first) {
             // OpenNap's answer for a nick it does not know.
-            write(client, frame(404, "user " + nick + " is not a known user"));
+            write(client, frame(MessageType::ErrorMessage, "user " + nick + " is not a known user"));
             return;
         }
-        write(client, frame(604, first->nick + " \"User\" 3600 \" \" \"Active\" " +
-                                     QByteArray::number(count) + " 0 0 " +
-                                     QByteArray::number(first->speed) + " \"napsim\""));
+        write(client,
+              frame(MessageType::WhoisRespond,
+                    first->nick + " \"User\" 3600 \" \" \"Active\" " + QByteArray::number(count) +
+                        " 0 0 " + QByteArray::number(first->speed) + " \"napsim\""));
         return;
     }
 
-    case 751: // ping
+    case MessageType::PingRequest:
         if (!answerPings) return;
         if (pingDelayMs <= 0) {
-            write(client, frame(752, payload));
+            write(client, frame(MessageType::PingRespond, payload));
             return;
         }
         // Looked up by number when the time comes: the client may have gone meanwhile.
         QTimer::singleShot(pingDelayMs, this, [this, connection = client->number, payload] {
-            if (Client* c = clientFor(connection)) write(c, frame(752, payload));
+            if (Client* c = clientFor(connection)) write(c, frame(MessageType::PingRespond, payload));
         });
         return;
 
-    default: // 10112 and everything else are only recorded
+    default: // the linked-server request and everything else are only recorded
         return;
     }
 }
 
-void NapServer::answerDownload(Client* client, DownloadMode mode, int ackType,
+void NapServer::answerDownload(Client* client, DownloadMode mode, MessageType ackType,
                                const QByteArray& payload)
 {
     QByteArray nick;
@@ -406,13 +408,14 @@ void NapServer::answerDownload(Client* client, DownloadMode mode, int ackType,
                 return;
             }
         }
-        write(client, frame(206, nickAndPath));
+        write(client, frame(MessageType::DownloadError, nickAndPath));
         return;
     case DownloadMode::Offline:
-        write(client, frame(206, nickAndPath));
+        write(client, frame(MessageType::DownloadError, nickAndPath));
         return;
     case DownloadMode::QueueLimit:
-        write(client, frame(620, nickAndPath + ' ' + QByteArray::number(queueLimit)));
+        write(client, frame(MessageType::DownloadQueueReached,
+                            nickAndPath + ' ' + QByteArray::number(queueLimit)));
         return;
     case DownloadMode::Silent:
         return;

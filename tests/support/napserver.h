@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "protocol/messagetype.h"
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -107,6 +109,10 @@ public:
     void closeConnection(int connection = 0);
 
     static QByteArray frame(int type, const QByteArray& payload);
+    static QByteArray frame(MessageType type, const QByteArray& payload)
+    {
+        return frame(int(type), payload);
+    }
     static QByteArray resultPayload(const SharedFile& file); // 201 payload
 
 Q_SIGNALS:
@@ -120,7 +126,8 @@ private:
     void onReadyRead(Client* client);
     void handlePacket(Client* client, int type, const QByteArray& payload);
     void answer(Client* client, int type, const QByteArray& payload);
-    void answerDownload(Client* client, DownloadMode mode, int ackType, const QByteArray& payload);
+    void answerDownload(Client* client, DownloadMode mode, MessageType ackType,
+                        const QByteArray& payload);
     void write(Client* client, const QByteArray& bytes);
     void pumpOutput(int connection);
     Client* clientFor(int connection) const;
