@@ -2,8 +2,8 @@
 // 64 KiB arrivals through reassembly and dispatch into a receiver that counts them.
 // Prints results per second, MB/s, the time ratio of 10x the input to 1x (linear when
 // about 10), and a memcpy of the same bytes as the machine's baseline.
-#include "transport/socks5.h"
 #include "protocol/trw.h"
+#include "transport/socks5.h"
 
 #include <cstdio>
 #include <cstring>
@@ -48,11 +48,9 @@ Run feed(const QByteArray& stream, int repeat, qint64 expected)
     qint64 count = 0;
     qint64 checksum = 0;
     QObject::connect(&client, &trw::NapsterSearchRespond, &client,
-                     [&](const QByteArray& filename, const QByteArray& tsize, const QByteArray&,
-                         const QByteArray&, const QByteArray&, const QByteArray&, const QByteArray&,
-                         const QByteArray&) {
+                     [&](const SearchRespond& result) {
                          ++count;
-                         checksum += filename.size() + tsize.size();
+                         checksum += result.filename.size() + result.tsize.size();
                      });
     constexpr qsizetype Arrival = 64 * 1024;
     QElapsedTimer t;

@@ -155,24 +155,24 @@ double moveIntoListMs(ClientCore& core)
 {
     ResultListModel& list = core.results();
     ResultBuffer& buffer = core.buffer();
-    QList<SearchRespondFields> rows;
-    for (int r = 0; r < list.rowCount(); ++r) {
-        const QByteArray key = list.keyAt(r);
+    // Key and nick of every row; the answers below point into them.
+    QList<std::pair<QByteArray, QByteArray>> rows;
+    for (int r = 0; r < list.rowCount(); ++r)
+        rows.append({list.keyAt(r), list.text(r, ResultListModel::UserColumn)});
+    list.clearAll();
+    buffer.ClearResultBuffer();
+    for (const auto& [key, nick] : rows) {
         const qsizetype close = key.lastIndexOf('"');
-        SearchRespondFields fields;
-        fields.filename = key.mid(1, close - 1);
-        fields.tsize = key.mid(close + 2);
+        SearchRespond fields;
+        fields.filename = QByteArrayView(key).sliced(1, close - 1);
+        fields.tsize = QByteArrayView(key).sliced(close + 2);
         fields.bitrate = "128";
         fields.freq = "44100";
         fields.tlength = "200";
-        fields.nick = list.text(r, ResultListModel::UserColumn);
-        fields.speed = "7";
-        rows << fields;
-    }
-    list.clearAll();
-    buffer.ClearResultBuffer();
-    for (const SearchRespondFields& fields : rows)
+        fields.nick = nick;
+        fields.Tspeed = "7";
         takeSearchRespond(buffer, {}, fields, "127.0.0.1:8888");
+    }
     QElapsedTimer clock;
     clock.start();
     list.addrespondtolist(buffer, false);

@@ -4,6 +4,7 @@
 #include "client/search/resultbuffer.h"
 #include "client/search/resultintake.h"
 #include "client/search/resultlistmodel.h"
+#include "protocol/searchrespond.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,15 +43,17 @@ private:
 // Fills the buffer with `count` results whose keys are all distinct.
 void fillBuffer(ResultBuffer& buffer, NameSource& names, int count, int& serial)
 {
-    SearchRespondFields f;
+    SearchRespond f;
     f.bitrate = "128";
     f.freq = "44100";
     f.tlength = "245";
     f.nick = "sharer";
-    f.speed = "7";
+    f.Tspeed = "7";
     for (int i = 0; i < count; ++i) {
-        f.filename = names.next();
-        f.tsize = QByteArray::number(3000000 + serial++);
+        const QByteArray filename = names.next();
+        const QByteArray tsize = QByteArray::number(3000000 + serial++);
+        f.filename = filename;
+        f.tsize = tsize;
         takeSearchRespond(buffer, {}, f, "127.0.0.1:8888");
     }
 }

@@ -74,6 +74,11 @@ void ProbeDecimalSeparator()
 
 QByteArray SizeText(double bytes)
 {
+    return SizeText(bytes, DecimalSeparator());
+}
+
+QByteArray SizeText(double bytes, QByteArrayView separator)
+{
     const char* unit = " bytes";
     double n = bytes;
     if (n > 1024) {
@@ -95,8 +100,7 @@ QByteArray SizeText(double bytes)
     const qsizetype point = text.indexOf('.');
     if (point >= 0) {
         text.truncate(std::min(text.size(), point + 3));
-        const QByteArray separator = DecimalSeparator();
-        text.replace(point, 1, separator.isEmpty() ? QByteArray(".") : separator);
+        text.replace(point, 1, separator.isEmpty() ? QByteArrayView(".") : separator);
     }
     return text + tail + unit;
 }

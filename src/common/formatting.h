@@ -14,6 +14,8 @@ void SetDecimalSeparator(QByteArrayView separator);
 // above 1000 kb; at most two digits after the separator, cut, not rounded. A number too
 // large for plain digits keeps its exponent ("9.76E+17 mb").
 QByteArray SizeText(double bytes);
+// The same with the given decimal separator instead of the system's.
+QByteArray SizeText(double bytes, QByteArrayView separator);
 
 // Durations: worded "01 h 02 min. 05 sec." or short "01:02:05". A higher unit that is
 // present brings every lower one into the short form ("01:00:05").

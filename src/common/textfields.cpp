@@ -9,6 +9,14 @@ qsizetype FieldEnd(QByteArrayView text, QByteArrayView delimiter)
     return end < 0 ? 0 : end;
 }
 
+QByteArrayView TakeField(QByteArrayView& rest, char delimiter)
+{
+    const qsizetype at = rest.indexOf(delimiter);
+    const QByteArrayView field = at < 0 ? rest : rest.first(at);
+    rest = at < 0 ? QByteArrayView() : rest.sliced(at + 1);
+    return field;
+}
+
 QByteArray TextBeforeColon(QByteArrayView text)
 {
     const qsizetype at = text.indexOf(':');

@@ -10,6 +10,11 @@
 // Without the delimiter: the length of `text`. An empty text gives 0.
 qsizetype FieldEnd(QByteArrayView text, QByteArrayView delimiter);
 
+// Takes the field at the front of `rest`: the characters before the first `delimiter`.
+// `rest` then begins after that delimiter, or is empty when there was none, so two
+// delimiters in a row give an empty field and a missing field reads as empty.
+QByteArrayView TakeField(QByteArrayView& rest, char delimiter);
+
 // The host of a "host:port" text: the characters before the first ':'; the whole
 // text when there is none.
 QByteArray TextBeforeColon(QByteArrayView text);

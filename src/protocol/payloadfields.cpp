@@ -2,26 +2,12 @@
 
 #include "common/textfields.h"
 
-QByteArrayView PayloadFields::takeWord()
+QByteArrayView PayloadFields::word()
 {
-    const qsizetype n = FieldEnd(m_rest, " ");
-    const QByteArrayView field = m_rest.first(n);
-    // The rest starts after the blank; without one the word ran to the end.
-    m_rest = n < m_rest.size() ? m_rest.sliced(n + 1) : QByteArrayView();
-    return field;
+    return TakeField(m_rest, ' ');
 }
 
-QByteArray PayloadFields::word()
-{
-    return takeWord().toByteArray();
-}
-
-void PayloadFields::skipWord()
-{
-    takeWord();
-}
-
-QByteArray PayloadFields::quoted()
+QByteArrayView PayloadFields::quoted()
 {
     if (m_rest.isEmpty()) return {};
     // The opening quote is dropped whatever it is; the field ends at the next quote,
@@ -30,9 +16,8 @@ QByteArray PayloadFields::quoted()
     const qsizetype close = inner.indexOf('"');
     if (close < 0) {
         m_rest = {};
-        return inner.toByteArray();
+        return inner;
     }
-    const QByteArrayView field = inner.first(close);
     m_rest = inner.sliced(qMin(inner.size(), close + 2));
-    return field.toByteArray();
+    return inner.first(close);
 }

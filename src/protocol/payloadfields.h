@@ -1,24 +1,23 @@
 #pragma once
 
-#include <QByteArray>
 #include <QByteArrayView>
 
 // Splits a payload into its fields from the front. Words end at the next blank;
 // quoted fields drop their first character (the opening quote) and end at the next
 // double quote, and the rest then begins after that quote and the character after it.
-// A field missing because the payload is too short comes out empty.
+// A field missing because the payload is too short comes out empty. Every field is a
+// view into the payload.
 class PayloadFields
 {
 public:
     explicit PayloadFields(QByteArrayView payload) : m_rest(payload) {}
 
-    QByteArray word();
-    QByteArray quoted();
-    void skipWord();
+    QByteArrayView word();
+    QByteArrayView quoted();
+    void skipWord() { word(); }
     // Everything that has not been read yet.
-    QByteArray rest() const { return m_rest.toByteArray(); }
+    QByteArrayView rest() const { return m_rest; }
 
 private:
-    QByteArrayView takeWord();
     QByteArrayView m_rest;
 };

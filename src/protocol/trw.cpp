@@ -326,7 +326,12 @@ void trw::ProcessBuffer()
         const auto packet = NextPacket(QByteArrayView(m_buffer).sliced(m_readPos));
         if (!packet) break;
         m_readPos += packet->consumed;
-        DispatchMessage(packet->type, packet->payload);
+        {
+            // Events hand out views into the packet: a receiver that reconnects empties
+            // the buffer, and this share keeps the bytes until the dispatch is over.
+            const QByteArray packetBytes = m_buffer;
+            DispatchMessage(packet->type, packet->payload);
+        }
         if (!alive) return;
         if (m_stream != stream) {
             // Connected anew or closed inside the event: the rest was the old connection's.
@@ -373,36 +378,13 @@ void trw::scheduleContinuation()
 
 QByteArray trw::IpNumberToDotted(QByteArrayView text)
 {
-    // Plain decimal digits only (leading zeros are still the same number); anything
-    // else, or a value past 32 bits, is no address.
-    quint64 n = 0;
-    bool ok = !text.isEmpty();
-    for (char c : text) {
-        if (c < '0' || c > '9' || n > 0xffffffffULL) {
-            ok = false;
-            break;
-        }
-        n = n * 10 + quint64(c - '0');
-    }
-    if (!ok || n > 0xffffffffULL) n = 0;
-    // The first byte on the wire is the lowest of the number. Called for every result,
-    // so the text is written in one go.
-    char out[16];
-    char* p = out;
-    for (int part = 0; part < 4; ++part) {
-        const unsigned v = unsigned(n >> (8 * part)) & 0xffu;
-        if (v >= 100) *p++ = char('0' + v / 100);
-        if (v >= 10) *p++ = char('0' + v / 10 % 10);
-        *p++ = char('0' + v % 10);
-        if (part < 3) *p++ = '.';
-    }
-    return QByteArray(out, p - out);
+    return DottedAddress(text).toByteArray();
 }
 
 void trw::DispatchMessage(quint16 type, QByteArrayView payload)
 {
-    // Every field is copied out of the payload before the first signal: a receiver may
-    // reconnect, which releases the buffer the payload points into.
+    // The fields stay views into the packet, which ProcessBuffer keeps alive while the
+    // events run; events that pass texts on as arrays copy them before the first signal.
     PayloadFields f(payload);
     switch (MessageType(type)) {
     case MessageType::Error: {
@@ -416,16 +398,17 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         Q_EMIT NapsterConnected();
         break;
     case MessageType::SearchRespond: {
-        const QByteArray filename = f.quoted();
+        SearchRespond result;
+        result.filename = f.quoted();
         f.skipWord(); // checksum
-        const QByteArray tsize = f.word();
-        const QByteArray bitrate = f.word();
-        const QByteArray freq = f.word();
-        const QByteArray tlength = f.word();
-        const QByteArray nick = f.word();
-        const QByteArray ip = IpNumberToDotted(f.word());
-        const QByteArray speed = f.word();
-        Q_EMIT NapsterSearchRespond(filename, tsize, bitrate, freq, tlength, nick, ip, speed);
+        result.tsize = f.word();
+        result.bitrate = f.word();
+        result.freq = f.word();
+        result.tlength = f.word();
+        result.nick = f.word();
+        result.TIp = DottedAddress(f.word());
+        result.Tspeed = f.word();
+        Q_EMIT NapsterSearchRespond(result);
         break;
     }
     case MessageType::SearchRespondEnd:
@@ -433,12 +416,12 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         break;
     case MessageType::DownloadAck:
     case MessageType::AltDownloadAck: {
-        const QByteArray user = f.word();
+        const QByteArray user = f.word().toByteArray();
         const QByteArray ip = IpNumberToDotted(f.word());
-        const QByteArray port = f.word();
-        const QByteArray filename = f.quoted();
+        const QByteArray port = f.word().toByteArray();
+        const QByteArray filename = f.quoted().toByteArray();
         f.skipWord(); // checksum
-        const QByteArray speed = f.word();
+        const QByteArray speed = f.word().toByteArray();
         if (MessageType(type) == MessageType::DownloadAck)
             Q_EMIT NapsterDownloadAck(user, ip, port, filename, speed);
         else
@@ -446,15 +429,15 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         break;
     }
     case MessageType::PrivateMessage: {
-        const QByteArray user = f.word();
-        Q_EMIT NapsterGetPrivMSG(user, f.rest());
+        const QByteArray user = f.word().toByteArray();
+        Q_EMIT NapsterGetPrivMSG(user, f.rest().toByteArray());
         break;
     }
     case MessageType::DownloadError:
     case MessageType::UploadRequest:
     case MessageType::DownloadQueueReached: {
-        const QByteArray user = f.word();
-        const QByteArray filename = f.quoted();
+        const QByteArray user = f.word().toByteArray();
+        const QByteArray filename = f.quoted().toByteArray();
         if (MessageType(type) == MessageType::DownloadError)
             Q_EMIT NapsterDownloadError(user, filename);
         else if (MessageType(type) == MessageType::UploadRequest)
@@ -464,13 +447,13 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         break;
     }
     case MessageType::BrowseResponse: {
-        const QByteArray user = f.word();
-        const QByteArray filename = f.quoted();
+        const QByteArray user = f.word().toByteArray();
+        const QByteArray filename = f.quoted().toByteArray();
         f.skipWord(); // checksum
-        const QByteArray tsize = f.word();
-        const QByteArray bitrate = f.word();
-        const QByteArray freq = f.word();
-        const QByteArray ttime = f.word();
+        const QByteArray tsize = f.word().toByteArray();
+        const QByteArray bitrate = f.word().toByteArray();
+        const QByteArray freq = f.word().toByteArray();
+        const QByteArray ttime = f.word().toByteArray();
         Q_EMIT NapsterFileBrowseResponse(user, filename, tsize, bitrate, freq, ttime);
         break;
     }
@@ -478,18 +461,18 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         Q_EMIT NapsterFileBrowseResponseEnd();
         break;
     case MessageType::Stats: {
-        const QByteArray users = f.word();
-        const QByteArray files = f.word();
-        const QByteArray size = f.word();
+        const QByteArray users = f.word().toByteArray();
+        const QByteArray files = f.word().toByteArray();
+        const QByteArray size = f.word().toByteArray();
         Q_EMIT NapsterStats(users, files, size);
         break;
     }
     case MessageType::PublicMessage: {
         // Only the first word of the message is taken, as the channel code always did;
         // nothing listens to public messages.
-        const QByteArray channel = f.word();
-        const QByteArray user = f.word();
-        const QByteArray text = f.word();
+        const QByteArray channel = f.word().toByteArray();
+        const QByteArray user = f.word().toByteArray();
+        const QByteArray text = f.word().toByteArray();
         Q_EMIT NapsterPublicMessage(channel, user, text);
         break;
     }
@@ -497,14 +480,14 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         Q_EMIT NapsterConnectionError(payload.toByteArray(), 0);
         break;
     case MessageType::JoinChannelAck:
-        Q_EMIT NapsterjoinChannelOk(f.word());
+        Q_EMIT NapsterjoinChannelOk(f.word().toByteArray());
         break;
     case MessageType::UserJoinedChannel:
     case MessageType::UserPartedChannel: {
-        const QByteArray channel = f.word();
-        const QByteArray user = f.word();
-        const QByteArray shared = f.word();
-        const QByteArray speed = f.word();
+        const QByteArray channel = f.word().toByteArray();
+        const QByteArray user = f.word().toByteArray();
+        const QByteArray shared = f.word().toByteArray();
+        const QByteArray speed = f.word().toByteArray();
         if (MessageType(type) == MessageType::UserJoinedChannel)
             Q_EMIT NapsterUserJoinChannel(channel, user, shared, speed);
         else
@@ -512,16 +495,16 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         break;
     }
     case MessageType::WhoisRespond: {
-        const QByteArray user = f.word();
-        const QByteArray level = f.quoted();
-        const QByteArray conTime = f.word();
-        const QByteArray channels = f.quoted();
-        const QByteArray status = f.quoted();
-        const QByteArray shared = f.word();
-        const QByteArray downloads = f.word();
-        const QByteArray uploads = f.word();
-        const QByteArray speed = f.word();
-        const QByteArray client = f.quoted();
+        const QByteArray user = f.word().toByteArray();
+        const QByteArray level = f.quoted().toByteArray();
+        const QByteArray conTime = f.word().toByteArray();
+        const QByteArray channels = f.quoted().toByteArray();
+        const QByteArray status = f.quoted().toByteArray();
+        const QByteArray shared = f.word().toByteArray();
+        const QByteArray downloads = f.word().toByteArray();
+        const QByteArray uploads = f.word().toByteArray();
+        const QByteArray speed = f.word().toByteArray();
+        const QByteArray client = f.quoted().toByteArray();
         Q_EMIT NapsterWhoisRespond(user, level, conTime, channels, status, shared, downloads,
                                    uploads, speed, client);
         break;
@@ -541,11 +524,11 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         Q_EMIT NapsterGetPingRespond(payload.toByteArray());
         break;
     case MessageType::LinkedServers: {
-        const QByteArray host1 = f.word();
-        const QByteArray port1 = f.word();
-        const QByteArray host2 = f.word();
-        const QByteArray port2 = f.word();
-        const QByteArray hops = f.word();
+        const QByteArray host1 = f.word().toByteArray();
+        const QByteArray port1 = f.word().toByteArray();
+        const QByteArray host2 = f.word().toByteArray();
+        const QByteArray port2 = f.word().toByteArray();
+        const QByteArray hops = f.word().toByteArray();
         Q_EMIT OpenNapLinkedServer(host1, port1, host2, port2, hops);
         break;
     }

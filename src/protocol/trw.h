@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include "protocol/messagetype.h"
+#include "protocol/searchrespond.h"
 
 class socks5;
 
@@ -104,10 +105,8 @@ Q_SIGNALS:
     void NapsterDisConnected();
     void NapsterConnectionError(const QByteArray& error, qint32 err);
     void NapsterStats(const QByteArray& users, const QByteArray& files, const QByteArray& tsize);
-    void NapsterSearchRespond(const QByteArray& filename, const QByteArray& tsize,
-                              const QByteArray& bitrate, const QByteArray& freq,
-                              const QByteArray& tlength, const QByteArray& nick,
-                              const QByteArray& TIp, const QByteArray& Tspeed);
+    // filename, tsize, bitrate, freq, tlength, nick, TIp, Tspeed; valid during the signal.
+    void NapsterSearchRespond(const SearchRespond& result);
     void NapsterSearchRespondEnd();
     void NapsterReciveMotdLine(const QByteArray& text);
     void NapsterGetPingRequest(const QByteArray& FromUser);

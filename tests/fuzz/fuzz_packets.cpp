@@ -2,8 +2,8 @@
 // first byte picks the arrival size and whether a receiver disconnects or starts a new
 // connection from inside an event, so re-entrant paths are exercised as well. The new
 // connection names a port that cannot be used, so nothing goes to the network.
-#include "transport/socks5.h"
 #include "protocol/trw.h"
+#include "transport/socks5.h"
 
 #include <chrono>
 #include <cstdint>
@@ -35,7 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (reconnectInside && events % 5 == 0 && events < 1000)
             client.Napster_Connect("127.0.0.1", "no port");
     };
-    QObject::connect(&client, &trw::NapsterSearchRespond, &client, count);
+    // The answer's fields are views into the packet: they must still be readable after
+    // the receiver disconnected or reconnected, which empties the receive buffer.
+    std::size_t fieldBytes = 0;
+    QObject::connect(&client, &trw::NapsterSearchRespond, &client, [&](const SearchRespond& r) {
+        count();
+        for (const QByteArrayView field :
+             {r.filename, r.tsize, r.bitrate, r.freq, r.tlength, r.nick, r.TIp.view(), r.Tspeed})
+            for (const char c : field)
+                fieldBytes += std::size_t(quint8(c));
+    });
     QObject::connect(&client, &trw::NapsterReciveMotdLine, &client, count);
     QObject::connect(&client, &trw::NapsterConnectionError, &client, count);
     QObject::connect(&client, &trw::NapsterWhoisRespond, &client, count);
@@ -44,5 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QByteArray bytes = stream.mid(at, piece);
         Q_EMIT client.tcp()->DataArrival(bytes, qint32(bytes.size()));
     }
+    static volatile std::size_t sink;
+    sink = fieldBytes;
     return 0;
 }

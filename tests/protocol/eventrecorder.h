@@ -24,10 +24,12 @@ public:
         connect(client, &trw::NapsterStats, this, [this](B a, B b, B c) {
             add("Stats", {a, b, c});
         });
-        connect(client, &trw::NapsterSearchRespond, this,
-                [this](B a, B b, B c, B d, B e, B f, B g, B h) {
-                    add("SearchRespond", {a, b, c, d, e, f, g, h});
-                });
+        connect(client, &trw::NapsterSearchRespond, this, [this](const SearchRespond& r) {
+            add("SearchRespond",
+                {r.filename.toByteArray(), r.tsize.toByteArray(), r.bitrate.toByteArray(),
+                 r.freq.toByteArray(), r.tlength.toByteArray(), r.nick.toByteArray(),
+                 r.TIp.toByteArray(), r.Tspeed.toByteArray()});
+        });
         connect(client, &trw::NapsterSearchRespondEnd, this,
                 [this] { add("SearchRespondEnd", {}); });
         connect(client, &trw::NapsterReciveMotdLine, this, [this](B a) { add("Motd", {a}); });

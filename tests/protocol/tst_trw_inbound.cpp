@@ -2,9 +2,9 @@
 // order and once-only guarantees when receivers act from inside events.
 #include "eventrecorder.h"
 #include "napserver.h"
-#include "transport/socks5.h"
-#include "testframes.h"
 #include "protocol/trw.h"
+#include "testframes.h"
+#include "transport/socks5.h"
 
 #include <functional>
 #include <QPointer>
@@ -29,6 +29,10 @@ QByteArray line(const char* name, const QByteArrayList& args = {})
 }
 } // namespace
 
+// Something a receiver does to its client from inside an event.
+using ClientAction = std::function<void(trw&)>;
+Q_DECLARE_METATYPE(ClientAction)
+
 class TstTrwInbound : public QObject
 {
     Q_OBJECT
@@ -44,6 +48,8 @@ private Q_SLOTS:
     void highBitLengthIsReadUnsigned();
     void reconnectInsideEventDropsOldPackets();
     void disconnectInsideEventStopsTheBurst();
+    void answerFieldsOutliveTheBufferInsideTheEvent_data();
+    void answerFieldsOutliveTheBufferInsideTheEvent();
     void newConnectionsBytesDuringAnEventAreNotStranded_data();
     void newConnectionsBytesDuringAnEventAreNotStranded();
     void burstIsSlicedAndKeepsOrder();
@@ -312,6 +318,42 @@ void TstTrwInbound::disconnectInsideEventStopsTheBurst()
     QCOMPARE(rec.lines.size(), 3);
 }
 
+void TstTrwInbound::answerFieldsOutliveTheBufferInsideTheEvent_data()
+{
+    QTest::addColumn<ClientAction>("action");
+    QTest::newRow("disconnect") << ClientAction([](trw& c) { c.Napster_DisConnect(); });
+    QTest::newRow("reconnect") << ClientAction(
+        [](trw& c) { c.Napster_Connect("127.0.0.1"_ba, "abc"_ba); });
+    QTest::newRow("delete") << ClientAction([](trw& c) { delete &c; });
+}
+
+void TstTrwInbound::answerFieldsOutliveTheBufferInsideTheEvent()
+{
+    // The answer's fields point into the receive buffer, which each of these actions
+    // empties or frees: a receiver that reads them afterwards must still see the packet
+    // (the sanitizer build shows a read of freed bytes).
+    QFETCH(ClientAction, action);
+    auto* client = new trw;
+    const QPointer<trw> guard(client);
+    QByteArrayList seen;
+    connect(client, &trw::NapsterSearchRespond, this, [&](const SearchRespond& r) {
+        action(*client);
+        for (const QByteArrayView field :
+             {r.filename, r.tsize, r.bitrate, r.freq, r.tlength, r.nick, r.TIp.view(), r.Tspeed})
+            seen << field.toByteArray();
+    });
+    // In two pieces, so that the client's buffer is a block of its own rather than a
+    // share of the arriving bytes.
+    const QByteArray path = "C:\\Music\\Track.mp3"_ba;
+    const QByteArray bytes =
+        pkt(201, '"' + path + "\" c 123 128 44100 245 ann 16777343 7") + pkt(202);
+    arrive(*client, bytes.first(3));
+    arrive(*client, bytes.sliced(3));
+    QCOMPARE(seen, (QByteArrayList{path, "123"_ba, "128"_ba, "44100"_ba, "245"_ba, "ann"_ba,
+                                   "127.0.0.1"_ba, "7"_ba}));
+    delete guard.data();
+}
+
 void TstTrwInbound::newConnectionsBytesDuringAnEventAreNotStranded_data()
 {
     QTest::addColumn<bool>("closes");
@@ -488,9 +530,6 @@ void TstTrwInbound::pingIsAnsweredBeforeTheEvent()
     QVERIFY(answerAt >= 0 && answerAt < backAt);
     QCOMPARE(all[backAt].payload, "back"_ba);
 }
-
-using ClientAction = std::function<void(trw&)>;
-Q_DECLARE_METATYPE(ClientAction)
 
 void TstTrwInbound::deletedInsideItsOwnEvent_data()
 {

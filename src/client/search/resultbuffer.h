@@ -1,24 +1,79 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 
+#include <array>
+#include <initializer_list>
+#include <optional>
 #include <span>
 #include <vector>
 
-// One search result as it waits for the result list: the row key and the eight texts the
-// list shows, already formatted except for the size.
-struct ResultEntry
+// One search result from the staging table to the result list: the row key and the texts
+// of the eight columns, all in one block of bytes, so that keeping a result costs one
+// allocation and moving it into the list moves only the block.
+class ResultRow
 {
-    QByteArray key;
-    QByteArray displayName;
-    QByteArray size;
-    QByteArray bitrate;
-    QByteArray frequency;
-    QByteArray time;
-    QByteArray nick;
-    QByteArray speed;
-    QByteArray server;
+public:
+    // The texts in the order of the staging table; a column of the list is Field(column + 1).
+    enum Field
+    {
+        Key,
+        DisplayName,
+        Size,
+        Bitrate,
+        Frequency,
+        Time,
+        Nick,
+        Speed,
+        Server,
+        FieldCount
+    };
+
+    ResultRow() = default;
+    // Move-only: the result list indexes rows by views into their blocks, and a moved
+    // block keeps its bytes where they are.
+    ResultRow(ResultRow&&) = default;
+    ResultRow& operator=(ResultRow&&) = default;
+    ResultRow(const ResultRow&) = delete;
+    ResultRow& operator=(const ResultRow&) = delete;
+
+    // Room for `bytes` bytes of texts before the block grows.
+    void reserve(qsizetype bytes) { m_bytes.reserve(bytes); }
+    qsizetype bytesUsed() const { return m_bytes.size(); }
+
+    QByteArrayView text(Field field) const
+    {
+        return QByteArrayView(m_bytes.constData() + m_begin[field], m_size[field]);
+    }
+    // The pieces joined become the field's text, written at the end of the block; a text
+    // set before stays in the block unused. The block may move, so views taken from the
+    // row before are no longer valid.
+    void setText(Field field, std::initializer_list<QByteArrayView> pieces);
+
+    // The Size text stays the server's digits; the list writes the size as it shows it
+    // only when the cell is first read, in the style and with the decimal separator in
+    // force when the row moved in, since formatting a size costs more than taking the
+    // rest of the result in.
+    void setSizeStyle(bool inBytes, const QByteArray& separator)
+    {
+        m_sizeInBytes = inBytes;
+        m_separator = separator;
+    }
+    template <typename Format> QByteArrayView sizeCell(Format format) const
+    {
+        if (!m_sizeCell) m_sizeCell = format(text(Size), m_sizeInBytes, m_separator);
+        return *m_sizeCell;
+    }
+
+private:
+    QByteArray m_bytes;
+    mutable std::optional<QByteArray> m_sizeCell;
+    QByteArray m_separator;
+    bool m_sizeInBytes = false;
+    std::array<quint32, FieldCount> m_begin{};
+    std::array<quint32, FieldCount> m_size{};
 };
 
 // The staging table a server's answers collect in during its turn. Rows are filled from
@@ -33,25 +88,26 @@ public:
 
     explicit ResultBuffer(QObject* parent = nullptr);
 
-    // Frees every row. The old texts stay allocated and are overwritten on reuse.
+    // Frees every row.
     void ClearResultBuffer() { m_used = 0; }
 
     // Stores one result in the lowest free row; `name` is the file name part of the
     // remote path and becomes the display name here. Returns false and stores nothing
     // when every row is in use.
-    bool AddToResultBuffer(const QByteArray& key, const QByteArray& name, const QByteArray& size,
-                           const QByteArray& bitrate, const QByteArray& frequency,
-                           const QByteArray& time, const QByteArray& nick, const QByteArray& speed,
-                           const QByteArray& server);
+    bool AddToResultBuffer(QByteArrayView key, QByteArrayView name, QByteArrayView size,
+                           QByteArrayView bitrate, QByteArrayView frequency, QByteArrayView time,
+                           QByteArrayView nick, QByteArrayView speed, QByteArrayView server);
+    // Stores a row whose display name is final; false, and nothing stored, when full.
+    bool addRow(ResultRow&& row);
 
     qsizetype count() const { return m_used; }
     bool isEmpty() const { return m_used == 0; }
     bool isFull() const { return m_used == Capacity; }
-    const ResultEntry& at(qsizetype row) const { return m_rows[size_t(row)]; }
+    const ResultRow& at(qsizetype row) const { return m_rows[size_t(row)]; }
 
-    // The used rows in table order; the result list moves their texts out before it
-    // clears the buffer.
-    std::span<ResultEntry> usedRows() { return {m_rows.data(), size_t(m_used)}; }
+    // The used rows in table order; the result list moves them out before it clears
+    // the buffer.
+    std::span<ResultRow> usedRows() { return {m_rows.data(), size_t(m_used)}; }
 
 Q_SIGNALS:
     // A result whose display name came out empty was stored anyway; the window tells
@@ -59,6 +115,6 @@ Q_SIGNALS:
     void emptyDisplayName(const QByteArray& message);
 
 private:
-    std::vector<ResultEntry> m_rows;
+    std::vector<ResultRow> m_rows;
     qsizetype m_used = 0;
 };

@@ -1,10 +1,14 @@
 #include "client/search/resultintake.h"
 
+#include "client/search/resultbuffer.h"
 #include "common/formatting.h"
 #include "common/names.h"
-#include "client/search/resultbuffer.h"
+#include "protocol/searchrespond.h"
 
 #include "client/search/latin1fold.h"
+
+#include <array>
+#include <utility>
 
 bool checkignore(QByteArrayView ignorewords, QByteArrayView filename)
 {
@@ -37,25 +41,77 @@ QByteArray makecomas(QByteArrayView digits)
     return out;
 }
 
-QByteArray resultKey(QByteArrayView filename, QByteArrayView tsize)
+namespace {
+
+// Playing times and link speeds repeat from one result to the next, so their texts are
+// kept once made, keyed by the server's text; formatting them anew for every result
+// would cost more than the rest of the intake. Both are pure functions of that text.
+// `Bits` sizes the table for the number of distinct texts that come up in a search.
+template <int Bits> class ShortTextMemo
 {
-    QByteArray key;
-    key.reserve(filename.size() + tsize.size() + 3);
-    key += '"';
-    key += filename;
-    key += "\" ";
-    key += tsize;
-    return key;
+public:
+    template <typename Make> QByteArray get(QByteArrayView in, Make make)
+    {
+        if (in.size() > 7) return make(in);
+        quint64 key = quint64(in.size()) + 1;
+        for (const char c : in)
+            key = (key << 8) | quint8(c);
+        Slot& slot = m_slots[size_t((key * 0x9E3779B97F4A7C15ULL) >> (64 - Bits))];
+        if (slot.key != key) {
+            slot.text = make(in);
+            slot.key = key;
+        }
+        return slot.text;
+    }
+
+private:
+    struct Slot
+    {
+        quint64 key = 0; // 0: empty; a used key holds the text's length + 1
+        QByteArray text;
+    };
+    std::array<Slot, size_t(1) << Bits> m_slots;
+};
+
+// Playing times of a few seconds to some hours: hundreds of distinct texts.
+ShortTextMemo<12>& timeTexts()
+{
+    static ShortTextMemo<12> memo;
+    return memo;
 }
 
+// Eleven link speed codes, and whatever else a server sends there.
+ShortTextMemo<6>& speedTexts()
+{
+    static ShortTextMemo<6> memo;
+    return memo;
+}
+
+} // namespace
+
 bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
-                       const SearchRespondFields& result, const QByteArray& serverRow)
+                       const SearchRespond& result, QByteArrayView serverRow)
 {
     if (checkignore(ignorewords, result.filename)) return true;
-    // The buffer turns the file name into the display name itself.
-    buffer.AddToResultBuffer(resultKey(result.filename, result.tsize),
-                             FileNameOfPath(result.filename, false), result.tsize, result.bitrate,
-                             result.freq, TimeText(result.tlength, false), result.nick,
-                             LinkSpeedText(result.speed), serverRow);
+    if (buffer.isFull()) return false;
+    const QByteArray name = DisplayName(result.filename);
+    const QByteArray time = timeTexts().get(
+        result.tlength, [](QByteArrayView seconds) { return TimeText(seconds, false); });
+    const QByteArray speed =
+        speedTexts().get(result.Tspeed, [](QByteArrayView code) { return LinkSpeedText(code); });
+    ResultRow row;
+    row.reserve(result.filename.size() + 2 * result.tsize.size() + 3 + name.size() +
+                result.bitrate.size() + result.freq.size() + time.size() + result.nick.size() +
+                speed.size() + serverRow.size());
+    row.setText(ResultRow::Key, {"\"", result.filename, "\" ", result.tsize});
+    row.setText(ResultRow::DisplayName, {name});
+    row.setText(ResultRow::Size, {result.tsize});
+    row.setText(ResultRow::Bitrate, {result.bitrate});
+    row.setText(ResultRow::Frequency, {result.freq});
+    row.setText(ResultRow::Time, {time});
+    row.setText(ResultRow::Nick, {result.nick});
+    row.setText(ResultRow::Speed, {speed});
+    row.setText(ResultRow::Server, {serverRow});
+    buffer.addRow(std::move(row));
     return false;
 }

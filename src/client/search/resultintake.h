@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 
 class ResultBuffer;
+struct SearchRespond;
 
 // True when `filename` (the full remote path) contains one of the blank-separated
 // `ignorewords`, without regard to letter case (Latin-1 letters included). One trailing
@@ -14,25 +15,10 @@ bool checkignore(QByteArrayView ignorewords, QByteArrayView filename);
 // the system's number format; three characters or fewer come back unchanged.
 QByteArray makecomas(QByteArrayView digits);
 
-// The fields of one search answer as the protocol client reports them.
-struct SearchRespondFields
-{
-    QByteArray filename; // full remote path
-    QByteArray tsize;    // decimal digits
-    QByteArray bitrate;
-    QByteArray freq;
-    QByteArray tlength; // playing time in seconds
-    QByteArray nick;
-    QByteArray speed; // link speed code
-};
-
-// The row key: the remote path in double quotes, a blank and the size, both exactly as
-// the server sent them.
-QByteArray resultKey(QByteArrayView filename, QByteArrayView tsize);
-
-// One answer into the staging table: the ignore test first, then the entry with its
-// display name, short playing time and link-speed name. Returns true when the ignore
-// test dropped the result. A full buffer drops it too, silently, and returns false:
-// the search counts only ignored results.
+// One answer into the staging table: the ignore test first, then a row with the key (the
+// remote path in double quotes, a blank and the size, both exactly as the server sent
+// them), the display name, the short playing time, the link-speed name and `serverRow`.
+// Returns true when the ignore test dropped the result. A full buffer drops it too,
+// silently, and returns false: the search counts only ignored results.
 bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
-                       const SearchRespondFields& result, const QByteArray& serverRow);
+                       const SearchRespond& result, QByteArrayView serverRow);

@@ -58,17 +58,37 @@ struct FoldedLess
 std::optional<double> sizeInBytes(QByteArrayView text)
 {
     if (!IsDecimalDigits(text)) return std::nullopt;
+    // Up to 18 digits the number is exact in 64 bits and converts to the same double.
+    if (text.size() <= 18) {
+        quint64 n = 0;
+        for (const char c : text)
+            n = n * 10 + quint64(c - '0');
+        return double(n);
+    }
     bool ok = false;
     const double bytes = text.toByteArray().toDouble(&ok);
     if (!ok || !std::isfinite(bytes)) return std::nullopt;
     return bytes;
 }
 
+// The size cell: with thousands separators and " bytes", or the short size text. A size
+// that cannot be sized only leaves its own cell empty: the download hand-off reads the
+// user and server of the row, so those must still be there.
+QByteArray sizeCellText(QByteArrayView digits, bool inBytes, QByteArrayView separator)
+{
+    if (inBytes) return makecomas(digits) + " bytes";
+    if (const std::optional<double> bytes = sizeInBytes(digits)) return SizeText(*bytes, separator);
+    return {};
+}
+
 // A tab or line break inside a field would break the line format of the headless output,
 // and an escape sequence would reach the terminal; they are written escaped ("\x09").
-QByteArray tsvField(const QByteArray& text)
+void appendTsvField(QByteArray& line, QByteArrayView text)
 {
-    return escapeControls(text);
+    if (hasControls(text))
+        line += escapeControls(text);
+    else
+        line += text;
 }
 
 } // namespace
@@ -93,7 +113,7 @@ int ResultListModel::columnCount(const QModelIndex& parent) const
 QVariant ResultListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || !isRow(index.row())) return {};
-    return QString::fromLatin1(text(index.row(), index.column()));
+    return QString::fromLatin1(textView(index.row(), index.column()));
 }
 
 QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -118,33 +138,17 @@ QByteArray ResultListModel::caption(int column) const
 void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte)
 {
     const int first = int(m_rows.size());
-    std::vector<Row> fresh;
+    std::vector<ResultRow> fresh;
     fresh.reserve(size_t(buffer.count()));
     m_keyIndex.reserve(first + buffer.count());
-    for (ResultEntry& entry : buffer.usedRows()) {
-        // Found before, on this or another server, in this or an earlier search. One
-        // lookup both tests and claims the key.
-        const qsizetype known = m_keyIndex.size();
-        int& slot = m_keyIndex[entry.key];
-        if (m_keyIndex.size() == known) continue;
-        slot = first + int(fresh.size());
+    const QByteArray separator = DecimalSeparator();
+    for (ResultRow& entry : buffer.usedRows()) {
+        // Found before, on this or another server, in this or an earlier search.
+        if (m_keyIndex.contains(entry.text(ResultRow::Key))) continue;
 
-        Row& row = fresh.emplace_back();
-        row.key = std::move(entry.key);
-        row.columns[FilenameColumn] = std::move(entry.displayName);
-        if (filesizeinbyte) {
-            row.columns[FilesizeColumn] = makecomas(entry.size) + " bytes";
-        } else if (const std::optional<double> bytes = sizeInBytes(entry.size)) {
-            row.columns[FilesizeColumn] = SizeText(*bytes);
-        }
-        // A size that cannot be sized only leaves its own cell empty: the download
-        // hand-off reads the user and server of the row, so those must still be there.
-        row.columns[BitrateColumn] = std::move(entry.bitrate);
-        row.columns[FreqColumn] = std::move(entry.frequency);
-        row.columns[TimeColumn] = std::move(entry.time);
-        row.columns[UserColumn] = std::move(entry.nick);
-        row.columns[LinespeedColumn] = std::move(entry.speed);
-        row.columns[OnServerColumn] = std::move(entry.server);
+        entry.setSizeStyle(filesizeinbyte, separator);
+        m_keyIndex.emplace(entry.text(ResultRow::Key), first + int(fresh.size()));
+        fresh.push_back(std::move(entry));
     }
     buffer.ClearResultBuffer();
 
@@ -163,15 +167,15 @@ void ResultListModel::sort(int column, Qt::SortOrder order)
 
     static const FoldTable table;
     qsizetype total = 0;
-    for (const Row& row : m_rows)
-        total += row.columns[size_t(column)].size();
+    for (const ResultRow& row : m_rows)
+        total += cell(row, column).size();
     QByteArray block(total, Qt::Uninitialized);
     std::vector<SortItem> items;
     items.reserve(m_rows.size());
     char* out = block.data();
     qsizetype offset = 0;
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        const QByteArray& text = m_rows[i].columns[size_t(column)];
+        const QByteArrayView text = cell(m_rows[i], column);
         quint64 prefix = 0;
         qsizetype n = 0;
         for (const char c : text) {
@@ -191,7 +195,7 @@ void ResultListModel::sort(int column, Qt::SortOrder order)
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(m_rows.size());
-    std::vector<Row> sorted;
+    std::vector<ResultRow> sorted;
     sorted.reserve(m_rows.size());
     for (const SortItem& item : items) {
         newRowOf[size_t(item.row)] = int(sorted.size());
@@ -237,22 +241,27 @@ bool ResultListModel::clearRow(int row)
 {
     if (!isRow(row)) return false;
     beginRemoveRows({}, row, row);
-    m_keyIndex.remove(m_rows[size_t(row)].key);
+    m_keyIndex.remove(m_rows[size_t(row)].text(ResultRow::Key));
     m_rows.erase(m_rows.begin() + row);
     reindexFrom(row);
     endRemoveRows();
     return true;
 }
 
-QByteArray ResultListModel::text(int row, int column) const
+QByteArrayView ResultListModel::textView(int row, int column) const
 {
     if (!isRow(row) || column < 0 || column >= ColumnCount) return {};
-    return m_rows[size_t(row)].columns[size_t(column)];
+    return cell(m_rows[size_t(row)], column);
+}
+
+QByteArrayView ResultListModel::cell(const ResultRow& row, int column)
+{
+    return column == FilesizeColumn ? row.sizeCell(sizeCellText) : row.text(fieldOf(column));
 }
 
 QByteArray ResultListModel::keyAt(int row) const
 {
-    return isRow(row) ? m_rows[size_t(row)].key : QByteArray();
+    return isRow(row) ? m_rows[size_t(row)].text(ResultRow::Key).toByteArray() : QByteArray();
 }
 
 QByteArray ResultListModel::tsvHeader() const
@@ -266,15 +275,19 @@ QByteArray ResultListModel::tsvHeader() const
 QByteArray ResultListModel::tsvRow(int row) const
 {
     if (!isRow(row)) return {};
-    const Row& r = m_rows[size_t(row)];
-    QByteArray line = tsvField(r.columns[0]);
-    for (int c = 1; c < ColumnCount; ++c)
-        line += '\t' + tsvField(r.columns[size_t(c)]);
-    return line + '\t' + tsvField(r.key);
+    const ResultRow& r = m_rows[size_t(row)];
+    QByteArray line;
+    line.reserve(r.bytesUsed() + ColumnCount);
+    for (int c = 0; c < ColumnCount; ++c) {
+        appendTsvField(line, cell(r, c));
+        line += '\t';
+    }
+    appendTsvField(line, r.text(ResultRow::Key));
+    return line;
 }
 
 void ResultListModel::reindexFrom(int first)
 {
     for (size_t i = size_t(first); i < m_rows.size(); ++i)
-        m_keyIndex[m_rows[i].key] = int(i);
+        m_keyIndex[m_rows[i].text(ResultRow::Key)] = int(i);
 }

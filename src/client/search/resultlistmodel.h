@@ -2,12 +2,13 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
+
+#include "client/search/resultbuffer.h"
 
 #include <array>
 #include <vector>
-
-class ResultBuffer;
 
 // The result list: one row per distinct result key, eight text columns. Rows stay in
 // the order they arrived until a header click sorts them once; later rows are appended.
@@ -60,11 +61,13 @@ public:
     // Removes one row; false when `row` is not a row.
     bool clearRow(int row);
 
-    QByteArray text(int row, int column) const;
+    QByteArray text(int row, int column) const { return textView(row, column).toByteArray(); }
+    // The same text in place; valid until the list changes.
+    QByteArrayView textView(int row, int column) const;
     QByteArray displayNameAt(int row) const { return text(row, FilenameColumn); }
     QByteArray keyAt(int row) const;
     // The row holding `key`, or -1.
-    int rowOfKey(const QByteArray& key) const { return m_keyIndex.value(key, -1); }
+    int rowOfKey(QByteArrayView key) const { return m_keyIndex.value(key, -1); }
 
     // The headless search prints the list as tab-separated lines: the eight columns,
     // then the row key.
@@ -76,17 +79,15 @@ Q_SIGNALS:
     void filesFound(const QByteArray& statusText);
 
 private:
-    struct Row
-    {
-        QByteArray key;
-        std::array<QByteArray, ColumnCount> columns;
-    };
-
     bool isRow(int row) const { return row >= 0 && size_t(row) < m_rows.size(); }
     void reindexFrom(int first);
 
-    std::vector<Row> m_rows;
-    QHash<QByteArray, int> m_keyIndex;
+    static ResultRow::Field fieldOf(int column) { return ResultRow::Field(column + 1); }
+    static QByteArrayView cell(const ResultRow& row, int column);
+
+    std::vector<ResultRow> m_rows;
+    // Keys point into the rows' own blocks, which stay in place when rows move.
+    QHash<QByteArrayView, int> m_keyIndex;
     std::array<QByteArray, ColumnCount> m_captions;
     // The direction of each column's next click.
     std::array<Qt::SortOrder, ColumnCount> m_nextOrder;

@@ -17,6 +17,7 @@ namespace {
 
 const QByteArray kAccountMissing = QByteArrayLiteral("Error no Username or Password Configurated!");
 const QByteArray kSearchComplete = QByteArrayLiteral("Search Complete!");
+const QByteArray kGettingResults = QByteArrayLiteral("Getting search results...");
 const QByteArray kRefusal = QByteArrayLiteral("TRW NOT ALLOWED");
 
 QByteArray joinIgnore(const QByteArray& ignoreOnly, const QByteArray& glignoreword)
@@ -457,10 +458,7 @@ void SearchDriver::sendSearch()
         m_trw->Napster_Search(m_searchword, c.maxResults, c.lineSpeed, c.frequency, c.bitrate);
 }
 
-void SearchDriver::onSearchRespond(const QByteArray& filename, const QByteArray& tsize,
-                                   const QByteArray& bitrate, const QByteArray& freq,
-                                   const QByteArray& tlength, const QByteArray& nick,
-                                   const QByteArray& /*TIp*/, const QByteArray& Tspeed)
+void SearchDriver::onSearchRespond(const SearchRespond& result)
 {
     m_failurePending = false;
     if (!m_searching) {
@@ -470,10 +468,9 @@ void SearchDriver::onSearchRespond(const QByteArray& filename, const QByteArray&
     if (m_turn != Turn::Running) return;
     ++filesfromserver;
     m_timeoutcount = resultTicks;
-    setStatus1("Getting search results...");
+    setStatus1(kGettingResults);
     if (!m_buffer) return;
-    const SearchRespondFields fields{filename, tsize, bitrate, freq, tlength, nick, Tspeed};
-    if (takeSearchRespond(*m_buffer, m_ignorewords, fields, currentRow())) ++ignoredfromserver;
+    if (takeSearchRespond(*m_buffer, m_ignorewords, result, currentRow())) ++ignoredfromserver;
 }
 
 void SearchDriver::onSearchRespondEnd()

@@ -12,6 +12,7 @@ class trw;
 class MessageLog;
 class ServerList;
 class ResultBuffer;
+struct SearchRespond;
 class ResultListModel;
 
 // What the search controls of the Search tab show. The driver owns these values; the
@@ -169,10 +170,7 @@ private:
     void onConnected();
     void onDisConnected();
     void onConnectionError(const QByteArray& error);
-    void onSearchRespond(const QByteArray& filename, const QByteArray& tsize,
-                         const QByteArray& bitrate, const QByteArray& freq,
-                         const QByteArray& tlength, const QByteArray& nick, const QByteArray& TIp,
-                         const QByteArray& Tspeed);
+    void onSearchRespond(const SearchRespond& result);
     void onSearchRespondEnd();
     void onMotdLine(const QByteArray& text);
     void onTick();

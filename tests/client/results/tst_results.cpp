@@ -1,8 +1,9 @@
-#include "common/formatting.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultintake.h"
 #include "client/search/resultlistmodel.h"
 #include "client/ui/resultview.h"
+#include "common/formatting.h"
+#include "protocol/searchrespond.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -24,16 +25,18 @@ struct Answer
     QByteArray bitrate = "128"_ba;
 };
 
-SearchRespondFields fieldsOf(const Answer& a)
+// The event's fields point into `a`, which must outlive the intake.
+SearchRespond fieldsOf(const Answer& a)
 {
-    SearchRespondFields f;
+    SearchRespond f;
     f.filename = a.path;
     f.tsize = a.size;
     f.bitrate = a.bitrate;
-    f.freq = "44100"_ba;
-    f.tlength = "245"_ba;
+    f.freq = "44100";
+    f.tlength = "245";
     f.nick = a.nick;
-    f.speed = "7"_ba;
+    f.TIp = DottedAddress("16777343");
+    f.Tspeed = "7";
     return f;
 }
 
@@ -196,26 +199,28 @@ void TstResults::displayName()
 void TstResults::intakeFillsEveryField()
 {
     ResultBuffer buffer;
-    SearchRespondFields f;
-    f.filename = "C:\\Music\\Track.mp3"_ba;
-    f.tsize = "1536"_ba;
-    f.bitrate = "192"_ba;
-    f.freq = "48000"_ba;
-    f.tlength = "3725"_ba;
-    f.nick = "ann"_ba;
-    f.speed = "8"_ba;
+    SearchRespond f;
+    f.filename = "C:\\Music\\Track.mp3";
+    f.tsize = "1536";
+    f.bitrate = "192";
+    f.freq = "48000";
+    f.tlength = "3725";
+    f.nick = "ann";
+    f.Tspeed = "8";
     QVERIFY(!takeSearchRespond(buffer, "zzz"_ba, f, "server.example:8888"_ba));
     QCOMPARE(buffer.count(), 1);
-    const ResultEntry& e = buffer.at(0);
-    QCOMPARE(e.key, "\"C:\\Music\\Track.mp3\" 1536"_ba);
-    QCOMPARE(e.displayName, "Track.mp3"_ba);
-    QCOMPARE(e.size, "1536"_ba);
-    QCOMPARE(e.bitrate, "192"_ba);
-    QCOMPARE(e.frequency, "48000"_ba);
-    QCOMPARE(e.time, "01:02:05"_ba);
-    QCOMPARE(e.nick, "ann"_ba);
-    QCOMPARE(e.speed, "DSL"_ba);
-    QCOMPARE(e.server, "server.example:8888"_ba);
+    const ResultRow& e = buffer.at(0);
+    const QByteArrayList staged{"\"C:\\Music\\Track.mp3\" 1536"_ba,
+                                "Track.mp3"_ba,
+                                "1536"_ba,
+                                "192"_ba,
+                                "48000"_ba,
+                                "01:02:05"_ba,
+                                "ann"_ba,
+                                "DSL"_ba,
+                                "server.example:8888"_ba};
+    for (int field = 0; field < ResultRow::FieldCount; ++field)
+        QCOMPARE(e.text(ResultRow::Field(field)).toByteArray(), staged[field]);
 
     ResultListModel list;
     list.addrespondtolist(buffer, false);
@@ -259,7 +264,7 @@ void TstResults::fullBufferDropsSilently()
     QVERIFY(!takeSearchRespond(buffer, {}, fieldsOf({"overflow"_ba, "1"_ba}), "h:1"_ba));
     QVERIFY(!buffer.AddToResultBuffer("k"_ba, "n"_ba, {}, {}, {}, {}, {}, {}, {}));
     QCOMPARE(buffer.count(), ResultBuffer::Capacity);
-    QCOMPARE(buffer.at(ResultBuffer::Capacity - 1).displayName, "f9999"_ba);
+    QCOMPARE(buffer.at(ResultBuffer::Capacity - 1).text(ResultRow::DisplayName), "f9999");
 
     list.addrespondtolist(buffer, false);
     QCOMPARE(list.rowCount(), ResultBuffer::Capacity);
