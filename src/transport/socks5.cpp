@@ -1,7 +1,7 @@
 #include "transport/socks5.h"
 
-#include "transport/socketerrors.h"
 #include "common/textfields.h"
+#include "transport/socketerrors.h"
 
 #include <QNetworkProxy>
 #include <QTcpSocket>
@@ -315,23 +315,13 @@ void socks5::HandleSocksReply(const QByteArray& arrival)
     }
 }
 
-qsizetype socks5::pos(QByteArrayView InString, QByteArrayView WhatString)
-{
-    const qsizetype index = InString.indexOf(WhatString);
-    if (index < 0) return InString.size();
-    return index + 1 - WhatString.size();
-}
-
 socks5::AddressBytes socks5::IpToBytes(QByteArrayView host)
 {
     // Four parts split at the first three dots; the fourth ends at a fourth dot if any.
     QByteArrayView parts[4];
     QByteArrayView rest = host;
-    for (int i = 0; i < 4; ++i) {
-        const qsizetype length = pos(rest, ".");
-        parts[i] = rest.first(length);
-        rest = length < rest.size() ? rest.sliced(length + 1) : QByteArrayView();
-    }
+    for (QByteArrayView& part : parts)
+        part = TakeField(rest, '.');
 
     AddressBytes result;
     for (const QByteArrayView part : parts) {

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "common/textfields.h"
+
 class QTcpSocket;
 
 // The TCP connector every outgoing connection goes through: straight to the remote
@@ -41,7 +43,10 @@ public:
 
     // Number of characters of InString before the first WhatString: its 1-based
     // position minus the length of WhatString; the length of InString when absent.
-    static qsizetype pos(QByteArrayView InString, QByteArrayView WhatString);
+    static qsizetype pos(QByteArrayView InString, QByteArrayView WhatString)
+    {
+        return FieldEnd(InString, WhatString);
+    }
 
     struct AddressBytes
     {

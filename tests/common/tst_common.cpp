@@ -87,6 +87,34 @@ private Q_SLOTS:
         QCOMPARE(fields, (QList<QByteArray>{"joe"_ba, "16777343"_ba, "7"_ba}));
     }
 
+    // Four fields taken from the front, whatever the text holds: the payload, address
+    // and server-list readers all rely on missing fields reading as empty.
+    void takeField_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArrayList>("fields");
+        QTest::newRow("three words")
+            << "joe 16777343 7"_ba << QByteArrayList{"joe"_ba, "16777343"_ba, "7"_ba, {}};
+        QTest::newRow("two blanks: an empty field")
+            << "a  b"_ba << QByteArrayList{"a"_ba, {}, "b"_ba, {}};
+        QTest::newRow("leading blank") << " a"_ba << QByteArrayList{{}, "a"_ba, {}, {}};
+        QTest::newRow("trailing blank") << "a "_ba << QByteArrayList{"a"_ba, {}, {}, {}};
+        QTest::newRow("no blank") << "abc"_ba << QByteArrayList{"abc"_ba, {}, {}, {}};
+        QTest::newRow("empty") << QByteArray() << QByteArrayList{{}, {}, {}, {}};
+        QTest::newRow("more fields than taken")
+            << "1 2 3 4 5"_ba << QByteArrayList{"1"_ba, "2"_ba, "3"_ba, "4"_ba};
+    }
+    void takeField()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArrayList, fields);
+        QByteArrayView rest = text;
+        QByteArrayList taken;
+        for (int i = 0; i < 4; ++i)
+            taken << TakeField(rest, ' ').toByteArray();
+        QCOMPARE(taken, fields);
+    }
+
     void colonParts_data()
     {
         QTest::addColumn<QByteArray>("text");

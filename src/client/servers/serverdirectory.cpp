@@ -1,8 +1,8 @@
 #include "client/servers/serverdirectory.h"
 
-#include "transport/socks5.h"
 #include "common/textfields.h"
 #include "common/waitseconds.h"
+#include "transport/socks5.h"
 
 #include <utility>
 
@@ -11,21 +11,6 @@ namespace {
 const QByteArray kErrorStatus = QByteArrayLiteral("Error while connecting..");
 const QByteArray kNoDirectory =
     QByteArrayLiteral("No server directory is configured: set directoryhost in [CFG] of TRW.ini");
-
-// The next blank-separated field of `rest`; `rest` moves past the blank. A missing field
-// is empty, and two blanks in a row give an empty field between them.
-QByteArrayView takeField(QByteArrayView& rest)
-{
-    const qsizetype blank = rest.indexOf(' ');
-    if (blank < 0) {
-        const QByteArrayView field = rest;
-        rest = {};
-        return field;
-    }
-    const QByteArrayView field = rest.first(blank);
-    rest = rest.sliced(blank + 1);
-    return field;
-}
 
 } // namespace
 
@@ -77,9 +62,9 @@ QList<ServerRow> ServerDirectory::parseDirectoryResponse(const QByteArray& respo
         if (end < 0) break;
         QByteArrayView rest = body.sliced(start, end - start);
         start = end + 1;
-        const QByteArrayView address = takeField(rest);
-        const QByteArrayView port = takeField(rest);
-        const QByteArrayView network = takeField(rest);
+        const QByteArrayView address = TakeField(rest, ' ');
+        const QByteArrayView port = TakeField(rest, ' ');
+        const QByteArrayView network = TakeField(rest, ' ');
         // Headings and empty lines have no dotted address.
         if (!IsDottedQuad(address)) continue;
         // "servers.ini" ends the first column at a "|": a row holding one there would be

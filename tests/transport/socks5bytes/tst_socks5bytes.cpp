@@ -101,6 +101,9 @@ void TestSocks5Bytes::pos_data()
     QTest::newRow("empty text") << QByteArray() << QByteArray(".") << qsizetype(0);
     // Position minus length: for a longer search text that is not the count before it.
     QTest::newRow("longer search text") << QByteArray("xxxab") << QByteArray("ab") << qsizetype(2);
+    // The formula would give -1 here; no count of characters is below 0.
+    QTest::newRow("longer search text at the start")
+        << QByteArray("abx") << QByteArray("ab") << qsizetype(0);
 }
 
 void TestSocks5Bytes::pos()
