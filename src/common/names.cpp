@@ -1,32 +1,65 @@
 #include "common/names.h"
 
+namespace {
+
+QByteArrayView fileNamePart(QByteArrayView path)
+{
+    const qsizetype slash = path.lastIndexOf('\\');
+    return slash < 0 ? path : path.sliced(slash + 1);
+}
+
+void appendRestored(QByteArray& out, QByteArrayView name)
+{
+    // base, '|', the real three-letter extension, then the four-character cover ".mp3".
+    constexpr qsizetype kTail = 8;
+    if (name.size() < kTail || name[name.size() - kTail] != '|') {
+        out += name;
+        return;
+    }
+    const qsizetype bar = name.size() - kTail;
+    out += name.first(bar);
+    out += '.';
+    out += name.sliced(bar + 1, 3);
+}
+
+void replaceBarsFrom(QByteArray& text, qsizetype from)
+{
+    if (from >= text.size() || text[from] == '|') return;
+    for (char* c = text.data() + from; c != text.data() + text.size(); ++c)
+        if (*c == '|') *c = '_';
+}
+
+} // namespace
+
 QByteArray FileNameOfPath(QByteArrayView path, bool keep)
 {
-    if (keep) return path.toByteArray();
-    const qsizetype slash = path.lastIndexOf('\\');
-    return (slash < 0 ? path : path.sliced(slash + 1)).toByteArray();
+    return (keep ? path : fileNamePart(path)).toByteArray();
 }
 
 QByteArray RestoreFileName(QByteArrayView name)
 {
-    // base, '|', the real three-letter extension, then the four-character cover ".mp3".
-    constexpr qsizetype kTail = 8;
-    if (name.size() < kTail || name[name.size() - kTail] != '|') return name.toByteArray();
-    const qsizetype bar = name.size() - kTail;
-    QByteArray restored = name.first(bar).toByteArray();
-    restored += '.';
-    restored += name.sliced(bar + 1, 3);
+    QByteArray restored;
+    appendRestored(restored, name);
     return restored;
 }
 
 QByteArray ReplaceBars(QByteArrayView text)
 {
     QByteArray result = text.toByteArray();
-    if (!text.startsWith('|')) result.replace('|', '_');
+    replaceBarsFrom(result, 0);
     return result;
+}
+
+void AppendDisplayName(QByteArray& out, QByteArrayView remotePath)
+{
+    const qsizetype from = out.size();
+    appendRestored(out, fileNamePart(remotePath));
+    replaceBarsFrom(out, from);
 }
 
 QByteArray DisplayName(QByteArrayView remotePath)
 {
-    return ReplaceBars(RestoreFileName(FileNameOfPath(remotePath, false)));
+    QByteArray name;
+    AppendDisplayName(name, remotePath);
+    return name;
 }

@@ -51,6 +51,13 @@ public:
     // set before stays in the block unused. The block may move, so views taken from the
     // row before are no longer valid.
     void setText(Field field, std::initializer_list<QByteArrayView> pieces);
+    // The same for a text that `write` appends to the block it is given.
+    template <typename Write> void writeText(Field field, Write write)
+    {
+        m_begin[field] = quint32(m_bytes.size());
+        write(m_bytes);
+        m_size[field] = quint32(m_bytes.size()) - m_begin[field];
+    }
 
     // The Size text stays the server's digits; the list writes the size as it shows it
     // only when the cell is first read, in the style and with the decimal separator in

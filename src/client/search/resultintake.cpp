@@ -94,17 +94,18 @@ bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
 {
     if (checkignore(ignorewords, result.filename)) return true;
     if (buffer.isFull()) return false;
-    const QByteArray name = DisplayName(result.filename);
     const QByteArray time = timeTexts().get(
         result.tlength, [](QByteArrayView seconds) { return TimeText(seconds, false); });
     const QByteArray speed =
         speedTexts().get(result.Tspeed, [](QByteArrayView code) { return LinkSpeedText(code); });
     ResultRow row;
-    row.reserve(result.filename.size() + 2 * result.tsize.size() + 3 + name.size() +
-                result.bitrate.size() + result.freq.size() + time.size() + result.nick.size() +
-                speed.size() + serverRow.size());
+    // The display name is never longer than the path it is made from.
+    row.reserve(2 * result.filename.size() + 2 * result.tsize.size() + 3 + result.bitrate.size() +
+                result.freq.size() + time.size() + result.nick.size() + speed.size() +
+                serverRow.size());
     row.setText(ResultRow::Key, {"\"", result.filename, "\" ", result.tsize});
-    row.setText(ResultRow::DisplayName, {name});
+    row.writeText(ResultRow::DisplayName,
+                  [&](QByteArray& out) { AppendDisplayName(out, result.filename); });
     row.setText(ResultRow::Size, {result.tsize});
     row.setText(ResultRow::Bitrate, {result.bitrate});
     row.setText(ResultRow::Frequency, {result.freq});

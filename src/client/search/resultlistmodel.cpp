@@ -143,11 +143,14 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
     m_keyIndex.reserve(first + buffer.count());
     const QByteArray separator = DecimalSeparator();
     for (ResultRow& entry : buffer.usedRows()) {
-        // Found before, on this or another server, in this or an earlier search.
-        if (m_keyIndex.contains(entry.text(ResultRow::Key))) continue;
+        // Found before, on this or another server, in this or an earlier search. One
+        // lookup both tests and claims the key.
+        const qsizetype known = m_keyIndex.size();
+        int& slot = m_keyIndex[entry.text(ResultRow::Key)];
+        if (m_keyIndex.size() == known) continue;
+        slot = first + int(fresh.size());
 
         entry.setSizeStyle(filesizeinbyte, separator);
-        m_keyIndex.emplace(entry.text(ResultRow::Key), first + int(fresh.size()));
         fresh.push_back(std::move(entry));
     }
     buffer.ClearResultBuffer();
