@@ -100,8 +100,7 @@ socks5::~socks5()
 
 void socks5::Connect(const QByteArray& RemoteHost, const QByteArray& RemotePort)
 {
-    m_state = 1;
-    m_sockState = 1;
+    setStates(ConnectionState::Opening, SetupState::Connecting);
     dropSocket();
     qint64 port = 0;
     if (!readDecimal(RemotePort.trimmed(), port)) {
@@ -117,8 +116,7 @@ void socks5::Connect(const QByteArray& RemoteHost, const QByteArray& RemotePort)
 
 void socks5::Connect(const QByteArray& RemoteHost, qint64 RemotePort)
 {
-    m_state = 1;
-    m_sockState = 1;
+    setStates(ConnectionState::Opening, SetupState::Connecting);
     dropSocket();
     if (RemotePort < 0 || RemotePort > 65535) {
         Q_EMIT SocksConnectError(ConnectorErrors::Overflow, kOverflow);
@@ -163,8 +161,7 @@ void socks5::startConnection(const QByteArray& RemoteHost, quint16 RemotePort)
 void socks5::DisConnect()
 {
     dropSocket();
-    m_state = 0;
-    m_sockState = 0;
+    setStates(ConnectionState::Plain, SetupState::None);
 }
 
 void socks5::SendData(const QByteArray& data)
@@ -205,13 +202,12 @@ bool socks5::isCurrent(const QTcpSocket* socket) const
 void socks5::onSocketConnected(QTcpSocket* socket)
 {
     if (!isCurrent(socket)) return;
-    m_sockState = 2;
+    setStates(m_state, SetupState::MethodSent);
     if (m_proxyMode) {
         socket->write(QByteArray("\x05\x01\x00", 3));
         return;
     }
-    m_state = 0;
-    m_sockState = 7;
+    setStates(ConnectionState::Plain, SetupState::Direct);
     Q_EMIT Connect();
 }
 
@@ -220,7 +216,7 @@ void socks5::onSocketReadyRead(QTcpSocket* socket)
     if (!isCurrent(socket)) return;
     const QByteArray data = socket->readAll();
     if (data.isEmpty()) return;
-    if (!m_proxyMode || m_state == 7) {
+    if (!m_proxyMode || m_state == ConnectionState::Tunnel) {
         Q_EMIT DataArrival(data, qint32(data.size()));
         return;
     }
@@ -266,7 +262,7 @@ void socks5::HandleSocksReply(const QByteArray& arrival)
     if (m_negotiationOver) return;
     m_reply += arrival;
     while (m_reply.size() >= 2) {
-        if (m_sockState == 2) {
+        if (m_sockState == SetupState::MethodSent) {
             const quint8 method = quint8(m_reply.at(1));
             m_reply.remove(0, 2);
             if (method != 0) {
@@ -274,7 +270,7 @@ void socks5::HandleSocksReply(const QByteArray& arrival)
                 Q_EMIT SocksError(method, methodRefusalText(method));
                 return;
             }
-            m_sockState = 3;
+            setStates(m_state, SetupState::ConnectSent);
             const AddressBytes address = IpToBytes(m_remoteHost);
             if (!address.ok) {
                 stopNegotiation();
@@ -285,10 +281,10 @@ void socks5::HandleSocksReply(const QByteArray& arrival)
                             PortToBytes(m_remotePort));
             continue;
         }
-        if (m_sockState == 3) {
+        if (m_sockState == SetupState::ConnectSent) {
             const quint8 code = quint8(m_reply.at(1));
             if (code != 0) {
-                m_sockState = 0;
+                setStates(m_state, SetupState::None);
                 stopNegotiation();
                 Q_EMIT SocksConnectError(code, connectRefusalText(code));
                 return;
@@ -300,8 +296,7 @@ void socks5::HandleSocksReply(const QByteArray& arrival)
             }
             const QByteArray payload = m_reply.mid(length);
             m_reply.clear();
-            m_state = 7;
-            m_sockState = 4;
+            setStates(ConnectionState::Tunnel, SetupState::Granted);
             const QPointer<socks5> self(this);
             const quint64 generation = m_generation;
             Q_EMIT Connect();
@@ -313,6 +308,12 @@ void socks5::HandleSocksReply(const QByteArray& arrival)
         m_reply.clear();
         return;
     }
+}
+
+void socks5::setStates(ConnectionState state, SetupState setup)
+{
+    m_state = state;
+    m_sockState = setup;
 }
 
 socks5::AddressBytes socks5::IpToBytes(QByteArrayView host)

@@ -38,8 +38,27 @@ public:
     // Sends the bytes unchanged; a failure raises ConError.
     void SendData(const QByteArray& data);
 
-    int State() const { return m_state; }
-    int SockState() const { return m_sockState; }
+    // Where arrivals go: to the negotiation while a proxied connection is opening, else
+    // to DataArrival. The values are the ones State() reports.
+    enum class ConnectionState
+    {
+        Plain = 0,   // new, disconnected, or connected without a proxy
+        Opening = 1, // Connect called; through a proxy, until CONNECT is granted
+        Tunnel = 7,  // the proxy granted CONNECT
+    };
+    // The step of the connection set-up; the values are the ones SockState() reports.
+    enum class SetupState
+    {
+        None = 0,        // new, disconnected, or CONNECT refused
+        Connecting = 1,  // TCP connection under way
+        MethodSent = 2,  // proxy: method selection sent
+        ConnectSent = 3, // proxy: method accepted, CONNECT request sent
+        Granted = 4,     // proxy: CONNECT granted
+        Direct = 7,      // no proxy: TCP connected
+    };
+
+    int State() const { return int(m_state); }
+    int SockState() const { return int(m_sockState); }
 
     // Number of characters of InString before the first WhatString: its 1-based
     // position minus the length of WhatString; the length of InString when absent.
@@ -88,6 +107,8 @@ private:
     void stopNegotiation();
     void dropSocket();
     bool isCurrent(const QTcpSocket* socket) const;
+    // The one place both states change.
+    void setStates(ConnectionState state, SetupState setup);
 
     QPointer<QTcpSocket> m_socket;
     QByteArray m_socksHost = QByteArrayLiteral("127.0.0.1");
@@ -97,8 +118,8 @@ private:
     QByteArray m_remoteHost;
     quint16 m_remotePort = 0;
     bool m_proxyMode = false; // the mode of the running connection
-    int m_state = 0;
-    int m_sockState = 0;
+    ConnectionState m_state = ConnectionState::Plain;
+    SetupState m_sockState = SetupState::None;
     // Bumped whenever the socket is dropped, so a notification can tell that a receiver
     // reconnected or disconnected underneath it.
     quint64 m_generation = 0;
