@@ -89,6 +89,17 @@ ShortTextMemo<6>& speedTexts()
 
 } // namespace
 
+QByteArray resultKey(QByteArrayView filename, QByteArrayView tsize)
+{
+    QByteArray key;
+    key.reserve(filename.size() + tsize.size() + 3);
+    key += '"';
+    key += filename;
+    key += "\" ";
+    key += tsize;
+    return key;
+}
+
 bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
                        const SearchRespond& result, QByteArrayView serverRow)
 {

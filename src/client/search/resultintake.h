@@ -15,6 +15,10 @@ bool checkignore(QByteArrayView ignorewords, QByteArrayView filename);
 // the system's number format; three characters or fewer come back unchanged.
 QByteArray makecomas(QByteArrayView digits);
 
+// The row key of a file: the remote path in double quotes, a blank and the size, both
+// exactly as the server sent them (the user file browser keys its rows the same way).
+QByteArray resultKey(QByteArrayView filename, QByteArrayView tsize);
+
 // One answer into the staging table: the ignore test first, then a row with the key (the
 // remote path in double quotes, a blank and the size, both exactly as the server sent
 // them), the display name, the short playing time, the link-speed name and `serverRow`.
