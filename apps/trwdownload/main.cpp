@@ -135,11 +135,7 @@ int main(int argc, char** argv)
             done();
             return;
         }
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(window, &unwrapfr::finished, [connection, done] {
-            QObject::disconnect(*connection);
-            done();
-        });
+        QObject::connect(window, &unwrapfr::finished, window, done, Qt::SingleShotConnection);
     };
 
     Form1 window(session);

@@ -19,3 +19,8 @@ void WaitSeconds(double seconds, QObject* context, std::function<void()> then)
     else
         QTimer::singleShot(interval, Qt::PreciseTimer, std::move(then));
 }
+
+void WaitSeconds(std::chrono::milliseconds wait, QObject* context, std::function<void()> then)
+{
+    WaitSeconds(std::chrono::duration<double>(wait).count(), context, std::move(then));
+}

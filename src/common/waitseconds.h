@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <QObject>
 
@@ -10,3 +11,6 @@
 // for nothing, yet `then` still runs from the event loop, never inside this call; with a
 // null `context` nothing can cancel the wait.
 void WaitSeconds(double seconds, QObject* context, std::function<void()> then);
+
+// The same wait for a duration kept as milliseconds (the logic classes' pauses).
+void WaitSeconds(std::chrono::milliseconds wait, QObject* context, std::function<void()> then);

@@ -9,7 +9,7 @@ EngineHeadless::EngineHeadless(EngineSession& session, std::FILE* out, std::FILE
                                QObject* parent)
     : QObject(parent), m_session(session), m_out(out), m_err(err), m_unwrap(new Unwrapster(this))
 {
-    connect(&session, &EngineSession::logLine, this, [this](const QByteArray& line) {
+    connect(&session.display(), &EngineDisplay::logLine, this, [this](const QByteArray& line) {
         std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
         std::fputc('\n', m_out);
         std::fflush(m_out);
@@ -30,13 +30,10 @@ EngineHeadless::EngineHeadless(EngineSession& session, std::FILE* out, std::FILE
     });
     session.unpacker = [this](const QString& archive, const QString& folder,
                               std::function<void()> done) {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(m_unwrap, &Unwrapster::finished, this, [connection, done] {
-            QObject::disconnect(*connection);
-            done();
-        });
+        const QMetaObject::Connection connection =
+            connect(m_unwrap, &Unwrapster::finished, this, done, Qt::SingleShotConnection);
         if (!m_unwrap->tunwrapster(archive, folder)) {
-            QObject::disconnect(*connection);
+            disconnect(connection);
             done();
         }
     };

@@ -4,23 +4,24 @@
 #include <functional>
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
+#include "download/session/enginedisplay.h"
+#include "download/session/engineerror.h"
 #include "download/session/enginesettings.h"
-#include "download/session/progresstick.h"
 
+class PeerLink;
 class PeerTransfer;
 class QTcpServer;
-class QTcpSocket;
 class QTimer;
+class ServerExchange;
 class socks5;
 class trw;
 
-// The download engine without its window: start-up sequence, the server session through
-// its own protocol client, the listener for firewalled peers, the peer transfer, the
-// progress tick and the end verdict. The window (or the headless runner) shows the state
-// read through the getters and reacts to the signals; it never drives the protocol.
+// The download engine without its window: one attempt after another of the start-up
+// sequence, the server exchange, the listener for firewalled peers and the peer transfer,
+// then the end verdict. Its attempt is one state machine; the window (or the headless
+// runner) shows the display model and reacts to the signals; it never drives the protocol.
 class EngineSession : public QObject
 {
     Q_OBJECT
@@ -31,6 +32,30 @@ public:
         Running,  // not ended yet (restarts and countdowns count as running)
         Complete, // "Download Complete"
         Failed,   // a final failure: the engine does nothing more until it is closed
+    };
+
+    // Where the current attempt stands. Only setState changes it.
+    enum class AttemptState
+    {
+        NotStarted,       // start() has not run yet
+        Starting,         // the start-up sequence runs
+        RestartPending,   // the attempt failed; the next one starts when the restart timer fires
+        Connecting,       // Napster_Connect made, the login not accepted yet
+        Requested,        // login accepted, download requested
+        AltRequested,     // the peer is firewalled: alternative asked for; the listener takes it
+        Countdown,        // queue limit: the re-request countdown runs
+        ConnectingToPeer, // the outgoing exchange with the peer runs
+        WaitingForPeer,   // alternative acknowledged: the listener waits for FullClientIP
+        PeerAccepted,     // the incoming exchange with the peer runs
+        PeerRefused,      // "GET" on the incoming connection: pausing, then listening again
+        Cancelled,        // the start-up sequence ended the attempt (local file, name, error)
+        Refused,          // the server's final answer: both firewalled, offline, queue limit
+        Aborted,          // the peer connection was dropped: wrong offset or unusable reply
+        TransferError,    // the peer closed before the whole file arrived
+        Complete,         // "Download Complete"; the window stays
+        AutoClosing,      // complete with the box checked: beep, unpacker, then the end
+        Closed,           // the auto-close has ended the program
+        ShutDown,         // the user closed the window: nothing is handled any more
     };
 
     explicit EngineSession(QObject* parent = nullptr);
@@ -66,6 +91,11 @@ public:
     // Highest port the free-port search tries.
     int lastPort = 65535;
 
+    AttemptState state() const { return m_state; }
+    Outcome outcome() const { return m_outcome; }
+    // What the window shows.
+    EngineDisplay& display() const { return *m_display; }
+
     // --- Form1 state (the system's names) ---
     QString FullDownloadInfoFile() const { return m_FullDownloadInfoFile; }
     QByteArray FullFilename() const { return m_FullFilename; }
@@ -83,54 +113,24 @@ public:
     QByteArray ontop() const { return m_settings.ontop; }
     QByteArray mindltotray() const { return m_settings.mindltotray; }
     QByteArray queryreconnect() const { return m_settings.queryreconnect; }
-    qint16 queryre() const { return m_queryre; }
-    bool successlogin() const { return m_successlogin; }
+    qint16 queryre() const;
+    // The server accepted the login or acknowledged the download in this attempt.
+    bool successlogin() const;
     // ontop / mindltotray compared with 1 as the window needs them.
     bool ontopOn() const;
     bool mindltotrayOn() const;
-
-    // --- what the window shows ---
-    QByteArray st2() const { return m_st2; }         // status line: last log line or countdown
-    QByteArray st1() const { return m_display.st1; } // "NN% Complete"
-    QByteArray ttimeleft() const { return m_display.ttimeleft; }
-    QByteArray tkabs() const { return m_display.tkabs; }
-    QString tdldir() const { return m_tdldir; }      // shortened local path
-    QByteArray caption() const { return m_caption; } // window caption, "Download" at first
-    int iconIndex() const { return m_iconIndex; }    // progress picture 0..10, -1: none yet
-    QByteArray percentage() const { return m_display.percentage; }
-    qint64 progressValue() const { return m_progressValue; }
-    qint64 progressMaximum() const { return m_progressMaximum; }
-    QString command1Text() const { return m_command1Text; } // "Cancel", "Close" at the end
-    bool command1Enabled() const { return true; }
-    // `check`: 0 unchecked, 1 checked, 2 greyed (counts as unchecked).
-    int checkState() const { return m_checkState; }
-    void setCheckState(int state);
-    Outcome outcome() const { return m_outcome; }
-    QByteArray log() const { return m_log; } // the log view's text, CR LF after each line
 
     // The user closes the window (Command1 or the close box): connections are dropped and
     // the local file is closed with what it holds. Nothing is reported afterwards.
     void shutdown();
 
     // Components, for the window's wiring and for tests.
-    trw* trw1() const { return m_trw1; }
+    trw* trw1() const;
     socks5* tcp() const { return m_tcp; }
     QTcpServer* wtcp() const { return m_wtcp; }
     quint16 listeningPort() const;
 
-    // `addtostat`: appends a line to the log and shows it in the status line.
-    void addtostat(const QByteArray& text);
-
 Q_SIGNALS:
-    void logLine(const QByteArray& line); // one line added through addtostat
-    void logCleared();                    // a restart cleared the log
-    void statusChanged(const QByteArray& st2);
-    void progressChanged(qint64 value, qint64 maximum); // after every chunk written
-    // The one-second tick refreshed st1, ttimeleft, tkabs, caption and icon.
-    void displayChanged();
-    void downloadDirChanged(const QString& tdldir);
-    void command1TextChanged(const QString& text);
-    void checkStateChanged(int state);
     void ontopChanged(bool on); // put the window above all others (now, or again on focus)
     void beepRequested();
     // A start-up failure the window shows as an error box ("Error Loading TRW Download,
@@ -143,52 +143,53 @@ Q_SIGNALS:
     void programEnd(int exitCode);
 
 private:
-    void startupSequence();
-    bool decideLocalFile();
-    void calculateport();
+    void setState(AttemptState next);
+    void addtostat(const QByteArray& text);
+    void startupSequence(bool firstRun);
+    bool readInfoAndSettings(bool firstRun);
+    bool prepareConnection();
+    void failStartup(int number, const QString& description);
+    void failStartup(EngineError error);
     void requestRestart();
     void runRestart();
-    void clearLog();
-    void setStatus(const QByteArray& text);
-    void setOutcome(Outcome outcome);
-    void failStartup(int number, const QString& description);
+    bool serverAnswerExpected() const;
 
-    void onNapsterConnected();
-    void onNapsterDisConnected();
-    void onNapsterConnectionError(const QByteArray& error);
-    void onNapsterDownloadAck(const QByteArray& TIp, const QByteArray& TPort);
-    void onNapsterAltDownloadAck(const QByteArray& TIp);
-    void onNapsterDownloadQueryReached();
-    void onNapsterDownloadError();
-    void onQueryTick();
+    void onLoggedIn();
+    void onServerDisconnected();
+    void onConnectionError(const QByteArray& error);
+    void onDownloadAck(const QByteArray& TIp, const QByteArray& TPort);
+    void onAltDownloadAck(const QByteArray& TIp);
+    void onQueueLimit();
+    void onDownloadError();
+    void onCountdownOver();
 
-    void onPeerConnected();
+    void beginTransfer();
+    bool exchangeRuns() const;
     void onPeerData(const QByteArray& data);
     void onPeerClosed();
-    void onPeerError(const QByteArray& text);
+    void onPeerFailed(const QByteArray& reason);
     void onNewPeerConnection();
-    void onIncomingData();
-    void onIncomingClosed();
-    void beginTransfer(bool incoming);
+    void onIllegalRequest();
+    void onTransferAborted();
     void endOfTransfer();
-    void dropPeerConnection();
-    void relisten();
-    void onProgressTick();
     void autoClose();
+    void onProgressTick();
 
     QString m_appDir;
     QString m_commandLine;
     QString m_chosenPath; // the path found on the first run, reused by restarts
-    bool m_firstRun = true;
 
-    trw* m_trw1 = nullptr;
-    socks5* m_tcp = nullptr;
-    QTcpServer* m_wtcp = nullptr;
-    QPointer<QTcpSocket> m_incoming;
+    AttemptState m_state = AttemptState::NotStarted;
+    Outcome m_outcome = Outcome::Running;
+
+    EngineDisplay* m_display;
+    ServerExchange* m_server;
+    socks5* m_tcp;
+    QTcpServer* m_wtcp;
+    PeerLink* m_link;
     PeerTransfer* m_transfer = nullptr;
-    QTimer* m_query = nullptr;
-    QTimer* m_timer1 = nullptr;
-    QTimer* m_restartTimer = nullptr;
+    QTimer* m_timer1;
+    QTimer* m_restartTimer;
     std::chrono::milliseconds m_restartDelay{0};
 
     EngineSettings m_settings;
@@ -202,21 +203,4 @@ private:
     qint64 m_resumebyte = -1;
     QByteArray m_last10bytes;
     qint64 m_allsec = 0;
-    qint16 m_queryre = 0;
-    bool m_successlogin = false;
-    bool m_transferActive = false; // a peer exchange runs (or ran) in this attempt
-    bool m_waitingForPeer = false; // the alternative download was asked for
-    bool m_shutDown = false;
-
-    QByteArray m_log;
-    QByteArray m_st2 = QByteArrayLiteral("Starting...");
-    ProgressDisplay m_display;
-    QString m_tdldir;
-    QByteArray m_caption = QByteArrayLiteral("Download");
-    int m_iconIndex = -1;
-    qint64 m_progressValue = 0;
-    qint64 m_progressMaximum = 100;
-    QString m_command1Text = QStringLiteral("Cancel");
-    int m_checkState = 0;
-    Outcome m_outcome = Outcome::Running;
 };

@@ -21,11 +21,6 @@ bool couldBecome(const QByteArray& pending, const QByteArray& word)
     return pending.size() < word.size() && word.startsWith(pending);
 }
 
-double seconds(std::chrono::milliseconds ms)
-{
-    return std::chrono::duration<double>(ms).count();
-}
-
 } // namespace
 
 PeerTransfer::PeerTransfer(const Setup& setup, QObject* parent)
@@ -47,7 +42,7 @@ void PeerTransfer::connected()
 
 void PeerTransfer::accepted()
 {
-    WaitSeconds(seconds(acceptPause), this, [this] { sendOne(); });
+    WaitSeconds(acceptPause, this, [this] { sendOne(); });
 }
 
 void PeerTransfer::sendOne()
@@ -117,7 +112,7 @@ void PeerTransfer::process()
                 m_state = State::Requesting;
                 Q_EMIT sendBytes(kGet);
                 if (!alive) return;
-                WaitSeconds(seconds(requestPause), this, [this] { sendRequest(); });
+                WaitSeconds(requestPause, this, [this] { sendRequest(); });
             } else {
                 // Nothing may come before the greeting; it cannot be placed anywhere.
                 m_pending.clear();

@@ -149,19 +149,20 @@ void Form1::buildControls()
 void Form1::wireSession()
 {
     EngineSession* s = &m_session;
-    connect(s, &EngineSession::logLine, this, &Form1::appendLogLine);
-    connect(s, &EngineSession::logCleared, log, &QPlainTextEdit::clear);
-    connect(s, &EngineSession::statusChanged, this,
+    EngineDisplay* d = &m_session.display();
+    connect(d, &EngineDisplay::logLine, this, &Form1::appendLogLine);
+    connect(d, &EngineDisplay::logCleared, log, &QPlainTextEdit::clear);
+    connect(d, &EngineDisplay::statusChanged, this,
             [this](const QByteArray& text) { st2->setText(latin1(text)); });
-    connect(s, &EngineSession::progressChanged, this, &Form1::showProgress);
-    connect(s, &EngineSession::displayChanged, this, &Form1::showDisplay);
-    connect(s, &EngineSession::downloadDirChanged, tdldir, &QLabel::setText);
-    connect(s, &EngineSession::command1TextChanged, Command1, &QPushButton::setText);
-    connect(s, &EngineSession::checkStateChanged, this, &Form1::showCheckState);
-    connect(check, &QCheckBox::clicked, this, [this](bool checked) {
+    connect(d, &EngineDisplay::progressChanged, this, &Form1::showProgress);
+    connect(d, &EngineDisplay::displayChanged, this, &Form1::showDisplay);
+    connect(d, &EngineDisplay::downloadDirChanged, tdldir, &QLabel::setText);
+    connect(d, &EngineDisplay::command1TextChanged, Command1, &QPushButton::setText);
+    connect(d, &EngineDisplay::checkStateChanged, this, &Form1::showCheckState);
+    connect(check, &QCheckBox::clicked, this, [this, d](bool checked) {
         check->setTristate(false);
         check->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-        m_session.setCheckState(checked ? 1 : 0);
+        d->setCheckState(checked ? 1 : 0);
     });
     connect(s, &EngineSession::ontopChanged, this, &Form1::applyOntop);
     connect(s, &EngineSession::beepRequested, this, [] { QApplication::beep(); });
@@ -172,19 +173,20 @@ void Form1::wireSession()
 // The session may already have run part of its sequence before the window exists.
 void Form1::showEverything()
 {
+    const EngineDisplay& d = m_session.display();
     log->clear();
     // Every line ends with CR LF, so the last piece of the split is no line of its own.
-    QList<QByteArray> lines = m_session.log().split('\n');
+    QList<QByteArray> lines = d.log().split('\n');
     lines.removeLast();
     for (QByteArray line : std::as_const(lines)) {
         if (line.endsWith('\r')) line.chop(1);
         appendLogLine(line);
     }
-    st2->setText(latin1(m_session.st2()));
-    tdldir->setText(m_session.tdldir());
-    Command1->setText(m_session.command1Text());
-    showCheckState(m_session.checkState());
-    showProgress(m_session.progressValue(), m_session.progressMaximum());
+    st2->setText(latin1(d.st2()));
+    tdldir->setText(d.tdldir());
+    Command1->setText(d.command1Text());
+    showCheckState(d.checkState());
+    showProgress(d.progressValue(), d.progressMaximum());
     showDisplay();
     if (m_session.ontopOn()) applyOntop(true);
 }
@@ -219,11 +221,12 @@ void Form1::showProgress(qint64 value, qint64 maximum)
 
 void Form1::showDisplay()
 {
-    st1->setText(latin1(m_session.st1()));
-    ttimeleft->setText(latin1(m_session.ttimeleft()));
-    tkabs->setText(latin1(m_session.tkabs()));
-    setWindowTitle(latin1(m_session.caption()));
-    const int index = m_session.iconIndex();
+    const EngineDisplay& d = m_session.display();
+    st1->setText(latin1(d.st1()));
+    ttimeleft->setText(latin1(d.ttimeleft()));
+    tkabs->setText(latin1(d.tkabs()));
+    setWindowTitle(latin1(d.caption()));
+    const int index = d.iconIndex();
     if (index >= 0 && index <= 10) setWindowIcon(progressPicture(index));
     if (ico->isVisible()) refreshTray();
 }

@@ -1,12 +1,12 @@
 // The engine's start-up sequence and its server session, in one process against the
 // fixture server: the decision on an existing local file, the settings as the session
 // applies them, the start-up failures, restarts and the queue-limit countdown.
-#include "download/session/enginesession.h"
 #include "common/formatting.h"
+#include "download/session/enginesession.h"
 #include "napserver.h"
-#include "transport/socks5.h"
-#include "testfiles.h"
 #include "protocol/trw.h"
+#include "testfiles.h"
+#include "transport/socks5.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,14 +74,14 @@ struct Rig
         session.queryInterval = 1ms;
         session.requestPause = 0ms;
         session.acceptPause = 0ms;
-        QObject::connect(&session, &EngineSession::logLine, [this](const QByteArray& l) {
+        QObject::connect(&session.display(), &EngineDisplay::logLine, [this](const QByteArray& l) {
             lines << l;
             if (attempts.isEmpty()) attempts.append(QByteArrayList());
             attempts.last() << l;
         });
-        QObject::connect(&session, &EngineSession::logCleared,
+        QObject::connect(&session.display(), &EngineDisplay::logCleared,
                          [this] { attempts.append(QByteArrayList()); });
-        QObject::connect(&session, &EngineSession::statusChanged,
+        QObject::connect(&session.display(), &EngineDisplay::statusChanged,
                          [this](const QByteArray& s) { statuses << s; });
         QObject::connect(&session, &EngineSession::startupError,
                          [this](const QString& text, const QString& title) {
@@ -196,7 +196,7 @@ void tst_EngineStart::existingLocalFile()
     r.session.start();
 
     QCOMPARE(r.session.FullDownloadFile(), r.localFile());
-    if (!line.isEmpty()) QVERIFY2(r.lines.contains(line), r.session.log().constData());
+    if (!line.isEmpty()) QVERIFY2(r.lines.contains(line), r.session.display().log().constData());
     QCOMPARE(r.connecting(), connects);
     QCOMPARE(r.session.resumebyte(), resumebyte);
     if (resumebyte >= 0) QCOMPARE(r.session.last10bytes(), content.mid(resumebyte, 10));
@@ -289,7 +289,7 @@ void tst_EngineStart::settingsAsApplied()
     }
     wanted.prepend("Using \"me\" as username for download.");
     wanted.append("Connecting Napster-Server...(" + r.serverAddress() + ")");
-    QVERIFY2(inOrder(r.lines, wanted), r.session.log().constData());
+    QVERIFY2(inOrder(r.lines, wanted), r.session.display().log().constData());
     for (const QByteArray& u : std::as_const(unwanted)) {
         for (const QByteArray& l : std::as_const(r.lines))
             QVERIFY2(!l.startsWith(u), l.constData());
@@ -459,9 +459,11 @@ void tst_EngineStart::queueLimitCountdown()
     r.server.downloadMode = NapServer::DownloadMode::QueueLimit;
     QVERIFY(r.prepare());
     // Once the countdown ran out, the next attempts fail before the login.
-    QObject::connect(&r.session, &EngineSession::statusChanged, [&r](const QByteArray& s) {
-        if (s == "Rerequesting File...") r.server.loginRefusal = "Invalid password";
-    });
+    QObject::connect(&r.session.display(), &EngineDisplay::statusChanged,
+                     [&r](const QByteArray& s) {
+                         if (s == "Rerequesting File...")
+                             r.server.loginRefusal = "Invalid password";
+                     });
     r.session.start();
     QTRY_VERIFY_WITH_TIMEOUT(r.attempts.size() >= 3, 10000);
 
@@ -580,15 +582,16 @@ void tst_EngineStart::serverAnswers()
         const QByteArrayList& l = r.attempts.last();
         return l.mid(l.indexOf("Requesting Download...") + 1);
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(tail().size() >= expected.size(), r.session.log().constData(), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(tail().size() >= expected.size(),
+                              r.session.display().log().constData(), 5000);
     // Nothing further follows: no more lines, no new attempt, no other connection.
-    QSignalSpy more(&r.session, &EngineSession::logLine);
+    QSignalSpy more(&r.session.display(), &EngineDisplay::logLine);
     QVERIFY(!more.wait(300));
     QCOMPARE(tail(), expected);
     QCOMPARE(r.attempts.size(), 1);
     QCOMPARE(r.server.connectionCount(), 1);
     QCOMPARE(int(r.session.outcome()), outcome);
-    QCOMPARE(r.session.st2(), expected.last());
+    QCOMPARE(r.session.display().st2(), expected.last());
     QVERIFY(r.session.successlogin());
     const QList<NapServer::Received> alt = r.server.receivedOfType(500);
     QCOMPARE(alt.size(), altRequested ? 1 : 0);

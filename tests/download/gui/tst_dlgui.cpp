@@ -199,15 +199,15 @@ void TestDlGui::detailsTogglesTheTwoHeights()
 void TestDlGui::logAndStatusFollowTheSession()
 {
     EngineSession session;
-    session.addtostat("before the window");
+    session.display().addtostat("before the window");
     Form1 form(session);
     auto* log = form.findChild<QPlainTextEdit*>(QStringLiteral("log"));
     auto* st2 = form.findChild<QLabel*>(QStringLiteral("st2"));
     QCOMPARE(log->toPlainText(), QStringLiteral("before the window"));
     QCOMPARE(st2->text(), QStringLiteral("before the window"));
 
-    session.addtostat("Connecting Napster-Server...(1.2.3.4:8888)");
-    session.addtostat("caf\xe9");
+    session.display().addtostat("Connecting Napster-Server...(1.2.3.4:8888)");
+    session.display().addtostat("caf\xe9");
     QCOMPARE(log->toPlainText(), QStringLiteral("before the window\n"
                                                 "Connecting Napster-Server...(1.2.3.4:8888)\n"
                                                 "caf\u00e9"));
@@ -222,16 +222,16 @@ void TestDlGui::checkBoxFollowsBothWays()
     auto* check = form.findChild<QCheckBox*>(QStringLiteral("check"));
     QCOMPARE(check->checkState(), Qt::Unchecked);
 
-    session.setCheckState(2); // a greyed box, as "closedlwind=2" gives
+    session.display().setCheckState(2); // a greyed box, as "closedlwind=2" gives
     QCOMPARE(check->checkState(), Qt::PartiallyChecked);
-    QCOMPARE(session.checkState(), 2);
+    QCOMPARE(session.display().checkState(), 2);
 
     QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
     QCOMPARE(check->checkState(), Qt::Checked);
-    QCOMPARE(session.checkState(), 1);
+    QCOMPARE(session.display().checkState(), 1);
     QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
     QCOMPARE(check->checkState(), Qt::Unchecked);
-    QCOMPARE(session.checkState(), 0);
+    QCOMPARE(session.display().checkState(), 0);
 }
 
 void TestDlGui::picturesExistAndDiffer()
@@ -288,7 +288,7 @@ void TestDlGui::transferEndsWithClose()
              pictureOf(Form1::progressPicture(closeAfter < 0 ? 10 : 5)));
     QVERIFY(rig.text("tkabs").endsWith(QStringLiteral("/sec.")));
     QVERIFY(rig.text("ttimeleft").contains(QStringLiteral(" of ")));
-    QCOMPARE(rig.text("tdldir"), rig.session.tdldir());
+    QCOMPARE(rig.text("tdldir"), rig.session.display().tdldir());
     QVERIFY(!rig.text("tdldir").isEmpty());
     QVERIFY(QFile::exists(rig.infoFile));
     QCOMPARE(ended.count(), 0);

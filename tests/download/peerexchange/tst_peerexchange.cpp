@@ -3,8 +3,8 @@
 // a resume's lines and file when the size and the first data come packed together, every
 // text of a progress tick, and the peer fixture's pause.
 #include "common/formatting.h"
-#include "download/transfer/peertransfer.h"
 #include "download/session/progresstick.h"
+#include "download/transfer/peertransfer.h"
 #include "sharingpeer.h"
 
 #include <QFile>

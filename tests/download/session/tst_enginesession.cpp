@@ -1,15 +1,15 @@
 // The engine's logic in one process: the peer exchange over arbitrarily cut byte
 // streams, the progress tick, the settings conversions and the session's start-up,
 // restarts and port search against the fixture server and sharing peer.
+#include "common/formatting.h"
 #include "download/session/enginesession.h"
 #include "download/session/enginesettings.h"
-#include "common/formatting.h"
-#include "napserver.h"
-#include "download/transfer/peertransfer.h"
 #include "download/session/progresstick.h"
+#include "download/transfer/peertransfer.h"
+#include "napserver.h"
+#include "protocol/trw.h"
 #include "sharingpeer.h"
 #include "testfiles.h"
-#include "protocol/trw.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -580,7 +580,7 @@ struct SessionRig
         session.requestPause = 0ms;
         session.acceptPause = 0ms;
         session.progressInterval = 20ms;
-        QObject::connect(&session, &EngineSession::logLine, [this](const QByteArray& l) {
+        QObject::connect(&session.display(), &EngineDisplay::logLine, [this](const QByteArray& l) {
             lines << l;
             lineTimes << clock.elapsed();
         });
@@ -615,8 +615,9 @@ void tst_EngineSession::restartsBackOffAndNeverNest()
     QTRY_VERIFY_WITH_TIMEOUT(r.count("Error while connecting the Server. Reconnecting...") >= 5,
                              5000);
     // Each restart cleared the log and begins it with exactly one restart line.
-    QVERIFY(r.session.log().startsWith("Error while connecting the Server. Reconnecting...\r\n"));
-    QCOMPARE(r.session.log().count("Reconnecting..."), 1);
+    QVERIFY(r.session.display().log().startsWith(
+        "Error while connecting the Server. Reconnecting...\r\n"));
+    QCOMPARE(r.session.display().log().count("Reconnecting..."), 1);
     QCOMPARE(r.count("TRW DownloadEngine"), 1);
 
     QList<qint64> starts;
@@ -765,7 +766,7 @@ void tst_EngineSession::accountAndBanner()
     QTRY_VERIFY_WITH_TIMEOUT(!server.receivedOfType(2).isEmpty(), 5000);
     const QByteArray login = server.receivedOfType(2).first().payload;
     QVERIFY2(login.startsWith("alice pw 0 \"Test Client\""), login.constData());
-    QVERIFY(!r.session.log().contains("pw"));
+    QVERIFY(!r.session.display().log().contains("pw"));
 }
 
 void tst_EngineSession::progressAndAutoClose_data()
@@ -817,22 +818,22 @@ void tst_EngineSession::progressAndAutoClose()
     QTRY_VERIFY_WITH_TIMEOUT(r.lines.contains("Download Complete"), 10000);
     const QString local = QDir(r.saveDir()).filePath(QStringLiteral("Song.mp3"));
     QCOMPARE(readFile(local), peer.content);
-    QCOMPARE(r.session.progressValue(), qint64(3001));
-    QCOMPARE(r.session.progressMaximum(), qint64(3001));
-    QCOMPARE(r.session.tdldir(), ShortenedPath(local));
+    QCOMPARE(r.session.display().progressValue(), qint64(3001));
+    QCOMPARE(r.session.display().progressMaximum(), qint64(3001));
+    QCOMPARE(r.session.display().tdldir(), ShortenedPath(local));
 
     if (check != 1) {
-        QCOMPARE(r.session.command1Text(), QStringLiteral("Close"));
+        QCOMPARE(r.session.display().command1Text(), QStringLiteral("Close"));
         QCOMPARE(verdict.size(), 1);
         QCOMPARE(verdict.first().first().toBool(), true);
         QVERIFY(QFile::exists(r.infoFile()));
         QCOMPARE(beeps.size(), 0);
         QCOMPARE(ends.size(), 0);
         // The tick keeps running: 100 percent, the last picture, and no rate any more.
-        QTRY_VERIFY_WITH_TIMEOUT(r.session.st1() == "100% Complete", 5000);
-        QCOMPARE(r.session.caption(), QByteArray("100% Song.mp3"));
-        QCOMPARE(r.session.iconIndex(), 10);
-        QTRY_COMPARE_WITH_TIMEOUT(r.session.tkabs(), SizeText(0) + "/sec.", 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(r.session.display().st1() == "100% Complete", 5000);
+        QCOMPARE(r.session.display().caption(), QByteArray("100% Song.mp3"));
+        QCOMPARE(r.session.display().iconIndex(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(r.session.display().tkabs(), SizeText(0) + "/sec.", 5000);
         return;
     }
     QCOMPARE(beeps.size(), 1);
@@ -917,9 +918,9 @@ void tst_EngineSession::emptyFileVerdict()
         peer.connectTo(r.session.listeningPort());
     }
     QVERIFY(ends.wait(10000));
-    QVERIFY2(r.lines.contains(verdict), r.session.log().constData());
+    QVERIFY2(r.lines.contains(verdict), r.session.display().log().constData());
     QCOMPARE(ends.first().first().toBool(), incoming);
-    QCOMPARE(r.session.command1Text(), QStringLiteral("Close"));
+    QCOMPARE(r.session.display().command1Text(), QStringLiteral("Close"));
     QCOMPARE(readFile(QDir(r.saveDir()).filePath(QStringLiteral("Song.mp3"))), QByteArray());
     QVERIFY(QFile::exists(r.infoFile()));
 }

@@ -1,0 +1,65 @@
+#include "download/session/enginedisplay.h"
+
+void EngineDisplay::addtostat(const QByteArray& text)
+{
+    m_log += text + "\r\n";
+    Q_EMIT logLine(text);
+    setStatus(text);
+}
+
+void EngineDisplay::setStatus(const QByteArray& text)
+{
+    m_st2 = text;
+    Q_EMIT statusChanged(text);
+}
+
+void EngineDisplay::clearLog()
+{
+    m_log.clear();
+    Q_EMIT logCleared();
+}
+
+void EngineDisplay::setProgress(qint64 value, qint64 maximum)
+{
+    m_progressValue = value;
+    m_progressMaximum = maximum;
+    Q_EMIT progressChanged(value, maximum);
+}
+
+void EngineDisplay::setProgressMaximum(qint64 maximum)
+{
+    setProgress(m_progressValue, maximum);
+}
+
+void EngineDisplay::showDownloadDir(const QString& FullDownloadFile)
+{
+    m_tdldir = ShortenedPath(FullDownloadFile);
+    Q_EMIT downloadDirChanged(m_tdldir);
+}
+
+void EngineDisplay::showTick(const ProgressDisplay& tick)
+{
+    m_tick = tick;
+    if (tick.icon >= 0) m_iconIndex = tick.icon;
+    m_caption = tick.caption;
+    Q_EMIT displayChanged();
+}
+
+void EngineDisplay::showTransferEnded()
+{
+    m_command1Text = QStringLiteral("Close");
+    Q_EMIT command1TextChanged(m_command1Text);
+}
+
+void EngineDisplay::setCheckState(int state)
+{
+    if (state == m_checkState) return;
+    m_checkState = state;
+    Q_EMIT checkStateChanged(state);
+}
+
+void EngineDisplay::applyCheckSetting(int state)
+{
+    m_checkState = state;
+    Q_EMIT checkStateChanged(state);
+}

@@ -1,0 +1,132 @@
+#include "download/session/serverexchange.h"
+
+#include <QTimer>
+
+#include "common/textfields.h"
+#include "protocol/trw.h"
+
+ServerExchange::ServerExchange(QObject* parent)
+    : QObject(parent), m_trw1(new trw(this)), m_query(new QTimer(this))
+{
+    connect(m_query, &QTimer::timeout, this, &ServerExchange::onQueryTick);
+    connect(m_trw1, &trw::NapsterConnected, this, &ServerExchange::loggedIn);
+    connect(m_trw1, &trw::NapsterDisConnected, this, &ServerExchange::disconnected);
+    connect(m_trw1, &trw::NapsterConnectionError, this,
+            [this](const QByteArray& error, qint32) { Q_EMIT connectionError(error); });
+    connect(m_trw1, &trw::NapsterDownloadAck, this,
+            [this](const QByteArray&, const QByteArray& TIp, const QByteArray& TPort,
+                   const QByteArray&, const QByteArray&) { Q_EMIT downloadAck(TIp, TPort); });
+    connect(m_trw1, &trw::NapsterAltDownloadAck, this,
+            [this](const QByteArray&, const QByteArray& TIp, const QByteArray&, const QByteArray&,
+                   const QByteArray&) { Q_EMIT altDownloadAck(TIp); });
+    connect(m_trw1, &trw::NapsterDownloadQueryReached, this,
+            [this](const QByteArray&, const QByteArray&) { Q_EMIT queueLimit(); });
+    connect(m_trw1, &trw::NapsterDownloadError, this,
+            [this](const QByteArray&, const QByteArray&) { Q_EMIT downloadError(); });
+}
+
+void ServerExchange::setAccount(const QByteArray& name, const QByteArray& password,
+                                const QByteArray& version)
+{
+    m_trw1->setNapsterUsername(name);
+    m_trw1->setNapsterPassword(password);
+    Q_EMIT logLine("Using \"" + m_trw1->NapsterUsername() + "\" as username for download.");
+    m_trw1->setNapsterVersionString(version);
+}
+
+void ServerExchange::setProxy(const QByteArray& host, int port)
+{
+    m_trw1->setSocksHost(host);
+    m_trw1->setSocksPort(port);
+}
+
+void ServerExchange::setFirewalled(bool firewalled)
+{
+    m_trw1->setBehindaFirewall(firewalled);
+    if (firewalled) Q_EMIT logLine(QByteArrayLiteral("Setting your Mode to 'Firewalled User'"));
+}
+
+void ServerExchange::setUseSocks5(bool on)
+{
+    m_trw1->setUseSocks5(on);
+    if (on)
+        Q_EMIT logLine("Using Socks 5 server (" + m_trw1->SocksHost() + ":" +
+                       QByteArray::number(m_trw1->SocksPort()) + ") for connection.");
+}
+
+bool ServerExchange::firewalled() const
+{
+    return m_trw1->BehindaFirewall();
+}
+
+void ServerExchange::login(const QByteArray& FullServer)
+{
+    Q_EMIT logLine("Connecting Napster-Server...(" + FullServer + ")");
+    m_trw1->Napster_Connect(TextBeforeColon(FullServer), TextAfterColon(FullServer));
+}
+
+void ServerExchange::requestDownload(const QByteArray& FullUsername, const QByteArray& FullFilename)
+{
+    Q_EMIT logLine(QByteArrayLiteral("Requesting Download..."));
+    m_trw1->Napster_RequestDownload(FullUsername, FullFilename);
+}
+
+void ServerExchange::requestAltDownload(const QByteArray& FullUsername,
+                                        const QByteArray& FullFilename)
+{
+    Q_EMIT logLine(QByteArrayLiteral("Request alt. Download Method"));
+    m_trw1->Napster_RequestAltDownload(FullUsername, FullFilename);
+}
+
+void ServerExchange::hangUp()
+{
+    m_trw1->Napster_DisConnect();
+}
+
+void ServerExchange::sayBothFirewalled()
+{
+    const QByteArray stars(50, '*');
+    Q_EMIT logLine(stars);
+    Q_EMIT logLine(QByteArrayLiteral("Sorry other Side is behind a Firewall,"));
+    Q_EMIT logLine(QByteArrayLiteral("You behind a Firewall so you can't"));
+    Q_EMIT logLine(QByteArrayLiteral("Download this File from this User!"));
+    Q_EMIT logLine(stars);
+}
+
+void ServerExchange::startCountdown(std::chrono::milliseconds step, int ticks)
+{
+    m_queryre = 0;
+    m_queryTicks = ticks;
+    m_query->start(step);
+}
+
+void ServerExchange::stopCountdown()
+{
+    m_query->stop();
+}
+
+void ServerExchange::stop()
+{
+    m_query->stop();
+    m_trw1->disconnect(this);
+    m_trw1->Napster_DisConnect();
+}
+
+bool ServerExchange::portIsZero(const QByteArray& TPort)
+{
+    bool numeric = false;
+    const qint64 port = TPort.trimmed().toLongLong(&numeric);
+    return numeric && port == 0;
+}
+
+void ServerExchange::onQueryTick()
+{
+    ++m_queryre;
+    Q_EMIT status(QByteArray::number(m_queryTicks - m_queryre) +
+                  " sec. left for rerequesting file...");
+    if (m_queryre < m_queryTicks) return;
+    m_query->stop();
+    m_queryre = -1;
+    Q_EMIT status(QByteArrayLiteral("Rerequesting File..."));
+    Q_EMIT countdownOver();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <QByteArray>
+#include <QObject>
+
+class QTimer;
+class trw;
+
+// The engine's conversation with the Napster server through its own protocol client:
+// the login with the chosen account and connection mode, the download request and its
+// alternative, the server's answers as plain events, and the re-request countdown after
+// a queue-limit answer. It keeps no state of the attempt: the session decides what an
+// answer means at the moment it arrives.
+class ServerExchange : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ServerExchange(QObject* parent = nullptr);
+
+    trw* trw1() const { return m_trw1; }
+
+    // Steps counted by the countdown; -1 once it ran out, until the next queue limit.
+    qint16 queryre() const { return m_queryre; }
+
+    // The account, logged as the name actually set.
+    void setAccount(const QByteArray& name, const QByteArray& password, const QByteArray& version);
+    void setProxy(const QByteArray& host, int port);
+    void setFirewalled(bool firewalled);
+    void setUseSocks5(bool on);
+    bool firewalled() const;
+
+    // Connects to FullServer ("host:port") and logs in.
+    void login(const QByteArray& FullServer);
+    void requestDownload(const QByteArray& FullUsername, const QByteArray& FullFilename);
+    void requestAltDownload(const QByteArray& FullUsername, const QByteArray& FullFilename);
+    // Napster_DisConnect: the disconnect is reported before this returns.
+    void hangUp();
+    // The five lines of two firewalled sides.
+    void sayBothFirewalled();
+
+    // Counts `ticks` steps of `step`, showing the seconds left, then reports countdownOver.
+    void startCountdown(std::chrono::milliseconds step, int ticks);
+    void stopCountdown();
+    // The window closes: nothing is reported any more and the connection is dropped.
+    void stop();
+
+    // An acknowledgement's data port 0: the peer cannot accept connections.
+    static bool portIsZero(const QByteArray& TPort);
+
+Q_SIGNALS:
+    void logLine(const QByteArray& line);
+    void status(const QByteArray& text); // the countdown in the status line
+    void loggedIn();
+    void disconnected();
+    void connectionError(const QByteArray& error);
+    void downloadAck(const QByteArray& TIp, const QByteArray& TPort);
+    void altDownloadAck(const QByteArray& TIp);
+    void queueLimit();
+    void downloadError();
+    void countdownOver(); // the countdown ran out: request again
+private:
+    void onQueryTick();
+
+    trw* m_trw1;
+    QTimer* m_query;
+    qint16 m_queryre = 0;
+    int m_queryTicks = 60;
+};
