@@ -37,66 +37,6 @@ QByteArray dottedAddress(const QHostAddress& address)
     return QHostAddress(v4).toString().toLatin1();
 }
 
-// The moves an attempt can make; closing the window ends any state.
-bool legalMove(State from, State to)
-{
-    if (to == State::ShutDown || from == to) return true;
-    switch (from) {
-    case State::NotStarted:
-    case State::RestartPending:
-        return to == State::Starting;
-    case State::Starting:
-        return to == State::Connecting || to == State::Cancelled;
-    case State::Connecting:
-        return to == State::Requested || to == State::RestartPending;
-    case State::Requested:
-    case State::AltRequested:
-        return to == State::ConnectingToPeer || to == State::AltRequested || to == State::Refused ||
-               to == State::Countdown || to == State::RestartPending ||
-               (from == State::AltRequested &&
-                (to == State::WaitingForPeer || to == State::PeerAccepted));
-    case State::Countdown:
-        return to == State::RestartPending;
-    case State::WaitingForPeer:
-        return to == State::PeerAccepted;
-    case State::ConnectingToPeer:
-    case State::PeerAccepted:
-        return to == State::Aborted || to == State::TransferError || to == State::Complete ||
-               to == State::AutoClosing ||
-               (from == State::PeerAccepted && to == State::PeerRefused);
-    case State::PeerRefused:
-        return to == State::WaitingForPeer;
-    case State::AutoClosing:
-        return to == State::Closed;
-    case State::Cancelled:
-    case State::Refused:
-    case State::Aborted:
-    case State::TransferError:
-    case State::Complete:
-    case State::Closed:
-    case State::ShutDown:
-        return false;
-    }
-    return false;
-}
-
-// The verdict a state stands for; Running for every state the attempt goes on from.
-EngineSession::Outcome verdictOf(State state)
-{
-    switch (state) {
-    case State::Cancelled:
-    case State::Refused:
-    case State::Aborted:
-    case State::TransferError:
-        return EngineSession::Outcome::Failed;
-    case State::Complete:
-    case State::Closed:
-        return EngineSession::Outcome::Complete;
-    default:
-        return EngineSession::Outcome::Running;
-    }
-}
-
 } // namespace
 
 EngineSession::EngineSession(QObject* parent)
@@ -136,9 +76,10 @@ EngineSession::~EngineSession()
 
 void EngineSession::setState(AttemptState next)
 {
-    Q_ASSERT_X(legalMove(m_state, next), "EngineSession::setState", "illegal attempt move");
+    Q_ASSERT_X(AttemptMoveAllowed(m_state, next), "EngineSession::setState",
+               "illegal attempt move");
     m_state = next;
-    const Outcome verdict = verdictOf(next);
+    const Outcome verdict = AttemptVerdict(next);
     if (m_outcome != Outcome::Running || verdict == Outcome::Running) return;
     m_outcome = verdict;
     Q_EMIT finished(verdict == Outcome::Complete);
@@ -147,6 +88,12 @@ void EngineSession::setState(AttemptState next)
 trw* EngineSession::trw1() const
 {
     return m_server->trw1();
+}
+
+// The peer's own digits once a transfer runs.
+QByteArray EngineSession::FullFilesize() const
+{
+    return m_transfer ? m_transfer->filesize() : m_plan.FullFilesize;
 }
 
 qint64 EngineSession::ak() const
@@ -189,13 +136,13 @@ bool EngineSession::successlogin() const
 bool EngineSession::ontopOn() const
 {
     bool ok = false;
-    return SettingNumber(m_settings.ontop, &ok) == 1 && ok;
+    return SettingNumber(m_plan.settings.ontop, &ok) == 1 && ok;
 }
 
 bool EngineSession::mindltotrayOn() const
 {
     bool ok = false;
-    return SettingNumber(m_settings.mindltotray, &ok) == 1 && ok;
+    return SettingNumber(m_plan.settings.mindltotray, &ok) == 1 && ok;
 }
 
 quint16 EngineSession::listeningPort() const
@@ -217,17 +164,14 @@ void EngineSession::start()
     startupSequence(true);
 }
 
-void EngineSession::failStartup(int number, const QString& description)
+void EngineSession::stopStartup(const StartupPlan::Stop& stop)
 {
-    Q_EMIT startupError(QStringLiteral("Error Loading TRW Download, ErrorMsg: ") + description,
-                        QStringLiteral("Error ") + QString::number(number));
+    if (stop.kind == StartupPlan::Stop::Kind::Error)
+        Q_EMIT startupError(QStringLiteral("Error Loading TRW Download, ErrorMsg: ") +
+                                stop.description,
+                            QStringLiteral("Error ") + QString::number(stop.number));
     setState(State::Cancelled);
-    Q_EMIT programEnd(1);
-}
-
-void EngineSession::failStartup(EngineError error)
-{
-    failStartup(int(error), EngineErrorText(error));
+    if (stop.kind == StartupPlan::Stop::Kind::Error) Q_EMIT programEnd(1);
 }
 
 void EngineSession::startupSequence(bool firstRun)
@@ -250,42 +194,25 @@ void EngineSession::startupSequence(bool firstRun)
     }
     if (DecimalSeparator().isEmpty()) ProbeDecimalSeparator();
 
-    if (!readInfoAndSettings(firstRun)) return;
-
-    QString nameError;
-    m_FullDownloadFile = localFilePath(SaveFolder(m_settings.savepath), m_FullFilename, &nameError);
-    if (m_FullDownloadFile.isEmpty()) {
-        // The remote name would leave the save folder; nothing is written anywhere.
-        addtostat(nameError.toLatin1());
-        setState(State::Cancelled);
+    if (!choosePath(firstRun)) return;
+    const auto log = [this](const QByteArray& line) { addtostat(line); };
+    if (const StartupPlan::Stop stop = m_plan.readFiles(m_chosenPath, m_appDir, log)) {
+        stopStartup(stop);
         return;
     }
-
-    m_resumebyte = -1;
-    m_last10bytes.clear();
-    const StartupPlan::LocalDecision local =
-        StartupPlan::decideLocalFile(m_FullDownloadFile, m_FullFilesize);
-    if (!local.line.isEmpty()) addtostat(local.line);
-    if (local.kind == StartupPlan::LocalFile::Failed) {
-        failStartup(local.error);
+    applySettings();
+    if (const StartupPlan::Stop stop = m_plan.decideLocalFile(log)) {
+        stopStartup(stop);
         return;
     }
-    if (!local.goesAhead()) {
-        setState(State::Cancelled);
-        return;
-    }
-    m_resumebyte = local.resumebyte;
-    m_last10bytes = local.last10bytes;
-
     if (!prepareConnection()) return;
     setState(State::Connecting);
-    m_server->login(m_FullServer);
+    m_server->login(m_plan.FullServer);
 }
 
-// The path (the command line, else the dialog, once; restarts reuse it), the
-// information file and the settings, applied as they are read. False when the
-// attempt ended here.
-bool EngineSession::readInfoAndSettings(bool firstRun)
+// The path: the command line, else the dialog, once; restarts reuse it. False when the
+// program ends here.
+bool EngineSession::choosePath(bool firstRun)
 {
     if (firstRun) {
         m_chosenPath = unquoteCommandLinePath(m_commandLine);
@@ -304,50 +231,31 @@ bool EngineSession::readInfoAndSettings(bool firstRun)
         Q_EMIT programEnd(1);
         return false;
     }
-
-    addtostat(QByteArrayLiteral("Reading TRW Download File..."));
-    m_FullDownloadInfoFile = m_chosenPath;
-    const std::optional<DownloadInfo> info = readDownloadInfo(m_chosenPath);
-    if (!info) {
-        failStartup(EngineError::FileNotFound);
-        return false;
-    }
-    m_FullFilename = info->filename;
-    m_FullFilesize = info->filesize;
-    m_FullUsername = info->username;
-    m_FullServer = info->server;
-
-    const SettingsError error =
-        ReadEngineSettings(QDir(m_appDir).filePath(QStringLiteral("TRW.ini")), m_settings);
-    if (error.failed()) {
-        failStartup(error.number, error.description);
-        return false;
-    }
-    if (m_settings.socksproxy == "0") m_tcp->setUseproxy(false);
-    if (m_settings.socksproxy == "1") m_tcp->setUseproxy(true);
-    bool ok = false;
-    const int proxyPort = m_settings.proxyport.trimmed().toInt(&ok);
-    if (!ok) {
-        failStartup(EngineError::TypeMismatch);
-        return false;
-    }
-    m_tcp->setSocksHost(m_settings.proxyserver);
-    m_tcp->setSocksPort(proxyPort);
-    m_display->applyCheckSetting(m_settings.closedlwind);
-    m_server->setAccount(m_settings.loginName(), m_settings.loginPassword(), m_settings.verstring);
-    if (ontopOn()) Q_EMIT ontopChanged(true);
     return true;
+}
+
+// The settings as read, given to the connector, the check box and the account.
+void EngineSession::applySettings()
+{
+    const EngineSettings& settings = m_plan.settings;
+    if (settings.socksproxy == "0") m_tcp->setUseproxy(false);
+    if (settings.socksproxy == "1") m_tcp->setUseproxy(true);
+    m_tcp->setSocksHost(settings.proxyserver);
+    m_tcp->setSocksPort(m_plan.proxyPort);
+    m_display->applyCheckSetting(settings.closedlwind);
+    m_server->setAccount(settings.loginName(), settings.loginPassword(), settings.verstring);
+    if (ontopOn()) Q_EMIT ontopChanged(true);
 }
 
 // The connection mode for the server and the listener. False when the attempt ended.
 bool EngineSession::prepareConnection()
 {
+    const EngineSettings& settings = m_plan.settings;
+    m_server->setProxy(settings.proxyserver, m_plan.proxyPort);
     bool ok = false;
-    const int proxyPort = m_settings.proxyport.trimmed().toInt(&ok);
-    m_server->setProxy(m_settings.proxyserver, proxyPort);
-    const double useproxy = SettingNumber(m_settings.useproxy, &ok);
+    const double useproxy = SettingNumber(settings.useproxy, &ok);
     if (!ok) {
-        failStartup(EngineError::TypeMismatch);
+        stopStartup(StartupPlan::Stop::error(EngineError::TypeMismatch));
         return false;
     }
     if (useproxy == 0) {
@@ -363,9 +271,9 @@ bool EngineSession::prepareConnection()
     } else if (useproxy == 1) {
         m_server->setFirewalled(true);
     }
-    const double socks = SettingNumber(m_settings.socksproxy, &ok);
+    const double socks = SettingNumber(settings.socksproxy, &ok);
     if (!ok) {
-        failStartup(EngineError::TypeMismatch);
+        stopStartup(StartupPlan::Stop::error(EngineError::TypeMismatch));
         return false;
     }
     if (socks == 0)
@@ -403,7 +311,7 @@ void EngineSession::onLoggedIn()
     if (m_state != State::Connecting) return;
     setState(State::Requested);
     m_restartDelay = restartDelayFirst;
-    m_server->requestDownload(m_FullUsername, m_FullFilename);
+    m_server->requestDownload(m_plan.FullUsername, m_plan.FullFilename);
 }
 
 void EngineSession::onServerDisconnected()
@@ -436,7 +344,7 @@ void EngineSession::onDownloadAck(const QByteArray& TIp, const QByteArray& TPort
         // From here on the listener takes the announced peer, whether or not the
         // server's alternative acknowledgement ever reaches us.
         setState(State::AltRequested);
-        m_server->requestAltDownload(m_FullUsername, m_FullFilename);
+        m_server->requestAltDownload(m_plan.FullUsername, m_plan.FullFilename);
         return;
     }
     setState(State::ConnectingToPeer);
@@ -459,7 +367,7 @@ void EngineSession::onQueueLimit()
 {
     if (!serverAnswerExpected()) return;
     bool ok = false;
-    const bool again = SettingNumber(m_settings.queryreconnect, &ok) == 1 && ok;
+    const bool again = SettingNumber(m_plan.settings.queryreconnect, &ok) == 1 && ok;
     if (again) m_server->startCountdown(queryInterval, queryTicks);
     addtostat(QByteArrayLiteral("Download not Accepted (Querylimit reached)"));
     // The attempt is over even when the alternative download had been asked for: a peer
@@ -502,13 +410,13 @@ void EngineSession::beginTransfer()
     PeerTransfer::Setup setup;
     setup.direction = m_state == State::PeerAccepted ? PeerTransfer::Direction::Incoming
                                                      : PeerTransfer::Direction::Outgoing;
-    setup.localPath = m_FullDownloadFile;
-    setup.remotePath = m_FullFilename;
-    setup.expectedSize = m_FullFilesize;
-    setup.peerNick = m_FullUsername;
+    setup.localPath = m_plan.FullDownloadFile;
+    setup.remotePath = m_plan.FullFilename;
+    setup.expectedSize = FullFilesize();
+    setup.peerNick = m_plan.FullUsername;
     setup.ownNick = trw1()->NapsterUsername();
-    setup.resumebyte = m_resumebyte;
-    setup.last10bytes = m_last10bytes;
+    setup.resumebyte = m_plan.resumebyte;
+    setup.last10bytes = m_plan.last10bytes;
     m_transfer = new PeerTransfer(setup, this);
     m_transfer->requestPause = requestPause;
     m_transfer->acceptPause = acceptPause;
@@ -519,18 +427,13 @@ void EngineSession::beginTransfer()
         if (t == m_transfer) m_link->send(bytes);
     });
     connect(t, &PeerTransfer::localPathShown, this,
-            [this] { m_display->showDownloadDir(m_FullDownloadFile); });
+            [this] { m_display->showDownloadDir(m_plan.FullDownloadFile); });
     connect(t, &PeerTransfer::receivingStarted, this, [this] {
         if (!m_timer1->isActive()) m_timer1->start(progressInterval);
     });
-    connect(t, &PeerTransfer::progressMaximumChanged, this, [this, t](qint64 maximum) {
-        m_FullFilesize = t->filesize();
-        m_display->setProgressMaximum(maximum);
-    });
-    connect(t, &PeerTransfer::progressChanged, this, [this, t](qint64 value, qint64 maximum) {
-        m_FullFilesize = t->filesize();
-        m_display->setProgress(value, maximum);
-    });
+    connect(t, &PeerTransfer::progressMaximumChanged, m_display,
+            &EngineDisplay::setProgressMaximum);
+    connect(t, &PeerTransfer::progressChanged, m_display, &EngineDisplay::setProgress);
     connect(t, &PeerTransfer::abortConnection, this, [this, t] {
         if (t == m_transfer) onTransferAborted();
     });
@@ -626,11 +529,11 @@ void EngineSession::autoClose()
 {
     setState(State::AutoClosing);
     Q_EMIT beepRequested();
-    finishDownloadInfo(m_FullDownloadInfoFile, true, true);
+    finishDownloadInfo(m_plan.FullDownloadInfoFile, true, true);
     m_link->drop();
     m_transfer->closeFile();
     QByteArray mark;
-    QFile file(m_FullDownloadFile);
+    QFile file(m_plan.FullDownloadFile);
     if (file.open(QIODevice::ReadOnly) && file.seek(10)) mark = CutAtNul(file.read(10));
     file.close();
     auto end = [this] {
@@ -638,11 +541,12 @@ void EngineSession::autoClose()
         setState(State::Closed);
         Q_EMIT programEnd(0);
     };
-    if (mark == "wrapster" && m_settings.autowrap && unpacker) {
+    if (mark == "wrapster" && m_plan.settings.autowrap && unpacker) {
         QPointer<EngineSession> self(this);
-        unpacker(m_FullDownloadFile, QFileInfo(m_FullDownloadFile).absolutePath(), [self, end] {
-            if (self) end();
-        });
+        unpacker(m_plan.FullDownloadFile, QFileInfo(m_plan.FullDownloadFile).absolutePath(),
+                 [self, end] {
+                     if (self) end();
+                 });
         return;
     }
     end();
@@ -656,7 +560,7 @@ void EngineSession::onProgressTick()
     in.allsec = ++m_allsec;
     in.value = m_display->progressValue();
     in.maximum = m_display->progressMaximum();
-    in.displayName = confinedLocalName(m_FullFilename); // the local file's own name
+    in.displayName = confinedLocalName(m_plan.FullFilename); // the local file's own name
     m_display->showTick(ProgressTick(in));
 }
 

@@ -6,9 +6,9 @@
 #include <QObject>
 #include <QString>
 
+#include "download/session/attemptstate.h"
 #include "download/session/enginedisplay.h"
-#include "download/session/engineerror.h"
-#include "download/session/enginesettings.h"
+#include "download/session/startupplan.h"
 
 class PeerLink;
 class PeerTransfer;
@@ -27,36 +27,8 @@ class EngineSession : public QObject
     Q_OBJECT
 
 public:
-    enum class Outcome
-    {
-        Running,  // not ended yet (restarts and countdowns count as running)
-        Complete, // "Download Complete"
-        Failed,   // a final failure: the engine does nothing more until it is closed
-    };
-
-    // Where the current attempt stands. Only setState changes it.
-    enum class AttemptState
-    {
-        NotStarted,       // start() has not run yet
-        Starting,         // the start-up sequence runs
-        RestartPending,   // the attempt failed; the next one starts when the restart timer fires
-        Connecting,       // Napster_Connect made, the login not accepted yet
-        Requested,        // login accepted, download requested
-        AltRequested,     // the peer is firewalled: alternative asked for; the listener takes it
-        Countdown,        // queue limit: the re-request countdown runs
-        ConnectingToPeer, // the outgoing exchange with the peer runs
-        WaitingForPeer,   // alternative acknowledged: the listener waits for FullClientIP
-        PeerAccepted,     // the incoming exchange with the peer runs
-        PeerRefused,      // "GET" on the incoming connection: pausing, then listening again
-        Cancelled,        // the start-up sequence ended the attempt (local file, name, error)
-        Refused,          // the server's final answer: both firewalled, offline, queue limit
-        Aborted,          // the peer connection was dropped: wrong offset or unusable reply
-        TransferError,    // the peer closed before the whole file arrived
-        Complete,         // "Download Complete"; the window stays
-        AutoClosing,      // complete with the box checked: beep, unpacker, then the end
-        Closed,           // the auto-close has ended the program
-        ShutDown,         // the user closed the window: nothing is handled any more
-    };
+    using Outcome = EngineOutcome;
+    using AttemptState = EngineAttempt;
 
     explicit EngineSession(QObject* parent = nullptr);
     ~EngineSession() override;
@@ -97,22 +69,22 @@ public:
     EngineDisplay& display() const { return *m_display; }
 
     // --- Form1 state (the system's names) ---
-    QString FullDownloadInfoFile() const { return m_FullDownloadInfoFile; }
-    QByteArray FullFilename() const { return m_FullFilename; }
-    QByteArray FullFilesize() const { return m_FullFilesize; }
-    QByteArray FullUsername() const { return m_FullUsername; }
-    QByteArray FullServer() const { return m_FullServer; }
-    QString FullDownloadFile() const { return m_FullDownloadFile; }
+    QString FullDownloadInfoFile() const { return m_plan.FullDownloadInfoFile; }
+    QByteArray FullFilename() const { return m_plan.FullFilename; }
+    QByteArray FullFilesize() const;
+    QByteArray FullUsername() const { return m_plan.FullUsername; }
+    QByteArray FullServer() const { return m_plan.FullServer; }
+    QString FullDownloadFile() const { return m_plan.FullDownloadFile; }
     QByteArray FullClientIP() const { return m_FullClientIP; }
-    qint64 resumebyte() const { return m_resumebyte; }
-    QByteArray last10bytes() const { return m_last10bytes; }
+    qint64 resumebyte() const { return m_plan.resumebyte; }
+    QByteArray last10bytes() const { return m_plan.last10bytes; }
     qint64 ak() const;
     qint64 kbs() const;
     qint64 allsec() const { return m_allsec; }
-    bool autowrap() const { return m_settings.autowrap; }
-    QByteArray ontop() const { return m_settings.ontop; }
-    QByteArray mindltotray() const { return m_settings.mindltotray; }
-    QByteArray queryreconnect() const { return m_settings.queryreconnect; }
+    bool autowrap() const { return m_plan.settings.autowrap; }
+    QByteArray ontop() const { return m_plan.settings.ontop; }
+    QByteArray mindltotray() const { return m_plan.settings.mindltotray; }
+    QByteArray queryreconnect() const { return m_plan.settings.queryreconnect; }
     qint16 queryre() const;
     // The server accepted the login or acknowledged the download in this attempt.
     bool successlogin() const;
@@ -146,10 +118,10 @@ private:
     void setState(AttemptState next);
     void addtostat(const QByteArray& text);
     void startupSequence(bool firstRun);
-    bool readInfoAndSettings(bool firstRun);
+    bool choosePath(bool firstRun);
+    void applySettings();
     bool prepareConnection();
-    void failStartup(int number, const QString& description);
-    void failStartup(EngineError error);
+    void stopStartup(const StartupPlan::Stop& stop);
     void requestRestart();
     void runRestart();
     bool serverAnswerExpected() const;
@@ -192,15 +164,7 @@ private:
     QTimer* m_restartTimer;
     std::chrono::milliseconds m_restartDelay{0};
 
-    EngineSettings m_settings;
-    QString m_FullDownloadInfoFile;
-    QByteArray m_FullFilename;
-    QByteArray m_FullFilesize;
-    QByteArray m_FullUsername;
-    QByteArray m_FullServer;
-    QString m_FullDownloadFile;
+    StartupPlan m_plan;
     QByteArray m_FullClientIP;
-    qint64 m_resumebyte = -1;
-    QByteArray m_last10bytes;
     qint64 m_allsec = 0;
 };

@@ -2,57 +2,75 @@
 
 #include <cmath>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
 
 #include "common/downloadinfo.h"
-#include "download/session/enginesettings.h"
+#include "download/transfer/localname.h"
 
-StartupPlan::LocalDecision StartupPlan::decideLocalFile(const QString& FullDownloadFile,
-                                                        const QByteArray& FullFilesize)
+StartupPlan::Stop StartupPlan::readFiles(const QString& path, const QString& appDir, const Log& log)
 {
-    LocalDecision d;
-    if (!fileexists(FullDownloadFile)) return d;
+    log(QByteArrayLiteral("Reading TRW Download File..."));
+    FullDownloadInfoFile = path;
+    const std::optional<DownloadInfo> info = readDownloadInfo(path);
+    if (!info) return Stop::error(EngineError::FileNotFound);
+    FullFilename = info->filename;
+    FullFilesize = info->filesize;
+    FullUsername = info->username;
+    FullServer = info->server;
+
+    const SettingsError error =
+        ReadEngineSettings(QDir(appDir).filePath(QStringLiteral("TRW.ini")), settings);
+    if (error.failed()) return {Stop::Kind::Error, error.number, error.description};
+    bool ok = false;
+    proxyPort = settings.proxyport.trimmed().toInt(&ok);
+    if (!ok) return Stop::error(EngineError::TypeMismatch);
+    return {};
+}
+
+StartupPlan::Stop StartupPlan::decideLocalFile(const Log& log)
+{
+    resumebyte = -1;
+    last10bytes.clear();
+    QString nameError;
+    FullDownloadFile = localFilePath(SaveFolder(settings.savepath), FullFilename, &nameError);
+    if (FullDownloadFile.isEmpty()) {
+        // The remote name would leave the save folder; nothing is written anywhere.
+        log(nameError.toLatin1());
+        return Stop::cancel();
+    }
+
+    if (!fileexists(FullDownloadFile)) return {};
     const qint64 length = QFileInfo(FullDownloadFile).size();
-    auto failed = [&d](EngineError error) {
-        d.kind = LocalFile::Failed;
-        d.error = error;
-        return d;
-    };
     if (length < 10) {
-        if (!QFile::remove(FullDownloadFile)) return failed(EngineError::PathFileAccess);
-        d.kind = LocalFile::Replaced;
-        d.line = QByteArrayLiteral("File already exists - But to small - Overwriting!");
-        return d;
+        if (!QFile::remove(FullDownloadFile)) return Stop::error(EngineError::PathFileAccess);
+        log(QByteArrayLiteral("File already exists - But to small - Overwriting!"));
+        return {};
     }
     bool ok = false;
     const double expected = SettingNumber(FullFilesize, &ok);
-    if (!ok) return failed(EngineError::TypeMismatch);
+    if (!ok) return Stop::error(EngineError::TypeMismatch);
     // Compared as numbers of any size: a size text past what qint64 holds still counts
     // as bigger than the local file.
     const double size = std::floor(expected);
     if (double(length) == size) {
-        d.kind = LocalFile::SameSize;
-        d.line =
-            QByteArrayLiteral("File already exists - But have the same Size - Cancel Download!");
-        return d;
+        log(QByteArrayLiteral("File already exists - But have the same Size - Cancel Download!"));
+        return Stop::cancel();
     }
     if (double(length) > size) {
-        d.kind = LocalFile::Bigger;
-        d.line = QByteArrayLiteral("File already exists - Local File is Bigger - Cancel Download!");
-        return d;
+        log(QByteArrayLiteral("File already exists - Local File is Bigger - Cancel Download!"));
+        return Stop::cancel();
     }
-    d.line =
-        "File already exists (" + QByteArray::number(length) + " bytes) - Checking for Resume!";
+    log("File already exists (" + QByteArray::number(length) + " bytes) - Checking for Resume!");
     QFile file(FullDownloadFile);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(length - 10) ||
-        (d.last10bytes = file.read(10)).size() != 10)
-        return failed(EngineError::DeviceIo);
-    d.kind = LocalFile::Resume;
-    d.resumebyte = length - 10;
-    return d;
+        (last10bytes = file.read(10)).size() != 10)
+        return Stop::error(EngineError::DeviceIo);
+    resumebyte = length - 10;
+    return {};
 }
 
 StartupPlan::PortSearch StartupPlan::calculateport(QTcpServer& wtcp, int firstPort, int lastPort)

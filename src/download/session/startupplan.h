@@ -1,46 +1,58 @@
 #pragma once
 
+#include <functional>
 #include <QByteArray>
 #include <QString>
 
 #include "download/session/engineerror.h"
+#include "download/session/enginesettings.h"
 
 class QTcpServer;
 
-// The decisions the start-up sequence takes before it contacts anything: what to do
-// with a local file of the same name, and which local port the listener takes.
+// What one run of the start-up sequence settles before it contacts anything: the
+// download from the information file, the settings, the local file and what to do with
+// a file of that name already there, and the local port the listener takes.
 class StartupPlan
 {
 public:
-    enum class LocalFile
-    {
-        Fresh,    // no local file: download from the start
-        Replaced, // a local file under 10 bytes was deleted: download from the start
-        Resume,   // a partial local file: ask from resumebyte on and check last10bytes
-        SameSize, // the local file is complete: cancel
-        Bigger,   // the local file is larger than the remote one: cancel
-        Failed,   // the local file or the size could not be used: start-up error
-    };
+    using Log = std::function<void(const QByteArray& line)>;
 
-    struct LocalDecision
+    // Why a step ends the attempt.
+    struct Stop
     {
-        LocalFile kind = LocalFile::Fresh;
-        QByteArray line; // the log line the decision writes, empty for none
-        qint64 resumebyte = -1;
-        QByteArray last10bytes;
-        EngineError error = EngineError::TypeMismatch; // for Failed
-
-        bool goesAhead() const
+        enum class Kind
         {
-            return kind == LocalFile::Fresh || kind == LocalFile::Replaced ||
-                   kind == LocalFile::Resume;
-        }
+            None,   // go on
+            Error,  // the start-up error box with `number` and `description`, then the end
+            Cancel, // the attempt stops here; the window stays with its log
+        };
+        Kind kind = Kind::None;
+        int number = 0;
+        QString description;
+
+        explicit operator bool() const { return kind != Kind::None; }
+        static Stop error(EngineError e) { return {Kind::Error, int(e), EngineErrorText(e)}; }
+        static Stop cancel() { return {Kind::Cancel, 0, QString()}; }
     };
 
-    // Looks at the local file `FullDownloadFile` against the expected size text; a too
-    // small file is deleted here.
-    static LocalDecision decideLocalFile(const QString& FullDownloadFile,
-                                         const QByteArray& FullFilesize);
+    // Logs "Reading TRW Download File..." and reads the information file at `path`, then
+    // "TRW.ini" in `appDir`.
+    Stop readFiles(const QString& path, const QString& appDir, const Log& log);
+    // Names the local file in the save folder and decides on a file already there; a too
+    // small one is deleted here.
+    Stop decideLocalFile(const Log& log);
+
+    // The values the start-up sequence fills (the system's names).
+    QString FullDownloadInfoFile;
+    QByteArray FullFilename;
+    QByteArray FullFilesize;
+    QByteArray FullUsername;
+    QByteArray FullServer;
+    EngineSettings settings;
+    int proxyPort = 1080;
+    QString FullDownloadFile;
+    qint64 resumebyte = -1; // -1: fresh download; otherwise the local length minus 10
+    QByteArray last10bytes;
 
     enum class PortResult
     {

@@ -1,0 +1,61 @@
+#include "download/session/attemptstate.h"
+
+using State = EngineAttempt;
+
+bool AttemptMoveAllowed(State from, State to)
+{
+    if (to == State::ShutDown || from == to) return true;
+    switch (from) {
+    case State::NotStarted:
+    case State::RestartPending:
+        return to == State::Starting;
+    case State::Starting:
+        return to == State::Connecting || to == State::Cancelled;
+    case State::Connecting:
+        return to == State::Requested || to == State::RestartPending;
+    case State::Requested:
+    case State::AltRequested:
+        return to == State::ConnectingToPeer || to == State::AltRequested || to == State::Refused ||
+               to == State::Countdown || to == State::RestartPending ||
+               (from == State::AltRequested &&
+                (to == State::WaitingForPeer || to == State::PeerAccepted));
+    case State::Countdown:
+        return to == State::RestartPending;
+    case State::WaitingForPeer:
+        return to == State::PeerAccepted;
+    case State::ConnectingToPeer:
+    case State::PeerAccepted:
+        return to == State::Aborted || to == State::TransferError || to == State::Complete ||
+               to == State::AutoClosing ||
+               (from == State::PeerAccepted && to == State::PeerRefused);
+    case State::PeerRefused:
+        return to == State::WaitingForPeer;
+    case State::AutoClosing:
+        return to == State::Closed;
+    case State::Cancelled:
+    case State::Refused:
+    case State::Aborted:
+    case State::TransferError:
+    case State::Complete:
+    case State::Closed:
+    case State::ShutDown:
+        return false;
+    }
+    return false;
+}
+
+EngineOutcome AttemptVerdict(State state)
+{
+    switch (state) {
+    case State::Cancelled:
+    case State::Refused:
+    case State::Aborted:
+    case State::TransferError:
+        return EngineOutcome::Failed;
+    case State::Complete:
+    case State::Closed:
+        return EngineOutcome::Complete;
+    default:
+        return EngineOutcome::Running;
+    }
+}
