@@ -500,7 +500,9 @@ void tst_EngineStart::serverAnswers_data()
     QTest::addColumn<QByteArrayList>("expected");
     QTest::addColumn<int>("outcome"); // EngineSession::Outcome once the answers are handled
     QTest::addColumn<bool>("altRequested");
+    QTest::addColumn<EngineSession::AttemptState>("state"); // where the attempt then rests
 
+    using State = EngineSession::AttemptState;
     const QByteArray stars(50, '*');
     const QByteArray file = " \"C:\\MP3\\Song.mp3\" 00112233445566778899aabbccddeeff 3";
     const QByteArray ack0 = "204 sharer 16777343 0" + file;
@@ -513,7 +515,7 @@ void tst_EngineStart::serverAnswers_data()
         << QByteArray("1") << QByteArrayList{"204 sharer 16777343 PORT" + file}
         << QByteArrayList{"Download Accepted!", off, "Connecting to Client...(127.0.0.1:PORT)",
                           "Connected to Client!"}
-        << running << false;
+        << running << false << State::ConnectingToPeer;
     QTest::newRow("both firewalled") << QByteArray("1") << QByteArrayList{ack0}
                                      << QByteArrayList{"Download Accepted!",
                                                        stars,
@@ -522,29 +524,32 @@ void tst_EngineStart::serverAnswers_data()
                                                        "Download this File from this User!",
                                                        stars,
                                                        off}
-                                     << failed << false;
+                                     << failed << false << State::Refused;
     // The disconnect comes between the acknowledgement and the alternative line.
     QTest::newRow("peer firewalled, alternative accepted")
         << QByteArray("0") << QByteArrayList{ack0, "501 sharer 16777343 0" + file}
         << QByteArrayList{"Download Accepted!", "Request alt. Download Method",
                           "alt. Download Accepted!", off, "Waiting for Connection from: 127.0.0.1"}
-        << running << true;
+        << running << true << State::WaitingForPeer;
     QTest::newRow("peer firewalled, alternative not answered")
         << QByteArray("0") << QByteArrayList{ack0}
-        << QByteArrayList{"Download Accepted!", "Request alt. Download Method"} << running << true;
+        << QByteArrayList{"Download Accepted!", "Request alt. Download Method"} << running << true
+        << State::AltRequested;
     QTest::newRow("peer offline") << QByteArray("1")
                                   << QByteArrayList{"206 sharer \"C:\\MP3\\Song.mp3\""}
                                   << QByteArrayList{"Download not Accepted (User Offline?)", off}
-                                  << failed << false;
+                                  << failed << false << State::Refused;
     QTest::newRow("queue limit without re-request")
         << QByteArray("1") << QByteArrayList{"620 sharer \"C:\\MP3\\Song.mp3\" 5000 3"}
-        << QByteArrayList{"Download not Accepted (Querylimit reached)", off} << failed << false;
+        << QByteArrayList{"Download not Accepted (Querylimit reached)", off} << failed << false
+        << State::Refused;
     // One disconnect line only: the engine's own disconnect replaces the client's.
     QTest::newRow("error text after login")
         << QByteArray("1") << QByteArrayList{"0 Invalid request"}
-        << QByteArrayList{"<ERR>Invalid request", off} << running << false;
+        << QByteArrayList{"<ERR>Invalid request", off} << running << false << State::Requested;
     QTest::newRow("server closes after login")
-        << QByteArray("1") << QByteArrayList{"close"} << QByteArrayList{off} << running << false;
+        << QByteArray("1") << QByteArrayList{"close"} << QByteArrayList{off} << running << false
+        << State::Requested;
 }
 
 // Each answer to the download request, with its log lines in their exact order; none of
@@ -556,6 +561,7 @@ void tst_EngineStart::serverAnswers()
     QFETCH(QByteArrayList, expected);
     QFETCH(int, outcome);
     QFETCH(bool, altRequested);
+    QFETCH(EngineSession::AttemptState, state);
 
     Rig r;
     r.server.altDownloadMode = NapServer::DownloadMode::Silent; // answered by the table
@@ -591,6 +597,7 @@ void tst_EngineStart::serverAnswers()
     QCOMPARE(r.attempts.size(), 1);
     QCOMPARE(r.server.connectionCount(), 1);
     QCOMPARE(int(r.session.outcome()), outcome);
+    QCOMPARE(r.session.state(), state);
     QCOMPARE(r.session.display().st2(), expected.last());
     QVERIFY(r.session.successlogin());
     const QList<NapServer::Received> alt = r.server.receivedOfType(500);

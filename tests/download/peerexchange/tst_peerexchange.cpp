@@ -303,8 +303,10 @@ void tst_PeerExchange::fixturePausesPackedReply()
     socket.write("GET");
     socket.write("me \"x\" 0");
     QVERIFY(paused.wait(10000));
-    QTest::qWait(50);
-    QCOMPARE(got, "13000" + peer.content.left(1000));
+    // Everything written before the pause arrives; what is more shows in the comparison.
+    const QByteArray beforePause = "13000" + peer.content.left(1000);
+    QVERIFY(QTest::qWaitFor([&] { return got.size() >= beforePause.size(); }, 10000));
+    QCOMPARE(got, beforePause);
     QCOMPARE(peer.dataBytesSent(), qint64(1000));
     peer.resumeSending();
     QVERIFY(
