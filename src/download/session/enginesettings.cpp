@@ -7,10 +7,6 @@
 
 namespace {
 
-SettingsError typeMismatch()
-{
-    return {13, QStringLiteral("Type mismatch")};
-}
 
 } // namespace
 
@@ -46,7 +42,7 @@ QString SaveFolder(const QByteArray& savepath)
     return DefaultDownloadFolder();
 }
 
-SettingsError ReadEngineSettings(const QString& iniFile, EngineSettings& out)
+std::optional<EngineError> ReadEngineSettings(const QString& iniFile, EngineSettings& out)
 {
     // Keys and defaults come from the table the client saves with; dlname and dlpass
     // fall back to the account just read, verstring has the engine's own default.
@@ -57,9 +53,8 @@ SettingsError ReadEngineSettings(const QString& iniFile, EngineSettings& out)
 
     bool ok = false;
     const double closed = SettingNumber(read("closedlwind"), &ok);
-    if (!ok) return typeMismatch();
-    if (closed != 0 && closed != 1 && closed != 2)
-        return {380, QStringLiteral("Invalid property value")};
+    if (!ok) return EngineError::TypeMismatch;
+    if (closed != 0 && closed != 1 && closed != 2) return EngineError::InvalidPropertyValue;
     out.closedlwind = int(closed);
 
     out.savepath = read("savepath");
@@ -71,11 +66,11 @@ SettingsError ReadEngineSettings(const QString& iniFile, EngineSettings& out)
     out.verstring = read("verstring");
 
     out.autowrap = SettingBoolean(read("autowrap"), &ok);
-    if (!ok) return typeMismatch();
+    if (!ok) return EngineError::TypeMismatch;
 
     out.ontop = read("ontop2");
     SettingNumber(out.ontop, &ok);
-    if (!ok) return typeMismatch();
+    if (!ok) return EngineError::TypeMismatch;
 
     out.mindltotray = read("mindltotray");
     out.queryreconnect = read("queryreconnect");

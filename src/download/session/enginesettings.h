@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <QByteArray>
 #include <QString>
+
+#include "download/session/engineerror.h"
 
 // The [CFG] values of "TRW.ini" the engine uses, as texts, with the conversions done at
 // start-up. The search client writes the file; the engine only reads it.
@@ -26,16 +29,9 @@ struct EngineSettings
     QByteArray loginPassword() const { return sameuser == "0" ? dlpass : tpass; }
 };
 
-// A conversion failure: the error number and description the start-up box shows.
-struct SettingsError
-{
-    int number = 0;
-    QString description;
-    bool failed() const { return number != 0; }
-};
-
-// Reads the settings of start-up step 8 from `iniFile` (section CFG).
-SettingsError ReadEngineSettings(const QString& iniFile, EngineSettings& out);
+// Reads the [CFG] settings the engine uses from `iniFile`. Returns the error the start-up
+// box shows when a value cannot be converted.
+std::optional<EngineError> ReadEngineSettings(const QString& iniFile, EngineSettings& out);
 
 // A setting compared with a number the way the engine compares it: the text read as a
 // number. `ok` is false when it is not one ("inf" and "nan" included).

@@ -22,9 +22,9 @@ StartupPlan::Stop StartupPlan::readFiles(const QString& path, const QString& app
     FullUsername = info->username;
     FullServer = info->server;
 
-    const SettingsError error =
-        ReadEngineSettings(QDir(appDir).filePath(QStringLiteral("TRW.ini")), settings);
-    if (error.failed()) return {Stop::Kind::Error, error.number, error.description};
+    if (const std::optional<EngineError> error =
+            ReadEngineSettings(QDir(appDir).filePath(QStringLiteral("TRW.ini")), settings))
+        return Stop::error(*error);
     bool ok = false;
     proxyPort = settings.proxyport.trimmed().toInt(&ok);
     if (!ok) return Stop::error(EngineError::TypeMismatch);

@@ -550,8 +550,8 @@ void tst_EngineSession::settings()
     const QString ini = dir.filePath(QStringLiteral("TRW.ini"));
     QVERIFY(writeFile(ini, "[CFG]\n" + cfg));
     EngineSettings s;
-    const SettingsError e = ReadEngineSettings(ini, s);
-    QCOMPARE(e.number, error);
+    const std::optional<EngineError> e = ReadEngineSettings(ini, s);
+    QCOMPARE(e ? int(*e) : 0, error);
     if (error) return;
     QCOMPARE(s.closedlwind, closedlwind);
     QCOMPARE(s.autowrap, autowrap);
