@@ -1,7 +1,12 @@
 #include "download/session/enginedisplay.h"
 
-void EngineDisplay::addtostat(const QByteArray& text)
+#include "common/outsidetext.h"
+
+void EngineDisplay::addtostat(const QByteArray& rawText)
 {
+    // Server texts and names from the network reach this log: a line break or escape
+    // sequence in them must not make up lines of their own in the window or on stdout.
+    const QByteArray text = escapeControls(rawText);
     m_log += text + "\r\n";
     Q_EMIT logLine(text);
     setStatus(text);

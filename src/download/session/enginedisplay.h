@@ -33,8 +33,9 @@ public:
     // `check`: 0 unchecked, 1 checked, 2 greyed (counts as unchecked).
     int checkState() const { return m_checkState; }
 
-    // `addtostat`: appends a line to the log and shows it in the status line.
-    void addtostat(const QByteArray& text);
+    // `addtostat`: appends a line to the log and shows it in the status line, control
+    // characters escaped.
+    void addtostat(const QByteArray& rawText);
     void setStatus(const QByteArray& text);
     void clearLog();
     void setProgress(qint64 value, qint64 maximum);

@@ -14,7 +14,6 @@
 #include "common/downloadinfo.h"
 #include "common/formatting.h"
 #include "common/ini.h"
-#include "common/outsidetext.h"
 #include "common/waitseconds.h"
 #include "download/session/serverexchange.h"
 #include "download/session/startupplan.h"
@@ -150,11 +149,9 @@ quint16 EngineSession::listeningPort() const
     return m_wtcp->isListening() ? m_wtcp->serverPort() : 0;
 }
 
-void EngineSession::addtostat(const QByteArray& rawText)
+void EngineSession::addtostat(const QByteArray& text)
 {
-    // Server texts and names from the network reach this log: a line break or escape
-    // sequence in them must not make up lines of their own in the window or on stdout.
-    m_display->addtostat(escapeControls(rawText));
+    m_display->addtostat(text);
 }
 
 void EngineSession::start()

@@ -212,6 +212,12 @@ void TestDlGui::logAndStatusFollowTheSession()
                                                 "Connecting Napster-Server...(1.2.3.4:8888)\n"
                                                 "caf\u00e9"));
     QCOMPARE(st2->text(), QStringLiteral("caf\u00e9"));
+
+    // A server text with a line break stays one line, in the window and in the log text.
+    session.display().addtostat("<ERR>bad\r\nDownload Complete");
+    QVERIFY(log->toPlainText().endsWith(QStringLiteral("\n<ERR>bad\\x0d\\x0aDownload Complete")));
+    QCOMPARE(st2->text(), QStringLiteral("<ERR>bad\\x0d\\x0aDownload Complete"));
+    QVERIFY(session.display().log().endsWith("caf\xe9\r\n<ERR>bad\\x0d\\x0aDownload Complete\r\n"));
 }
 
 void TestDlGui::checkBoxFollowsBothWays()
