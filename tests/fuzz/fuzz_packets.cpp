@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <QCoreApplication>
 
+// Every field byte is read inside the signal (so the sanitizer sees a read of freed
+// memory); the sum goes here so the reads are not optimised away.
+volatile std::size_t g_fieldBytesSink = 0;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static int argc = 1;
@@ -53,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QByteArray bytes = stream.mid(at, piece);
         Q_EMIT client.tcp()->DataArrival(bytes, qint32(bytes.size()));
     }
-    static volatile std::size_t sink;
-    sink = fieldBytes;
+    g_fieldBytesSink = fieldBytes;
     return 0;
 }
