@@ -1,0 +1,136 @@
+#include "client/language/languagemodule.h"
+
+#include "language/trwlng.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
+
+#include <cstring>
+
+namespace {
+
+using EntryPointFn = void (*)(std::int32_t);
+using VersionFn = std::int32_t (*)();
+using TextFn = const char* (*)();
+using StringFn = const char* (*)(const char*);
+
+constexpr const char* kSharedKeys[] = {"t2s6",  "t2s7",  "t2s14", "t2s15", "t2s16", "t2s17",
+                                       "t2s18", "t2s19", "t2s20", "t2s21", "t2s22"};
+constexpr const char* kSharedDefaults[] = {"Wordlist:",
+                                           "You must load a TWL File first",
+                                           "Filename",
+                                           "Filesize",
+                                           "Bitrate",
+                                           "Freq",
+                                           "Time",
+                                           "User",
+                                           "Linespeed",
+                                           "On Server",
+                                           "Nothing selected!!"};
+static_assert(std::size(kSharedKeys) == LanguageModule::SharedTextCount);
+static_assert(std::size(kSharedDefaults) == LanguageModule::SharedTextCount);
+
+// The text belongs to the library and lives only until its next call, so it is copied
+// here at once; an unterminated or huge text is cut instead of read without end.
+std::optional<QByteArray> copyText(const char* text)
+{
+    if (!text) return std::nullopt;
+    const size_t length = strnlen(text, size_t(kTrwlngMaxText));
+    return QByteArray(text, qsizetype(length));
+}
+
+template <typename Fn> Fn entry(QLibrary& library, const char* name)
+{
+    if (!library.isLoaded()) return nullptr;
+    return reinterpret_cast<Fn>(library.resolve(name));
+}
+
+} // namespace
+
+LanguageModule::LanguageModule(QStringList candidates) : m_candidates(std::move(candidates))
+{
+    for (int i = 0; i < SharedTextCount; ++i)
+        m_shared[size_t(i)] = sharedDefault(SharedText(i));
+}
+
+QStringList LanguageModule::defaultCandidates()
+{
+    QStringList candidates;
+    if (QCoreApplication::instance())
+        candidates << QDir(QCoreApplication::applicationDirPath())
+                          .filePath(QStringLiteral("libtrwlng.so"));
+    candidates << QStringLiteral("trwlng");
+    return candidates;
+}
+
+void LanguageModule::LNG_MOD(const std::function<void()>& showWindow)
+{
+    QLibrary library;
+    for (const QString& candidate : std::as_const(m_candidates)) {
+        // A bare name goes through the platform's search; a path must exist as it is,
+        // so that the search does not quietly pick another file of that name.
+        if (candidate.contains(QLatin1Char('/')) && !QFile::exists(candidate)) continue;
+        library.setFileName(candidate);
+        if (library.load()) {
+            m_loadedFile = library.fileName();
+            break;
+        }
+    }
+
+    const auto entryPoint = entry<EntryPointFn>(library, "DLLEntryPoint");
+    if (entryPoint) entryPoint(1);
+    if (const auto getVersion = entry<VersionFn>(library, "GetDllVersion"))
+        m_version = "v " + QByteArray::number(getVersion());
+    if (const auto getLanguage = entry<TextFn>(library, "GetDllLanguage"))
+        m_language = copyText(getLanguage()).value_or(QByteArray());
+    if (const auto getTranslator = entry<TextFn>(library, "GetDllTranslator"))
+        m_translator = copyText(getTranslator()).value_or(QByteArray());
+
+    if (showWindow) showWindow();
+
+    const auto getString = entry<StringFn>(library, "GetDllString");
+    for (const char* key : kTrwlngKeys) {
+        int shared = -1;
+        for (int i = 0; i < SharedTextCount; ++i)
+            if (std::strcmp(kSharedKeys[i], key) == 0) shared = i;
+        if (shared >= 0) m_shared[size_t(shared)] = kSharedDefaults[shared];
+        if (!getString) continue;
+        const std::optional<QByteArray> text = copyText(getString(key));
+        if (!text) continue;
+        m_texts.insert(QByteArray(key), *text);
+        if (shared >= 0) m_shared[size_t(shared)] = *text;
+    }
+
+    if (entryPoint) entryPoint(0);
+    if (library.isLoaded()) library.unload();
+}
+
+std::optional<QByteArray> LanguageModule::text(const char* key) const
+{
+    const auto it = m_texts.constFind(QByteArray(key));
+    if (it == m_texts.constEnd()) return std::nullopt;
+    return *it;
+}
+
+QByteArray LanguageModule::caption(const char* key, const QByteArray& defaultCaption) const
+{
+    return text(key).value_or(defaultCaption);
+}
+
+QByteArray LanguageModule::columnCaption(int column) const
+{
+    if (column < 0 || column >= 8) return {};
+    return m_shared[size_t(Column1 + column)];
+}
+
+QByteArray LanguageModule::sharedDefault(SharedText which)
+{
+    return kSharedDefaults[which];
+}
+
+const char* LanguageModule::sharedKey(SharedText which)
+{
+    return kSharedKeys[which];
+}

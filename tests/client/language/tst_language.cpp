@@ -1,0 +1,178 @@
+#include "client/language/languagemodule.h"
+#include "language/trwlng.h"
+
+#include <QLibrary>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "testfiles.h"
+
+class TestLanguage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void callsRunInTheirOrderAndTheWindowShowsBeforeTheTexts();
+    void eachEntryPointFailsOnItsOwn_data();
+    void eachEntryPointFailsOnItsOwn();
+    void withoutALibraryEveryTextKeepsItsDefault_data();
+    void withoutALibraryEveryTextKeepsItsDefault();
+    void aFileThatIsNoLibraryIsPassedOver();
+    void aHugeTextIsCut();
+    void theGermanLibraryTranslatesEveryKeyInLatin1();
+};
+
+void TestLanguage::callsRunInTheirOrderAndTheWindowShowsBeforeTheTexts()
+{
+    // Kept loaded for good, so that the call log survives the module's unload.
+    QLibrary spy(QStringLiteral(TESTLNG_FULL));
+    spy.setLoadHints(QLibrary::PreventUnloadHint);
+    QVERIFY2(spy.load(), qPrintable(spy.errorString()));
+    using LogFn = const char* (*)();
+    const auto callLog = reinterpret_cast<LogFn>(spy.resolve("TestCallLog"));
+    const auto resetLog = reinterpret_cast<void (*)()>(spy.resolve("TestResetLog"));
+    QVERIFY(callLog && resetLog);
+    resetLog();
+
+    LanguageModule module({QStringLiteral(TESTLNG_FULL)});
+    QByteArray atShow;
+    module.LNG_MOD([&] { atShow = callLog(); });
+
+    QCOMPARE(atShow, QByteArray("E1 V L T "));
+    QByteArray expected = "E1 V L T ";
+    for (const char* key : kTrwlngKeys)
+        expected += QByteArray(key) + ' ';
+    expected += "E0 ";
+    QCOMPARE(QByteArray(callLog()), expected);
+    QCOMPARE(module.loadedFile(), QStringLiteral(TESTLNG_FULL));
+}
+
+void TestLanguage::eachEntryPointFailsOnItsOwn_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QByteArray>("translator");
+    QTest::addColumn<QByteArray>("loadCaption"); // "t2s10", default "Load"
+    QTest::addColumn<bool>("inUse");
+
+    QTest::newRow("full") << QStringLiteral(TESTLNG_FULL) << QByteArray("Testisch")
+                          << QByteArray("Tester") << QByteArray("t2s10-x") << true;
+    QTest::newRow("no translator entry")
+        << QStringLiteral(TESTLNG_NOTRANSLATOR) << QByteArray("Testisch") << QByteArray()
+        << QByteArray("t2s10-x") << true;
+    QTest::newRow("NULL for one key") << QStringLiteral(TESTLNG_NULLKEY) << QByteArray("Testisch")
+                                      << QByteArray("Tester") << QByteArray("Load") << true;
+    QTest::newRow("empty language") << QStringLiteral(TESTLNG_NOLANGUAGE) << QByteArray()
+                                    << QByteArray("Tester") << QByteArray("t2s10-x") << false;
+}
+
+void TestLanguage::eachEntryPointFailsOnItsOwn()
+{
+    QFETCH(QString, library);
+    QFETCH(QByteArray, language);
+    QFETCH(QByteArray, translator);
+    QFETCH(QByteArray, loadCaption);
+    QFETCH(bool, inUse);
+
+    LanguageModule module({library});
+    bool shown = false;
+    module.LNG_MOD([&] { shown = true; });
+    QVERIFY(shown);
+    QCOMPARE(module.version(), QByteArray("v 7"));
+    QCOMPARE(module.language(), language);
+    QCOMPARE(module.translator(), translator);
+    QCOMPARE(module.inUse(), inUse);
+    QCOMPARE(module.caption("t2s10", "Load"), loadCaption);
+    // The other texts are translated all the same, the shared ones included.
+    QCOMPARE(module.caption("t2s11", "Go"), QByteArray("t2s11-x"));
+    QCOMPARE(module.columnCaption(7), QByteArray("t2s21-x"));
+    QCOMPARE(module.shared(LanguageModule::NoSelection), QByteArray("t2s22-x"));
+    // An empty text is a translation too: the caption becomes empty.
+    QCOMPARE(module.text("t2s12"), std::optional<QByteArray>(QByteArray()));
+}
+
+void TestLanguage::withoutALibraryEveryTextKeepsItsDefault_data()
+{
+    QTest::addColumn<QStringList>("candidates");
+    QTest::newRow("missing file") << QStringList{QStringLiteral("/nonexistent/libtrwlng.so")};
+    QTest::newRow("nothing on the library search")
+        << QStringList{QStringLiteral("trwlng-not-installed-anywhere")};
+    QTest::newRow("no candidates") << QStringList{};
+}
+
+void TestLanguage::withoutALibraryEveryTextKeepsItsDefault()
+{
+    QFETCH(QStringList, candidates);
+    LanguageModule module(candidates);
+    bool shown = false;
+    module.LNG_MOD([&] { shown = true; });
+    QVERIFY(shown);
+    QVERIFY(module.loadedFile().isEmpty());
+    QVERIFY(module.version().isEmpty());
+    QVERIFY(module.language().isEmpty());
+    QVERIFY(module.translator().isEmpty());
+    QVERIFY(!module.inUse());
+    for (const char* key : kTrwlngKeys)
+        QVERIFY2(!module.text(key), key);
+    const QByteArrayList defaults = {"Wordlist:",
+                                     "You must load a TWL File first",
+                                     "Filename",
+                                     "Filesize",
+                                     "Bitrate",
+                                     "Freq",
+                                     "Time",
+                                     "User",
+                                     "Linespeed",
+                                     "On Server",
+                                     "Nothing selected!!"};
+    for (int i = 0; i < LanguageModule::SharedTextCount; ++i)
+        QCOMPARE(module.shared(LanguageModule::SharedText(i)), defaults.at(i));
+}
+
+void TestLanguage::aFileThatIsNoLibraryIsPassedOver()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fake = dir.filePath(QStringLiteral("libtrwlng.so"));
+    QVERIFY(writeFile(fake, "this is a text file, not a shared library\n"));
+
+    LanguageModule alone({fake});
+    alone.LNG_MOD();
+    QVERIFY(alone.loadedFile().isEmpty());
+    QCOMPARE(alone.caption("t2s1", "Search"), QByteArray("Search"));
+
+    // The next place on the search is still tried.
+    LanguageModule next({fake, QStringLiteral(TESTLNG_FULL)});
+    next.LNG_MOD();
+    QCOMPARE(next.loadedFile(), QStringLiteral(TESTLNG_FULL));
+    QCOMPARE(next.caption("t2s1", "Search"), QByteArray("t2s1-x"));
+}
+
+void TestLanguage::aHugeTextIsCut()
+{
+    LanguageModule module({QStringLiteral(TESTLNG_LONG)});
+    module.LNG_MOD();
+    QCOMPARE(module.columnCaption(0), QByteArray(kTrwlngMaxText, 'L'));
+    // The texts after it are not disturbed by the cut.
+    QCOMPARE(module.columnCaption(1), QByteArray("t2s15-x"));
+}
+
+void TestLanguage::theGermanLibraryTranslatesEveryKeyInLatin1()
+{
+    LanguageModule module({QStringLiteral(TRWLNG_DE)});
+    module.LNG_MOD();
+    QCOMPARE(module.language(), QByteArray("Deutsch"));
+    QVERIFY(!module.translator().isEmpty());
+    QCOMPARE(module.version(), QByteArray("v 1"));
+    for (const char* key : kTrwlngKeys) {
+        const std::optional<QByteArray> text = module.text(key);
+        QVERIFY2(text && !text->isEmpty(), key);
+    }
+    // Written in UTF-8 in the text file, delivered as one byte per letter.
+    QCOMPARE(module.caption("t2s9", {}), QByteArray("N\xE4"
+                                                    "chster Wortlisten-Eintrag:"));
+    QCOMPARE(module.caption("t3s21", {}), QByteArray("Speichern && Anwenden"));
+}
+
+QTEST_GUILESS_MAIN(TestLanguage)
+#include "tst_language.moc"
