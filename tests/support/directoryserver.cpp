@@ -67,6 +67,34 @@ QByteArray DirectoryServer::request(int connection) const
     return s ? s->request : QByteArray();
 }
 
+QByteArray DirectoryServer::requestPath(int connection) const
+{
+    const Session* s = session(connection);
+    if (!s || !s->complete) return {};
+    const QByteArray line = s->request.left(s->request.indexOf("\r\n"));
+    const QList<QByteArray> parts = line.split(' ');
+    return parts.size() >= 2 ? parts.at(1) : QByteArray();
+}
+
+int DirectoryServer::requestCount(const QByteArray& path) const
+{
+    int count = 0;
+    for (int i = 1; i <= m_sessions.size(); ++i)
+        if (requestPath(i) == path) ++count;
+    return count;
+}
+
+QByteArray DirectoryServer::httpResponse(const QByteArray& status, const QByteArray& contentType,
+                                         const QByteArray& body, const QByteArray& extraHeaders)
+{
+    QByteArray head = "HTTP/1.1 " + status + "\r\n";
+    if (!contentType.isEmpty()) head += "Content-Type: " + contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    head += extraHeaders;
+    head += "Connection: close\r\n\r\n";
+    return head + body;
+}
+
 bool DirectoryServer::requestComplete(int connection) const
 {
     const Session* s = session(connection);
@@ -121,7 +149,7 @@ void DirectoryServer::onClientData(Session* s)
 
 void DirectoryServer::answer(Session* s)
 {
-    QByteArray bytes = response;
+    QByteArray bytes = routes.value(requestPath(s->number), response);
     if (closeAfter >= 0) bytes.truncate(closeAfter);
     if (pieceSize <= 0) {
         s->socket->write(bytes);

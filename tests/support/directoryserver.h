@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 
 class QTcpServer;
 class QTcpSocket;
 
-// A tiny HTTP server-list directory on 127.0.0.1: records each request up to its blank
-// line and answers with the configured response, whole or in pieces, keeps the
+// A tiny HTTP server on 127.0.0.1, the server-list directory and the banner server of the
+// tests: records each request up to its blank line and answers with the configured
+// response (or the one routed to the request's path), whole or in pieces, keeps the
 // connection open or closes it early, or stays silent so that the test drives it.
 class DirectoryServer : public QObject
 {
@@ -23,6 +25,9 @@ public:
 
     // --- settings ---
     QByteArray response;
+    // Responses by request path ("/page.html", query included); a path not listed gets
+    // `response`.
+    QHash<QByteArray, QByteArray> routes;
     // > 0: the response is written in pieces of this many bytes, one per event-loop turn.
     int pieceSize = 0;
     // >= 0: only this many bytes of the response are written, then the connection closes.
@@ -36,6 +41,10 @@ public:
     int connectionCount() const;
     // What the client sent on that connection (at most 64 KiB are kept).
     QByteArray request(int connection = 1) const;
+    // The path of the request line ("/cgi-bin/x?a=1"), empty before it arrived.
+    QByteArray requestPath(int connection = 1) const;
+    // How many requests asked for `path`.
+    int requestCount(const QByteArray& path) const;
     bool requestComplete(int connection = 1) const;
     bool clientConnected(int connection = 1) const;
 
@@ -43,6 +52,10 @@ public:
     void sendToClient(int connection, const QByteArray& bytes);
     // Closes once everything written has gone out.
     void closeClient(int connection);
+
+    // A whole HTTP/1.1 answer with a Content-Length, closing the connection.
+    static QByteArray httpResponse(const QByteArray& status, const QByteArray& contentType,
+                                   const QByteArray& body, const QByteArray& extraHeaders = {});
 
 Q_SIGNALS:
     // The request's blank line arrived.

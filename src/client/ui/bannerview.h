@@ -1,0 +1,70 @@
+#pragma once
+
+#include "client/banner/bannerbrowser.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkProxy;
+class QNetworkReply;
+
+// The banner view `banner`: shows a simple web page with its pictures, fetched over
+// HTTP by its own network manager, without a browser engine. It follows redirects, so
+// that LocationURL is the address finally shown, and marks a host that cannot be found
+// with a "dnserror" address. A link clicked in it opens in the desktop's browser.
+class BannerView : public QTextBrowser, public BannerBrowser
+{
+    Q_OBJECT
+
+public:
+    // `network` (kept as a child when it has no parent) replaces the view's own manager.
+    explicit BannerView(QWidget* parent = nullptr, QNetworkAccessManager* network = nullptr);
+    ~BannerView() override;
+
+    void Navigate(const QByteArray& address) override;
+    QByteArray LocationURL() const override { return m_location; }
+    bool Busy() const override;
+
+    // Shows the project's own picture; used while no banner host is configured.
+    void showOwnPicture();
+    // SOCKS5 only behind a firewall, as every other connection of the client.
+    void setProxyFrom(bool useproxy, bool socksproxy, const QByteArray& host, int port);
+    QNetworkAccessManager& network() { return *m_network; }
+
+    // Bounds on what one page and one picture may bring, and on pictures per page.
+    qint64 maxPageBytes = 512 * 1024;
+    qint64 maxImageBytes = 2 * 1024 * 1024;
+    int maxImages = 16;
+
+    // The location of a page whose host could not be found.
+    static QByteArray dnsErrorLocation(const QByteArray& address);
+
+Q_SIGNALS:
+    // A page (with its pictures) finished loading, or failed.
+    void loadFinished();
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    void pageFinished();
+    void imageFinished(QNetworkReply* reply, const QUrl& url);
+    void fetchImage(const QUrl& url);
+    void dropLoads();
+    void render();
+    void openLink(const QUrl& link);
+    QNetworkReply* get(const QUrl& url, qint64 limit);
+
+    QNetworkAccessManager* m_network = nullptr;
+    QPointer<QNetworkReply> m_page;
+    QList<QPointer<QNetworkReply>> m_imageLoads;
+    QHash<QUrl, QImage> m_images;
+    QByteArray m_location;
+    QUrl m_base;
+    QString m_html;
+};

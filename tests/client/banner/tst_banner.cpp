@@ -1,0 +1,314 @@
+#include "client/banner/bannerbrowser.h"
+#include "client/banner/bannerwatch.h"
+#include "client/ui/bannerview.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+
+#include "directoryserver.h"
+#include "socksproxy.h"
+
+namespace {
+
+// A view whose state the test sets; it remembers every navigation.
+class FakeBrowser : public BannerBrowser
+{
+public:
+    void Navigate(const QByteArray& address) override
+    {
+        navigations << address;
+        location = address;
+    }
+    QByteArray LocationURL() const override { return location; }
+    bool Busy() const override { return busy; }
+
+    QByteArrayList navigations;
+    QByteArray location;
+    bool busy = false;
+};
+
+// A reply that fails at once as a host lookup does when the name is unknown.
+class UnknownHostReply : public QNetworkReply
+{
+public:
+    UnknownHostReply(const QNetworkRequest& request, QObject* parent) : QNetworkReply(parent)
+    {
+        setRequest(request);
+        setUrl(request.url());
+        open(QIODevice::ReadOnly);
+        setError(HostNotFoundError, QStringLiteral("Host not found"));
+        setFinished(true);
+        QTimer::singleShot(0, this, [this] {
+            Q_EMIT errorOccurred(HostNotFoundError);
+            Q_EMIT finished();
+        });
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
+// Resolves nothing: every request ends as an unknown host, without asking any resolver.
+class NoNamesNetwork : public QNetworkAccessManager
+{
+public:
+    int requests = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation, const QNetworkRequest& request, QIODevice*) override
+    {
+        ++requests;
+        return new UnknownHostReply(request, this);
+    }
+};
+
+QByteArray bannerPath(const QByteArray& user)
+{
+    return "/cgi-bin/trw.cgi?build=0023&user=" + user;
+}
+
+QByteArray hostOf(const DirectoryServer& server)
+{
+    return "127.0.0.1:" + QByteArray::number(server.port());
+}
+
+} // namespace
+
+class TestBanner : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addressForm_data();
+    void addressForm();
+    void watchRules();
+    void aChangedUserNameNavigatesOnTheNextTick();
+    void anEmptyHostContactsNothing();
+    void theViewShowsThePageWithItsPicture();
+    void anAlwaysRedirectingServerIsAskedAtMostOncePerGap();
+    void anUnknownHostStopsTheReloading();
+    void theBannerGoesThroughSocks5BehindAFirewall();
+};
+
+void TestBanner::addressForm_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("address");
+    QTest::newRow("plain") << QByteArray("banner.example.org") << QByteArray("joe")
+                           << QByteArray("http://banner.example.org/cgi-bin/trw.cgi?build=0023"
+                                         "&user=joe");
+    QTest::newRow("scheme and slash kept once")
+        << QByteArray("http://b.example.org:8080/") << QByteArray("Joe_99[x]")
+        << QByteArray("http://b.example.org:8080/cgi-bin/trw.cgi?build=0023&user=Joe_99[x]");
+    QTest::newRow("empty user") << QByteArray("b") << QByteArray()
+                                << QByteArray("http://b/cgi-bin/trw.cgi?build=0023&user=");
+    // Only what would end the value or the address is encoded.
+    QTest::newRow("breaking bytes")
+        << QByteArray("b") << QByteArray("a&b=c#d e+f%g\x01\xE4")
+        << QByteArray("http://b/cgi-bin/trw.cgi?build=0023&user=a%26b=c%23d%20e%2Bf%25g%01%E4");
+}
+
+void TestBanner::addressForm()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, address);
+    QCOMPARE(BannerWatch::bannerAddress(host, user), address);
+}
+
+void TestBanner::watchRules()
+{
+    FakeBrowser view;
+    BannerWatch watch(view);
+    watch.setHost("b.example.org");
+    watch.setUserNameSource([] { return QByteArray("joe"); });
+    watch.minimumGap = 0;
+    watch.start();
+    QCOMPARE(view.navigations.size(), 1);
+    QCOMPARE(watch.timer().interval(), 100);
+    QVERIFY(watch.timer().isActive());
+
+    // On the banner address: nothing is loaded again.
+    for (int i = 0; i < 5; ++i)
+        watch.tick();
+    QCOMPARE(view.navigations.size(), 1);
+
+    // Elsewhere but still loading: nothing either.
+    view.location = "http://elsewhere.example.org/";
+    view.busy = true;
+    watch.tick();
+    QCOMPARE(view.navigations.size(), 1);
+
+    // Loaded elsewhere: back to the banner.
+    view.busy = false;
+    watch.tick();
+    QCOMPARE(view.navigations.size(), 2);
+    QCOMPARE(view.navigations.last(), watch.address());
+
+    // A failed lookup is left on screen.
+    view.location = BannerView::dnsErrorLocation(watch.address());
+    watch.tick();
+    QCOMPARE(view.navigations.size(), 2);
+}
+
+void TestBanner::aChangedUserNameNavigatesOnTheNextTick()
+{
+    FakeBrowser view;
+    BannerWatch watch(view);
+    QByteArray name = "joe";
+    watch.setHost("b");
+    watch.setUserNameSource([&] { return name; });
+    watch.start(); // the gap below is the default minute
+    view.location = "http://b/redirected";
+    watch.tick();
+    QCOMPARE(view.navigations.size(), 1); // within the minute after the first start
+
+    name = "ann";
+    watch.tick();
+    QCOMPARE(view.navigations.size(), 2);
+    QCOMPARE(view.navigations.last(), QByteArray("http://b/cgi-bin/trw.cgi?build=0023&user=ann"));
+}
+
+void TestBanner::anEmptyHostContactsNothing()
+{
+    DirectoryServer server;
+    QVERIFY(server.listen());
+    BannerView view;
+    view.showOwnPicture();
+    BannerWatch watch(view);
+    watch.setHost("");
+    watch.setUserNameSource([] { return QByteArray("joe"); });
+    watch.watchInterval = 1;
+    watch.start();
+    QSignalSpy ticks(&watch.timer(), &QTimer::timeout);
+    QTRY_VERIFY(ticks.count() >= 20);
+    QCOMPARE(watch.navigationCount(), 0);
+    QVERIFY(view.LocationURL().isEmpty());
+    QVERIFY(!view.Busy());
+    QCOMPARE(server.connectionCount(), 0);
+    // The strip is not blank: it shows the project's picture.
+    QVERIFY(view.toHtml().contains(QLatin1String("trw:banner")));
+}
+
+void TestBanner::theViewShowsThePageWithItsPicture()
+{
+    DirectoryServer server;
+    QVERIFY(server.listen());
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    server.routes.insert(bannerPath("joe"),
+                         DirectoryServer::httpResponse(
+                             "200 OK", "text/html",
+                             "<html><body><a href=\"/go\"><img src=\"/pic.png\"></a> Banner "
+                             "text</body></html>"));
+    server.routes.insert("/pic.png", DirectoryServer::httpResponse("200 OK", "image/png", png));
+
+    BannerView view;
+    QSignalSpy done(&view, &BannerView::loadFinished);
+    const QByteArray address = BannerWatch::bannerAddress(hostOf(server), "joe");
+    view.Navigate(address);
+    QVERIFY(view.Busy());
+    QVERIFY(done.wait(10000));
+    QVERIFY(!view.Busy());
+    QCOMPARE(view.LocationURL(), address);
+    QCOMPARE(server.requestCount("/pic.png"), 1);
+    QVERIFY(view.toPlainText().contains(QLatin1String("Banner text")));
+    const QVariant shown =
+        view.document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("/pic.png")));
+    QCOMPARE(shown.value<QImage>().pixelColor(0, 0), QColor(Qt::red));
+    QCOMPARE(server.requestCount("/pic.png"), 1); // kept, not fetched again
+}
+
+void TestBanner::anAlwaysRedirectingServerIsAskedAtMostOncePerGap()
+{
+    DirectoryServer server;
+    QVERIFY(server.listen());
+    const QByteArray elsewhere = "http://" + hostOf(server) + "/elsewhere.html";
+    server.routes.insert(bannerPath("joe"),
+                         DirectoryServer::httpResponse("302 Found", "text/html", {},
+                                                       "Location: " + elsewhere + "\r\n"));
+    server.routes.insert("/elsewhere.html",
+                         DirectoryServer::httpResponse("200 OK", "text/html", "<p>ad</p>"));
+
+    BannerView view;
+    BannerWatch watch(view);
+    watch.setHost(hostOf(server));
+    watch.setUserNameSource([] { return QByteArray("joe"); });
+    watch.watchInterval = 5;
+    watch.minimumGap = 400;
+    QList<qint64> starts;
+    QElapsedTimer clock;
+    clock.start();
+    connect(&watch, &BannerWatch::navigated, this, [&] { starts << clock.elapsed(); });
+    watch.start();
+
+    QTRY_COMPARE_WITH_TIMEOUT(view.LocationURL(), elsewhere, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(starts.size(), 3, 10000);
+    // The redirect is followed by a new navigation each time, but never sooner than the gap.
+    QVERIFY2(starts.at(1) - starts.at(0) >= 400, qPrintable(QString::number(starts.at(1))));
+    QVERIFY(starts.at(2) - starts.at(1) >= 400);
+    QCOMPARE(server.requestCount(bannerPath("joe")), 3);
+}
+
+void TestBanner::anUnknownHostStopsTheReloading()
+{
+    auto* network = new NoNamesNetwork;
+    BannerView view(nullptr, network);
+    BannerWatch watch(view);
+    watch.setHost("banner.unknown.test");
+    watch.setUserNameSource([] { return QByteArray("joe"); });
+    watch.watchInterval = 1;
+    watch.minimumGap = 0;
+    watch.start();
+    QTRY_VERIFY(view.LocationURL().contains("dnserror"));
+    QSignalSpy ticks(&watch.timer(), &QTimer::timeout);
+    QTRY_VERIFY(ticks.count() >= 20);
+    QCOMPARE(watch.navigationCount(), 1);
+    QCOMPARE(network->requests, 1);
+    QVERIFY(view.toPlainText().contains(QLatin1String("could not be found")));
+}
+
+void TestBanner::theBannerGoesThroughSocks5BehindAFirewall()
+{
+    DirectoryServer server;
+    QVERIFY(server.listen());
+    server.routes.insert(bannerPath("joe"),
+                         DirectoryServer::httpResponse("200 OK", "text/html", "<p>via</p>"));
+    SocksProxy proxy;
+    QVERIFY(proxy.listen());
+    const QByteArray address = BannerWatch::bannerAddress(hostOf(server), "joe");
+
+    BannerView view;
+    QSignalSpy done(&view, &BannerView::loadFinished);
+    // SOCKS5 switched on without the firewall box stays unused.
+    view.setProxyFrom(false, true, "127.0.0.1", proxy.port());
+    view.Navigate(address);
+    QVERIFY(done.wait(10000));
+    QCOMPARE(proxy.connectionCount(), 0);
+    QCOMPARE(server.connectionCount(), 1);
+
+    view.setProxyFrom(true, true, "127.0.0.1", proxy.port());
+    view.Navigate(address);
+    QVERIFY(done.wait(10000));
+    QCOMPARE(proxy.connectionCount(), 1);
+    QCOMPARE(proxy.requestedPort(1), server.port());
+    QCOMPARE(server.connectionCount(), 2);
+    QVERIFY(view.toPlainText().contains(QLatin1String("via")));
+}
+
+QTEST_MAIN(TestBanner)
+#include "tst_banner.moc"
