@@ -144,7 +144,8 @@ bool ClientCore::loadWordList(const QString& path, QByteArray* messageBoxText)
 
 void ClientCore::writeStartupBanner()
 {
-    for (const BannerLine& line : startupBannerLines())
+    for (const BannerLine& line :
+         startupBannerLines(m_language.language(), m_language.version(), m_language.translator()))
         m_log->addtomsgs(line.kind, line.text);
     showreadme();
 }

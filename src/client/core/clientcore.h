@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/language/languagemodule.h"
 #include "client/settings/configvalues.h"
 
 #include <QByteArray>
@@ -39,6 +40,8 @@ public:
     ResultBuffer& buffer() { return *m_buffer; }
     ResultListModel& results() { return *m_results; }
     SearchDriver& driver() { return *m_driver; }
+    // The texts of the language library, read by the main window's first start-up step.
+    LanguageModule& language() { return m_language; }
 
     // The live values of "TRW.ini": the window's controls write the user's edits there,
     // the search, the windowless search and the hand-off read them from there.
@@ -68,7 +71,8 @@ public:
     // `messageBoxText` gets the text of the error box the window shows, if any.
     bool loadWordList(const QString& path, QByteArray* messageBoxText = nullptr);
 
-    // The start-up banner, then the build text file from the working folder.
+    // The start-up banner (naming the language library when one is in use), then the
+    // build text file from the working folder.
     void writeStartupBanner();
     void showreadme();
 
@@ -79,6 +83,7 @@ Q_SIGNALS:
 private:
     QString m_appdir;
     std::unique_ptr<ClientSettings> m_settings;
+    LanguageModule m_language;
     std::unique_ptr<trw> m_trw1;
     std::unique_ptr<MessageLog> m_log;
     std::unique_ptr<ServerList> m_servers;

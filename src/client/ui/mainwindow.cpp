@@ -22,6 +22,9 @@
 #include "client/users/filebrowser.h"
 #include "client/users/usersession.h"
 #include "client/users/whoisquery.h"
+#include "client/banner/bannerwatch.h"
+#include "client/ui/bannerview.h"
+#include "client/ui/languagecaptions.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,6 +33,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -241,6 +245,12 @@ void MainWindow::connectDriver()
 // The window steps of the start-up; ClientCore does the rest.
 void MainWindow::startup()
 {
+    // The window is shown by its owner once the start-up is done, so that it appears
+    // with its stored geometry and flags instead of moving after the first paint.
+    LanguageModule& language = m_core.language();
+    language.LNG_MOD();
+    applyLanguageTexts(*this, m_core, language);
+
     rsize();
     m_tray->show();
 
@@ -259,6 +269,26 @@ void MainWindow::startup()
     m_search->refillHistory();
     applyOptions();
     m_core.writeStartupBanner();
+    startBanner();
+}
+
+// The banner page for the build and the user name, watched for the rest of the run.
+void MainWindow::startBanner()
+{
+    m_bannerWatch = new BannerWatch(*m_search->banner(), this);
+    m_bannerWatch->setHost(m_core.config().bannerhost);
+    auto* tname = m_options->findChild<QLineEdit*>(QStringLiteral("tname"));
+    m_bannerWatch->setUserNameSource(
+        [tname] { return tname ? tname->text().toLatin1() : QByteArray(); });
+    applyBannerProxy();
+    m_bannerWatch->start();
+}
+
+void MainWindow::applyBannerProxy()
+{
+    const ConfigValues& values = m_core.config();
+    m_search->banner()->setProxyFrom(values.useproxy, values.socksproxy, values.proxyserver,
+                                     values.proxyport.trimmed().toInt());
 }
 
 void MainWindow::shutdown()
@@ -367,6 +397,7 @@ void MainWindow::rsize()
             list->setVisible(false);
         else if (!m_search->showListButton(1)->isHidden())
             list->setVisible(true);
+        m_search->bannerStrip()->setVisible(tab == SearchTab);
         m_search->advance()->setVisible(false);
         m_search->twl()->setVisible(false);
         for (QWidget* control : {static_cast<QWidget*>(m_search->searchField()),
@@ -536,6 +567,7 @@ void MainWindow::applyStoredGeometry(const ConfigValues& config)
 void MainWindow::applyOptions()
 {
     m_core.Apply();
+    applyBannerProxy();
 }
 
 // Raised from network handlers, so never modal-blocking; one box of a kind at a time.

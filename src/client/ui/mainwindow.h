@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class BannerWatch;
 class ClientCore;
 class HotlistWindow;
 class WhoisWindow;
@@ -76,6 +77,8 @@ public:
     QStatusBar* statusBar() const { return m_stbar; }
     QString statusPanelText(int panel) const; // panels 1 and 2
     QSystemTrayIcon* tray() const { return m_tray; }
+    // The watch that keeps the banner page on the strip.
+    BannerWatch* bannerWatch() const { return m_bannerWatch; }
 
     // "Download selected File": the hand-off for a result row into the download folder
     // of the options page; a failure shows its error box.
@@ -118,6 +121,8 @@ private:
     void showMessage(QPointer<QMessageBox>& box, const char* objectName, const QString& title,
                      const QString& text, int icon);
     void setOnTop();
+    void startBanner();
+    void applyBannerProxy();
 
     ClientCore& m_core;
     TitleStrip* m_title = nullptr;
@@ -132,6 +137,7 @@ private:
     QAction* m_commonHead = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     NapigatorForm* m_napigator = nullptr;
+    BannerWatch* m_bannerWatch = nullptr;
     QPointer<QMessageBox> m_accountBox;
     QPointer<QMessageBox> m_oopBox;
     QPointer<QMessageBox> m_handoffBox;

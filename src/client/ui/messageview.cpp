@@ -27,7 +27,7 @@ MessageView::MessageView(MessageLog& log, QWidget* parent) : QPlainTextEdit(pare
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("msgs_menu"));
     m_clear = m_menu->addAction(QStringLiteral("Clear Messages Window"));
-    m_clear->setObjectName(QStringLiteral("clear_msgs"));
+    m_clear->setObjectName(QStringLiteral("clearMsgs"));
     QFont bold = m_clear->font();
     bold.setBold(true);
     m_clear->setFont(bold);

@@ -372,9 +372,7 @@ void OptionsFrame::setValues(const ConfigValues& given)
     m_autowrap->setChecked(values.autowrap);
     showFirewallRule();
     updateAccountPanel();
-    const QByteArray host = values.directoryhost.trimmed();
-    m_serverFrame->setTitle(host.isEmpty() ? QStringLiteral("Serverlist")
-                                           : text(ServerDirectory::frameCaption(host)));
+    showServerFrameCaption(values.directoryhost.trimmed());
     m_loading = false;
 }
 
@@ -413,9 +411,22 @@ void OptionsFrame::setGlobalIgnore(const QByteArray& words)
 
 void OptionsFrame::refreshServerFrameCaption()
 {
-    const QByteArray host = m_core.directory().directoryHost();
-    m_serverFrame->setTitle(host.isEmpty() ? QStringLiteral("Serverlist")
-                                           : text(ServerDirectory::frameCaption(host)));
+    showServerFrameCaption(m_core.directory().directoryHost());
+}
+
+void OptionsFrame::setServerFrameTranslation(const QByteArray& caption)
+{
+    m_serverFrameTranslation = caption;
+    m_serverFrame->setTitle(text(caption));
+}
+
+void OptionsFrame::showServerFrameCaption(const QByteArray& host)
+{
+    if (m_serverFrameTranslation)
+        m_serverFrame->setTitle(text(*m_serverFrameTranslation));
+    else
+        m_serverFrame->setTitle(host.isEmpty() ? QStringLiteral("Serverlist")
+                                               : text(ServerDirectory::frameCaption(host)));
 }
 
 void OptionsFrame::updateAccountPanel()

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class ClientCore;
 class QCheckBox;
 class QComboBox;
@@ -30,8 +32,10 @@ public:
     // The controls' values over `base`, which supplies every key the page does not hold.
     ConfigValues collect(const ConfigValues& base) const;
 
-    // The server frame's caption follows the configured directory host.
+    // The server frame's caption follows the configured directory host, unless the
+    // language library gave it a caption of its own.
     void refreshServerFrameCaption();
+    void setServerFrameTranslation(const QByteArray& caption);
 
     // `glignoreword`: edited by the global ignore window, saved with the other options.
     QByteArray globalIgnore() const { return m_glignoreword; }
@@ -54,6 +58,7 @@ private:
     QCheckBox* addCheck(const char* objectName, const char* caption);
 
     void updateAccountPanel();
+    void showServerFrameCaption(const QByteArray& host);
     void onUseProxyToggled();
     void onSocksToggled();
     void showFirewallRule();
@@ -100,5 +105,6 @@ private:
     bool m_loading = false;
 
     QGroupBox* m_serverFrame = nullptr;
+    std::optional<QByteArray> m_serverFrameTranslation;
     QTreeView* m_server = nullptr;
 };

@@ -1,12 +1,14 @@
 #include "client/ui/searchpage.h"
 
-#include "client/ui/advancepanel.h"
 #include "client/core/clientcore.h"
-#include "client/ui/pictures.h"
-#include "client/ui/resultview.h"
 #include "client/search/searchdriver.h"
 #include "client/search/searchoptions.h"
+#include "client/ui/advancepanel.h"
+#include "client/ui/bannerview.h"
+#include "client/ui/pictures.h"
+#include "client/ui/resultview.h"
 #include "client/ui/theme.h"
+#include "client/ui/twips.h"
 #include "client/ui/twlpanel.h"
 
 #include <QComboBox>
@@ -75,6 +77,9 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     for (const QByteArray& entry : SearchOptions::methods())
         m_method->addItem(QString::fromLatin1(entry));
     m_method->setMinimumHeight(30);
+    auto* methodLabel = new QLabel(QStringLiteral("SearchMethod:"), bar);
+    methodLabel->setObjectName(QStringLiteral("Label6"));
+    methodLabel->setBuddy(m_method);
 
     m_start = makeButton("startsearch", Pictures::startIcon(), "Start Search");
     m_stop = makeButton("stopsearch1", Pictures::stopIcon(), "Stop Search");
@@ -105,6 +110,7 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
 
     auto* walk = new QHBoxLayout;
     walk->setSpacing(6);
+    walk->addWidget(methodLabel);
     walk->addWidget(m_method);
     walk->addWidget(separator(bar));
     walk->addWidget(m_stop);
@@ -127,6 +133,17 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     auto* grid = new QGridLayout(m_content);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(buildStatusFrame(), 0, 0, Qt::AlignCenter);
+    // The banner strip, 7095 by 975 (1/1440 inch), centred under the search bar; the
+    // result list covers it while shown.
+    m_bn = new QFrame(m_content);
+    m_bn->setObjectName(QStringLiteral("bn"));
+    m_bn->setFixedSize(Twips::toPixelsX(7095, this), Twips::toPixelsY(975, this));
+    m_banner = new BannerView(m_bn);
+    auto* strip = new QVBoxLayout(m_bn);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->addWidget(m_banner);
+    m_banner->showOwnPicture();
+    grid->addWidget(m_bn, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
     m_list = new ResultView(core.results(), m_content);
     grid->addWidget(m_list, 0, 0);
     m_list->raise();

@@ -4,8 +4,10 @@
 #include <QWidget>
 
 class AdvancePanel;
+class BannerView;
 class ClientCore;
 class QComboBox;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
@@ -32,6 +34,9 @@ public:
     AdvancePanel* advance() const { return m_advance; }
     TwlPanel* twl() const { return m_twl; }
     QToolButton* showListButton(int index) const { return m_showlist[index & 1]; }
+    // The banner strip `bn` and the view `banner` inside it.
+    QFrame* bannerStrip() const { return m_bn; }
+    BannerView* banner() const { return m_banner; }
 
     // The list switch: 0 shows the result list, 1 hides it.
     void showlist(int index);
@@ -76,6 +81,8 @@ private:
     QProgressBar* m_resivebar1 = nullptr;
     QWidget* m_content = nullptr;
     ResultView* m_list = nullptr;
+    QFrame* m_bn = nullptr;
+    BannerView* m_banner = nullptr;
     AdvancePanel* m_advance = nullptr;
     TwlPanel* m_twl = nullptr;
     bool m_mirroring = false;
