@@ -43,6 +43,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -126,12 +127,24 @@ void MainWindow::buildWindow()
     setMinimumSize(Twips::toPixelsX(kMinWidth, this), Twips::toPixelsY(kMinHeight, this));
     // The classic first-start size, widened when this desktop's fonts would make the
     // options page need a scroll bar; a stored size replaces it at start-up.
-    int width = Twips::toPixelsX(kStartWidth, this);
-    const int optionsWidth = m_options->sizeHint().width() + 2 * 12 + 2 * 8 + 2 + 24;
-    width = qMax(width, optionsWidth);
+    int width = qMax(Twips::toPixelsX(kStartWidth, this), optionsWidth());
     if (const QScreen* display = screen())
         width = qMin(width, display->availableGeometry().width());
     resize(width, Twips::toPixelsY(kStartHeight, this));
+}
+
+// The width that shows the options page without a scroll bar.
+int MainWindow::optionsWidth() const
+{
+    return m_options->sizeHint().width() + 2 * 12 + 2 * 8 + 2 + 24;
+}
+
+void MainWindow::widenForOptions()
+{
+    int wanted = optionsWidth();
+    if (const QScreen* display = screen())
+        wanted = qMin(wanted, display->availableGeometry().width());
+    if (width() < wanted) resize(wanted, height());
 }
 
 QWidget* MainWindow::buildOptionsPage()
@@ -264,6 +277,9 @@ void MainWindow::startup()
     selectTab(config.lasttab);
 
     applyStoredGeometry(config);
+    // Translated captions are measured right only once the shown window has laid out.
+    if (!language.loadedFile().isEmpty() && !config.width)
+        QTimer::singleShot(0, this, &MainWindow::widenForOptions);
     m_loadedWindow = config;
 
     m_search->refillHistory();

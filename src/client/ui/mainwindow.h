@@ -121,6 +121,8 @@ private:
     void showMessage(QPointer<QMessageBox>& box, const char* objectName, const QString& title,
                      const QString& text, int icon);
     void setOnTop();
+    int optionsWidth() const;
+    void widenForOptions();
     void startBanner();
     void applyBannerProxy();
 

@@ -261,7 +261,8 @@ void TestBanner::anAlwaysRedirectingServerIsAskedAtMostOncePerGap()
     // The redirect is followed by a new navigation each time, but never sooner than the gap.
     QVERIFY2(starts.at(1) - starts.at(0) >= 400, qPrintable(QString::number(starts.at(1))));
     QVERIFY(starts.at(2) - starts.at(1) >= 400);
-    QCOMPARE(server.requestCount(bannerPath("joe")), 3);
+    // The third navigation has started; its request may still be on the way.
+    QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(bannerPath("joe")), 3, 10000);
 }
 
 void TestBanner::anUnknownHostStopsTheReloading()
