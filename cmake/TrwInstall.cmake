@@ -13,11 +13,10 @@ endif()
 
 install(TARGETS trw trwdownload RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The language library goes into a folder of its own so that it never shadows another
-# library of the same name on the loader's path.
-if(TARGET trwlng)
-  install(TARGETS trwlng LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/trawler
-                         RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR}/trawler)
+# The shipped translation goes into a folder of its own under a name trw does not load by
+# itself, so that it never shadows another library on the loader's path.
+if(TARGET trwlng_de)
+  install(TARGETS trwlng_de LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/trawler)
 endif()
 
 install(FILES assets/desktop/${TRW_APP_ID}.desktop
