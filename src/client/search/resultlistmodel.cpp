@@ -186,7 +186,8 @@ void ResultListModel::sort(int column, Qt::SortOrder order)
             out[offset++] = char(folded);
             if (n++ < 8) prefix = (prefix << 8) | folded;
         }
-        if (n < 8) prefix <<= 8 * (8 - n);
+        // An empty text keeps the zero prefix: shifting a 64-bit value by 64 is undefined.
+        if (n > 0 && n < 8) prefix <<= 8 * (8 - n);
         items.push_back({prefix, offset - text.size(), text.size(), int(i)});
     }
     const FoldedLess less{block.constData()};

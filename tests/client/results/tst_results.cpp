@@ -90,6 +90,7 @@ private Q_SLOTS:
     void clearedKeysCanComeBack();
     void sortDirectionsPerColumn();
     void sortIsTextOrderAndStable();
+    void sortWithEmptyCells();
     void sortKeepsIndexesAndAppendsLaterRows();
     void modelStaysConsistent();
     void clearSelectedAndCopyFilename_data();
@@ -497,6 +498,20 @@ void TstResults::sortIsTextOrderAndStable()
     QCOMPARE(column(list, ResultListModel::UserColumn), before);
     list.sortColumnClicked(ResultListModel::BitrateColumn);
     QCOMPARE(column(list, ResultListModel::UserColumn), before);
+    QVERIFY(keyIndexMatchesRows(list));
+}
+
+// An empty text sorts first; its sort key must not shift a 64-bit prefix by 64 bits.
+void TstResults::sortWithEmptyCells()
+{
+    ResultBuffer buffer;
+    ResultListModel list;
+    serverTurn(
+        buffer, list, "h:1"_ba,
+        {{"one"_ba, "1"_ba, "bob"_ba}, {"two"_ba, "2"_ba, ""_ba}, {"three"_ba, "3"_ba, "al"_ba}});
+    list.sortColumnClicked(ResultListModel::UserColumn);
+    QCOMPARE(column(list, ResultListModel::FilenameColumn),
+             (QByteArrayList{"two"_ba, "three"_ba, "one"_ba}));
     QVERIFY(keyIndexMatchesRows(list));
 }
 
