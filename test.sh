@@ -21,6 +21,17 @@ cmake -S . -B build/test "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DTRW_SANITI
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300
 
+# Static checks (.clang-tidy) on the programs' own sources, not the tests; any finding
+# fails the run.
+if [ "${TRW_SKIP_TIDY:-0}" != 1 ]; then
+  echo "clang-tidy on src/ and apps/ ..."
+  run-clang-tidy -quiet -p build/test -j "$jobs" "$PWD/(src|apps)/.*\.cpp\$" >build/test/tidy.log 2>&1 || {
+    grep -E "(warning|error):" build/test/tidy.log | sort -u >&2
+    echo "clang-tidy found the problems above (full output: build/test/tidy.log)" >&2
+    exit 1
+  }
+fi
+
 if [ "${TRW_SKIP_FUZZ:-0}" != 1 ]; then
   CXX=clang++ cmake -S . -B build/fuzz "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_CXX_COMPILER=clang++ -DTRW_FUZZ=ON -DTRW_BUILD_TESTS=OFF -DTRW_BUILD_BENCH=OFF >/dev/null

@@ -2,7 +2,7 @@
 trw_install_deps() {
   local want=(cmake ninja-build g++ make qt6-base-dev pkg-config)
   if [ "${1:-}" = test ]; then
-    want+=(clang libclang-rt-dev)
+    want+=(clang libclang-rt-dev clang-tidy)
     # The install checks: desktop entry, metainfo, manual pages and the Debian package.
     want+=(desktop-file-utils appstream groff-base dpkg-dev)
   fi

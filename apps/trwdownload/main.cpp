@@ -129,7 +129,7 @@ int main(int argc, char** argv)
 
     UnwrapPool pool;
     session.unpacker = [&pool](const QString& archive, const QString& folder,
-                               std::function<void()> done) {
+                               const std::function<void()>& done) {
         unwrapfr* window = pool.expand(archive, folder);
         if (!window) {
             done();

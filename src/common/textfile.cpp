@@ -38,7 +38,7 @@ QString OpenRegularFile(QFile& file, const QString& path)
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        const QString reason = file.errorString();
+        QString reason = file.errorString();
         ::close(fd);
         return reason;
     }

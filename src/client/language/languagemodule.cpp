@@ -122,7 +122,7 @@ QByteArray LanguageModule::caption(const char* key, const QByteArray& defaultCap
 QByteArray LanguageModule::columnCaption(int column) const
 {
     if (column < 0 || column >= 8) return {};
-    return m_shared[size_t(Column1 + column)];
+    return m_shared[size_t(Column1) + size_t(column)];
 }
 
 QByteArray LanguageModule::sharedDefault(SharedText which)

@@ -34,7 +34,7 @@ DownloadHandoff::DownloadHandoff(const QString& appdir)
 
 QString DownloadHandoff::locateEngine(const QString& programFolder)
 {
-    const QString beside = programFolder + QStringLiteral("/trwdownload");
+    QString beside = programFolder + QStringLiteral("/trwdownload");
     const QFileInfo besideInfo(beside);
     // Any file beside counts, runnable or not: a broken engine there is reported as such
     // rather than quietly replaced by another one.

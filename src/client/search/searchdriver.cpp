@@ -130,11 +130,8 @@ void SearchDriver::setMethod(int position)
         f.searchBoxEnabled = false;
         break;
     case SearchOptions::WrapsterSearch:
-        if (m_form.bitrateFrequencyEnabled) m_ownBitrateFrequency = m_form;
-        f.searchText = savedsearchtext;
-        f.searchBoxEnabled = true;
-        break;
     case SearchOptions::VideoSearch:
+        // Both presets replace the user's own bitrate and frequency, which are kept.
         if (m_form.bitrateFrequencyEnabled) m_ownBitrateFrequency = m_form;
         f.searchText = savedsearchtext;
         f.searchBoxEnabled = true;

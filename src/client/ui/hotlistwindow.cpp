@@ -124,7 +124,7 @@ HandoffResult HotlistWindow::downloadSelected()
     const int row = selectedRow();
     if (row < 0 || !m_handoff) return {};
     const BrowseListModel& list = m_browser->list();
-    const HandoffResult result = m_handoff->startdownload(
+    HandoffResult result = m_handoff->startdownload(
         HandoffCaller::FileBrowser, list.displayNameAt(row), list.keyAt(row), m_browser->user(),
         m_browser->server(), m_downloadFolder);
     if (result.showMessage) showError(result);

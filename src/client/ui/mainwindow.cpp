@@ -593,7 +593,7 @@ HandoffResult MainWindow::startdownload(int row)
     if (row < 0 || row >= results.rowCount()) return {};
     QByteArray folder = m_core.config().savepath;
     if (folder.isEmpty()) folder = DefaultSavePath(); // the folder the engine falls back to
-    const HandoffResult result = m_handoff.startdownload(
+    HandoffResult result = m_handoff.startdownload(
         HandoffCaller::ResultList, results.displayNameAt(row), results.keyAt(row),
         results.text(row, ResultListModel::UserColumn),
         results.text(row, ResultListModel::OnServerColumn), QString::fromLatin1(folder));

@@ -29,7 +29,7 @@ EngineHeadless::EngineHeadless(EngineSession& session, std::FILE* out, std::FILE
         std::fflush(m_out);
     });
     session.unpacker = [this](const QString& archive, const QString& folder,
-                              std::function<void()> done) {
+                              const std::function<void()>& done) {
         const QMetaObject::Connection connection =
             connect(m_unwrap, &Unwrapster::finished, this, done, Qt::SingleShotConnection);
         if (!m_unwrap->tunwrapster(archive, folder)) {

@@ -287,7 +287,7 @@ bool PeerTransfer::takeIncomingHeader()
 
 // File data at position ak. The first data of a resume is held until the ten bytes
 // of the check are there.
-bool PeerTransfer::handleData(QByteArray data)
+bool PeerTransfer::handleData(const QByteArray& data)
 {
     QPointer<PeerTransfer> alive(this);
     if (!m_timerStarted) {

@@ -98,7 +98,7 @@ private:
     bool processOutgoingReply();
     bool processIncomingControl();
     bool takeIncomingHeader();
-    bool handleData(QByteArray data);
+    bool handleData(const QByteArray& data);
     bool resumeCheck(const QByteArray& data);
     bool openLocalFile();
     bool writeData(const QByteArray& data);
