@@ -3,6 +3,7 @@
 #include "common/names.h"
 #include "common/textfields.h"
 #include "common/waitseconds.h"
+#include "testfiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,11 +33,7 @@ private:
 
     QString writeFile(const QByteArray& content)
     {
-        const QString path = m_dir.filePath(QStringLiteral("f%1.ini").arg(++m_files));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot write the test file");
-        return path;
+        return writeFixture(m_dir.filePath(QStringLiteral("f%1.ini").arg(++m_files)), content);
     }
 
 private Q_SLOTS:

@@ -14,6 +14,7 @@
 #include "client/ui/twips.h"
 #include "napserver.h"
 #include "testfiles.h"
+#include "widgetlookup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,10 +73,7 @@ struct Window
         return QTest::qWaitForWindowExposed(window.get());
     }
 
-    template <typename T> T* child(const char* name) const
-    {
-        return window->findChild<T*>(QLatin1String(name));
-    }
+    template <typename T> T* child(const char* name) const { return ::child<T>(window.get(), name); }
     QLineEdit* searchEdit() const { return child<QComboBox>("txt_searchfield")->lineEdit(); }
     ResultView* list() const { return window->resultList(); }
     QString iniPath() const { return home.filePath(QStringLiteral("TRW.ini")); }
@@ -627,7 +625,7 @@ void TestGui::downloadEntryHandsOffTheRow()
     list->menuAction(QStringLiteral("mnu_download_filename"))->trigger();
 
     const QString infoFile = folder + QStringLiteral("/second.mp3.TRW");
-    auto* box = w.child<QMessageBox>("handoff_error");
+    auto* box = w.window->findChild<QMessageBox*>(QStringLiteral("handoff_error"));
     if (title.isEmpty()) {
         QVERIFY(!box);
         QCOMPARE(readFile(infoFile),

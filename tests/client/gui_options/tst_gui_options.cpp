@@ -4,6 +4,7 @@
 #include "client/servers/serverlist.h"
 #include "client/settings/configvalues.h"
 #include "client/ui/optionsframe.h"
+#include "widgetlookup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,13 +31,6 @@ using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(ConfigValues)
 
 namespace {
-
-template <typename T> T* child(QWidget* root, const char* name)
-{
-    T* w = root->findChild<T*>(QLatin1String(name));
-    if (!w) qFatal("no control %s", name);
-    return w;
-}
 
 // Every value the options page holds, each different from its first-start default.
 ConfigValues everythingChanged()

@@ -10,6 +10,8 @@
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
 #include "client/ui/twlpanel.h"
+#include "testfiles.h"
+#include "widgetlookup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,13 +41,6 @@ using namespace Qt::StringLiterals;
 Q_DECLARE_METATYPE(ConfigValues)
 
 namespace {
-
-template <typename T> T* child(QWidget* root, const char* name)
-{
-    T* w = root->findChild<T*>(QLatin1String(name));
-    if (!w) qFatal("no control %s", name);
-    return w;
-}
 
 QMessageBox* shownMessageBox()
 {
@@ -101,11 +96,7 @@ private:
 
     QString writeFile(const QString& name, const QByteArray& content)
     {
-        const QString path = m_dir->filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
+        return writeFixture(m_dir->filePath(name), content);
     }
 
 private Q_SLOTS:

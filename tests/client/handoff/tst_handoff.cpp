@@ -1,4 +1,5 @@
 #include "client/queue/downloadhandoff.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,13 +28,6 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
 
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-    }
-
     DownloadHandoff handoff() const
     {
         DownloadHandoff h(m_appdir);
@@ -60,7 +54,7 @@ private Q_SLOTS:
         // own and the data folder it was given, then renames the record into place so the
         // test never reads a half-written one.
         m_engine = m_root.filePath(u"trwdownload"_s);
-        writeFile(m_engine,
+        writeFixture(m_engine,
                   "#!/bin/sh\n"
                   "out='" +
                       m_record.toLocal8Bit() +
@@ -149,7 +143,7 @@ private Q_SLOTS:
     {
         const QString folder = newFolder();
         const QString notRunnable = m_root.filePath(u"not runnable"_s);
-        writeFile(notRunnable, "#!/bin/sh\necho never\n");
+        writeFixture(notRunnable, "#!/bin/sh\necho never\n");
         QVERIFY(QFile::setPermissions(notRunnable, QFile::ReadOwner | QFile::WriteOwner));
         DownloadHandoff h = handoff();
         h.enginePath = notRunnable;
@@ -189,7 +183,7 @@ private Q_SLOTS:
         QString folder = m_root.filePath(u"nowhere/deeper"_s);
         if (folderKind == u"file"_s) {
             folder = m_root.filePath(u"plain file"_s);
-            writeFile(folder, "x");
+            writeFixture(folder, "x");
         }
         const HandoffResult r = handoff().startdownload(HandoffCaller(caller), "u.mp3"_ba,
                                                         "\"u\" 1"_ba, "u"_ba, "s:1"_ba, folder);
@@ -269,13 +263,13 @@ private Q_SLOTS:
         if (beside == u"folder"_s) {
             QVERIFY(QDir().mkpath(besidePath));
         } else if (!beside.isEmpty()) {
-            writeFile(besidePath, "#!/bin/sh\n");
+            writeFixture(besidePath, "#!/bin/sh\n");
             QVERIFY(QFile::setPermissions(besidePath, beside == u"engine"_s
                                                           ? runnable
                                                           : QFile::ReadOwner | QFile::WriteOwner));
         }
         if (onPath) {
-            writeFile(pathEngine, "#!/bin/sh\n");
+            writeFixture(pathEngine, "#!/bin/sh\n");
             QVERIFY(QFile::setPermissions(pathEngine, runnable));
         }
 

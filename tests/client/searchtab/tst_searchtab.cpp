@@ -14,6 +14,8 @@
 #include "client/ui/searchpage.h"
 #include "client/servers/serverlist.h"
 #include "client/ui/twlpanel.h"
+#include "testfiles.h"
+#include "widgetlookup.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -34,13 +36,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kWalkTimeoutMs = 10000;
-
-template <typename T> T* child(QWidget* root, const char* name)
-{
-    T* w = root->findChild<T*>(QLatin1String(name));
-    if (!w) qFatal("no control %s", name);
-    return w;
-}
 
 NapServer::SharedFile shared(const QByteArray& path)
 {
@@ -85,11 +80,7 @@ private:
 
     QString writeFile(const QString& name, const QByteArray& content)
     {
-        const QString path = m_dir->filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
+        return writeFixture(m_dir->filePath(name), content);
     }
 
 private Q_SLOTS:

@@ -1,5 +1,6 @@
 #include "client/messages/messagelog.h"
 #include "client/search/wordlist.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,11 +36,7 @@ private:
 
     QString writeFile(const QByteArray& content)
     {
-        const QString path = m_dir.filePath(QStringLiteral("list%1.twl").arg(++m_files));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
+        return writeFixture(m_dir.filePath(QStringLiteral("list%1.twl").arg(++m_files)), content);
     }
 
 private Q_SLOTS:

@@ -2,6 +2,8 @@
 #include "download/ui/form1.h"
 #include "napserver.h"
 #include "sharingpeer.h"
+#include "testfiles.h"
+#include "widgetlookup.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -58,12 +60,12 @@ struct Rig
         server.listen();
 
         QDir(dir.path()).mkpath(QStringLiteral("save"));
-        writeFile(dir.filePath(QStringLiteral("TRW.ini")),
+        writeFixture(dir.filePath(QStringLiteral("TRW.ini")),
                   "[CFG]\r\ntname=me\r\ntpass=secret\r\nsavepath=" +
                       QFile::encodeName(dir.filePath(QStringLiteral("save"))) + "\r\n" +
                       extraSettings);
         infoFile = dir.filePath(QStringLiteral("song.TRW"));
-        writeFile(infoFile, "[TRW Download]\r\nfilename=\"" + peer.fileName + "\" " +
+        writeFixture(infoFile, "[TRW Download]\r\nfilename=\"" + peer.fileName + "\" " +
                                 QByteArray::number(fileSize) + "\r\nuser=" + peer.nick +
                                 "\r\nserver=127.0.0.1:" + QByteArray::number(server.port()) +
                                 "\r\n");
@@ -79,17 +81,8 @@ struct Rig
         form->show();
     }
 
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
 
-    template <typename T> T* child(const char* name) const
-    {
-        return form->findChild<T*>(QLatin1StringView(name));
-    }
+    template <typename T> T* child(const char* name) const { return ::child<T>(form.get(), name); }
     QString text(const char* label) const { return child<QLabel>(label)->text(); }
     QString localFile() const { return dir.filePath(QStringLiteral("save/Artist - Song.mp3")); }
 };
