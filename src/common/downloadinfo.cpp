@@ -2,11 +2,70 @@
 #include "common/atomicwrite.h"
 
 #include "common/ini.h"
+#include "common/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <array>
+
+namespace {
+
+// The keys the engine reads; each may stand in a file once.
+constexpr std::array<const char*, 3> kInfoKeys = {"filename", "user", "server"};
+
+QString fieldError(const char* field, QByteArrayView value)
+{
+    if (value.contains('\r') || value.contains('\n'))
+        return QLatin1String(field) + QStringLiteral(" holds a line break");
+    if (value.contains('\0'))
+        return QLatin1String(field) + QStringLiteral(" holds a NUL character");
+    return {};
+}
+
+// Why `bytes` cannot have come from the writer in one piece, or an empty text. The writer
+// ends every line with CR LF, so a NUL, or a CR that ends a line alone, can only stem
+// from a field; LF alone is taken as a line end, as in files written by hand.
+QString infoFileStructureError(QByteArrayView bytes)
+{
+    qint64 number = 1;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\0') return QStringLiteral("line %1 holds a NUL character").arg(number);
+        if (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))
+            return QStringLiteral("line %1 holds a lone CR").arg(number);
+        if (c == '\n') ++number;
+    }
+
+    // Every LF now ends a line, as it does for ReadIni. A key counts in any section:
+    // a field's extra line may push the real one into a section of its own.
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3); // as ReadIni skips it
+    // The line of each key, 0 while not seen.
+    std::array<qint64, kInfoKeys.size()> seenAt{};
+    number = 1;
+    while (!bytes.isEmpty()) {
+        const qsizetype end = bytes.indexOf('\n');
+        QByteArrayView line = end < 0 ? bytes : bytes.first(end);
+        bytes = end < 0 ? QByteArrayView() : bytes.sliced(end + 1);
+        if (line.endsWith('\r')) line.chop(1);
+        const QByteArrayView name = IniEntryKey(line);
+        for (size_t k = 0; k < kInfoKeys.size(); ++k) {
+            if (!SameIniName(name, QByteArrayView(kInfoKeys[k]))) continue;
+            if (seenAt[k])
+                return QStringLiteral("key \"%1\" appears twice (lines %2 and %3)")
+                    .arg(QLatin1String(kInfoKeys[k]))
+                    .arg(seenAt[k])
+                    .arg(number);
+            seenAt[k] = number;
+        }
+        ++number;
+    }
+    return {};
+}
+
+} // namespace
 
 QString DefaultDownloadFolder()
 {
@@ -43,9 +102,22 @@ QByteArray downloadInfoBytes(const DownloadInfo& info)
     return bytes;
 }
 
+QString downloadInfoFieldError(const DownloadInfo& info)
+{
+    QString error = fieldError("The file key", info.fileKey);
+    if (error.isEmpty()) error = fieldError("The user name", info.username);
+    if (error.isEmpty()) error = fieldError("The server address", info.server);
+    return error;
+}
+
 bool writeDownloadInfo(const QString& path, const DownloadInfo& info, QString* error)
 {
-    const QString reason = writeFileAtomically(path, downloadInfoBytes(info));
+    QString reason = downloadInfoFieldError(info);
+    const QByteArray bytes = reason.isEmpty() ? downloadInfoBytes(info) : QByteArray();
+    if (reason.isEmpty() && bytes.size() > kMaxDownloadInfoBytes)
+        reason =
+            QStringLiteral("The information is larger than %1 bytes").arg(kMaxDownloadInfoBytes);
+    if (reason.isEmpty()) reason = writeFileAtomically(path, bytes);
     if (error) *error = reason;
     return reason.isEmpty();
 }
@@ -59,9 +131,22 @@ bool fileexists(const QString& path)
     return fi.exists() && fi.isFile();
 }
 
-std::optional<DownloadInfo> readDownloadInfo(const QString& path)
+std::optional<DownloadInfo> readDownloadInfo(const QString& path, QString* refusal)
 {
+    if (refusal) refusal->clear();
     if (!fileexists(path)) return std::nullopt;
+    const RegularFileRead read = ReadRegularFile(path, kMaxDownloadInfoBytes);
+    QString error;
+    if (read.status == RegularFileRead::Ok)
+        error = infoFileStructureError(read.bytes);
+    else if (read.status == RegularFileRead::TooLarge)
+        error = QStringLiteral("the file ") + read.reason;
+    else
+        error = QStringLiteral("the file cannot be read (") + read.reason + u')';
+    if (!error.isEmpty()) {
+        if (refusal) *refusal = error;
+        return std::nullopt;
+    }
     const QByteArray def(kDownloadInfoDefault);
     DownloadInfo info;
     info.fileKey = ReadIni(path, kDownloadInfoSection, "filename", def);

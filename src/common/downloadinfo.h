@@ -18,6 +18,9 @@ inline constexpr char kDownloadInfoExtension[] = ".TRW";
 
 // What a reader gets for a key that is missing or empty.
 inline constexpr char kDownloadInfoDefault[] = "error";
+// The largest information file written or read; its three fields come from packets far
+// smaller than this.
+inline constexpr qint64 kMaxDownloadInfoBytes = 1024 * 1024;
 
 // The file dialog of `loadfilename` (the engine opens it when it has no path).
 inline constexpr char kLoadFilenameTitle[] = "Select TRW Download File!";
@@ -56,12 +59,20 @@ struct DownloadInfo
     QByteArray filesize; // FullFilesize
 };
 
-// The exact bytes of the file: the four lines, each ended by CR LF.
+// The exact bytes of the file: the four lines, each ended by CR LF. The fields go in
+// unchecked; writeDownloadInfo refuses the ones that would not stay on their line.
 QByteArray downloadInfoBytes(const DownloadInfo& info);
 
-// Writes the file whole and atomically, replacing an older one. On failure the old
-// file (if any) stays, `error` (when given) gets the system's description and false
-// comes back.
+// Why `info` cannot go into a file: a CR, LF or NUL in the file key, the user or the
+// server (all of them may come from the network) would end that field's line early and
+// let the rest of it stand as a line of its own, another `server=` for one. Names the
+// field; empty when all three fit on their lines.
+QString downloadInfoFieldError(const DownloadInfo& info);
+
+// Writes the file whole and atomically, replacing an older one. Fields that
+// downloadInfoFieldError refuses, or a file larger than kMaxDownloadInfoBytes, are not
+// written at all. On failure the old file (if any) stays, `error` (when given) gets the
+// reason and false comes back.
 bool writeDownloadInfo(const QString& path, const DownloadInfo& info, QString* error = nullptr);
 
 // True when `path` names an existing ordinary file, not a folder (`fileexists`).
@@ -69,9 +80,16 @@ bool fileexists(const QString& path);
 
 // Reads a file the way the engine does: nothing when `path` is not an existing
 // ordinary file (`fileexists`); otherwise the three values through ReadIni (missing or
-// empty keys read as "error", at most 254 characters, cut at NUL, trailing blanks
-// dropped) and the file key parsed into filename/filesize.
-std::optional<DownloadInfo> readDownloadInfo(const QString& path);
+// empty keys read as "error", at most 254 characters, trailing blanks dropped) and the
+// file key parsed into filename/filesize.
+// A file the writer cannot have produced in one piece is refused as well, with nothing
+// read and `refusal` (when given) saying why: a NUL anywhere, a CR that is not part of a
+// CR LF, or `filename`, `user` or `server` standing twice anywhere in the file (keys
+// matched as ReadIni matches them). A field that held a line break leaves exactly such
+// marks, and its extra line could otherwise name another server. A file that cannot be
+// read, or one larger than kMaxDownloadInfoBytes, is refused too. `refusal` stays empty
+// when the file is missing.
+std::optional<DownloadInfo> readDownloadInfo(const QString& path, QString* refusal = nullptr);
 
 // The engine's command-line text to a path: a leading double quote is removed, then a
 // trailing one. Both "PATH" and PATH give PATH; a lone leading quote goes as well.

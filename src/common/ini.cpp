@@ -85,6 +85,17 @@ IniLine classify(QByteArrayView raw)
 
 } // namespace
 
+QByteArrayView IniEntryKey(QByteArrayView line)
+{
+    const IniLine classified = classify(line);
+    return classified.kind == IniLine::Entry ? classified.name : QByteArrayView();
+}
+
+bool SameIniName(QByteArrayView a, QByteArrayView b)
+{
+    return sameName(a, b);
+}
+
 QByteArray CutAtNul(const QByteArray& text)
 {
     const qsizetype nul = text.indexOf('\0');

@@ -19,5 +19,12 @@ inline constexpr qsizetype kIniValueArea = 254;
 QByteArray ReadIni(const QString& file, QByteArrayView section, QByteArrayView key,
                    const QByteArray& def, qsizetype valueArea = kIniValueArea);
 
+// The key a profile line sets, as ReadIni tells entries from headers and other lines
+// (blanks around it dropped); a null view when the line sets none.
+QByteArrayView IniEntryKey(QByteArrayView line);
+
+// Whether ReadIni takes two section or key names for the same (letter case aside).
+bool SameIniName(QByteArrayView a, QByteArrayView b);
+
 // The text up to its first NUL character, or the whole text when it has none.
 QByteArray CutAtNul(const QByteArray& text);

@@ -15,7 +15,14 @@ StartupPlan::Stop StartupPlan::readFiles(const QString& path, const QString& app
 {
     log(QByteArrayLiteral("Reading TRW Download File..."));
     FullDownloadInfoFile = path;
-    const std::optional<DownloadInfo> info = readDownloadInfo(path);
+    QString refusal;
+    const std::optional<DownloadInfo> info = readDownloadInfo(path, &refusal);
+    if (!refusal.isEmpty()) {
+        // Its lines may have been forged to point the download account at another host:
+        // nothing in it is used, and the attempt ends for good, so no restart reads it.
+        log("Invalid TRW Download File - " + refusal.toLatin1() + " - Cancel Download!");
+        return Stop::cancel();
+    }
     if (!info) return Stop::error(EngineError::FileNotFound);
     FullFilename = info->filename;
     FullFilesize = info->filesize;

@@ -36,7 +36,8 @@ public:
     };
 
     // Logs "Reading TRW Download File..." and reads the information file at `path`, then
-    // "TRW.ini" in `appDir`.
+    // "TRW.ini" in `appDir`. An information file the reader refuses is logged with the
+    // reason and cancels the attempt.
     Stop readFiles(const QString& path, const QString& appDir, const Log& log);
     // Names the local file in the save folder and decides on a file already there; a too
     // small one is deleted here.

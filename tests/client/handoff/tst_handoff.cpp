@@ -202,6 +202,64 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_record));
     }
 
+    // A line break in a field from the network would add a line (another server, where
+    // the engine would log in with the download account): refused before anything is
+    // written or started, and an older file of that name stays as it was.
+    void fieldWithLineBreakIsRefused_data()
+    {
+        QTest::addColumn<int>("caller");
+        QTest::addColumn<QByteArray>("fileKey");
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QByteArray>("server");
+        QTest::addColumn<QString>("reason"); // empty: no box
+
+        QTest::newRow("shared name, result list")
+            << int(HandoffCaller::ResultList) << "\"C:\\x.mp3\" 1\r\nserver=evil:8888"_ba
+            << "u"_ba
+            << "s:1"_ba << u"The file key holds a line break"_s;
+        QTest::newRow("nick, download manager")
+            << int(HandoffCaller::DownloadManager) << "\"C:\\x.mp3\" 1 s:1"_ba
+            << "u\nserver=evil:8888"_ba
+            << "s:1"_ba << u"The user name holds a line break"_s;
+        QTest::newRow("nick with NUL, result list")
+            << int(HandoffCaller::ResultList) << "\"C:\\x.mp3\" 1"_ba << QByteArray("u\0v", 3)
+            << "s:1"_ba << u"The user name holds a NUL character"_s;
+        QTest::newRow("nick, user file browser")
+            << int(HandoffCaller::FileBrowser) << "\"C:\\x.mp3\" 1"_ba
+            << "u\r\nserver=evil:8888"_ba
+            << "s:1"_ba << QString();
+    }
+
+    void fieldWithLineBreakIsRefused()
+    {
+        QFETCH(int, caller);
+        QFETCH(QByteArray, fileKey);
+        QFETCH(QByteArray, user);
+        QFETCH(QByteArray, server);
+        QFETCH(QString, reason);
+        const QString folder = newFolder();
+        const QString infoPath = folder + u"/x.mp3.TRW"_s;
+        const QByteArray older =
+            "[TRW Download]\r\nfilename=\"old\" 1\r\nuser=o\r\nserver=o:1\r\n"_ba;
+        writeFile(infoPath, older);
+
+        const HandoffResult r = handoff().startdownload(HandoffCaller(caller), "x.mp3"_ba, fileKey,
+                                                        user, server, folder);
+        QVERIFY(!r.infoFileWritten);
+        QVERIFY(!r.engineStarted);
+        QCOMPARE(r.showMessage, !reason.isEmpty());
+        if (r.showMessage) {
+            QCOMPARE(r.title, u"Error creating Download-Information File"_s);
+            QCOMPARE(
+                r.text,
+                u"Error while creating the TRW Download info file. 'x.mp3.TRW' \rThis error appears: "_s +
+                    reason);
+        }
+        QCOMPARE(readAll(infoPath), older);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"x.mp3.TRW"_s});
+        QVERIFY(!QFile::exists(m_record));
+    }
+
     // Names from a peer that would put the file outside the download folder, or leave
     // only a hidden ".TRW" behind, are refused before anything is written or started.
     void displayNameCannotLeaveTheFolder_data()

@@ -38,6 +38,7 @@ struct Engine
     QTemporaryDir dir;
     QProcess process;
     QByteArray out;
+    QByteArray infoContent; // when set, written as the information file instead
     QMap<QByteArray, QByteArray> ini{{"tname", "me"},      {"tpass", "secret"},
                                      {"useproxy", "0"},    {"socksproxy", "0"},
                                      {"closedlwind", "0"}, {"queryreconnect", "0"}};
@@ -62,7 +63,7 @@ struct Engine
                                 QByteArray::number(size) + "\r\nuser=" + nick +
                                 "\r\nserver=127.0.0.1:" + QByteArray::number(serverPort) + "\r\n";
         if (!writeFile(QDir(home()).filePath(QStringLiteral("TRW.ini")), cfg) ||
-            !writeFile(infoFile(), info))
+            !writeFile(infoFile(), infoContent.isEmpty() ? info : infoContent))
             return false;
         QObject::connect(&process, &QProcess::readyReadStandardOutput,
                          [this] { out += process.readAllStandardOutput(); });
@@ -141,6 +142,8 @@ private Q_SLOTS:
     void autoCloseDeletesInfoFile();
     void startupFailuresExitOne_data();
     void startupFailuresExitOne();
+    void splicedInfoFileLogsInNowhere_data();
+    void splicedInfoFileLogsInNowhere();
 };
 
 void tst_EngineE2e::outgoing_data()
@@ -625,6 +628,50 @@ void tst_EngineE2e::startupFailuresExitOne()
     const QByteArray out = p.readAllStandardOutput();
     QVERIFY(out.startsWith(QByteArray(50, '*') + "\nTRW DownloadEngine\nBuild 0004\n"));
     QVERIFY(!out.contains("Connecting Napster-Server"));
+}
+
+void tst_EngineE2e::splicedInfoFileLogsInNowhere_data()
+{
+    // "%F" stands for the foreign server's address, "%R" for the real one's.
+    QTest::addColumn<QByteArray>("info");
+    QTest::addColumn<QByteArray>("reason");
+    const QByteArray key = "filename=\"" + kRemote + "\" 5000";
+    QTest::newRow("CR LF in the shared name")
+        << "[TRW Download]\r\n" + key + "\r\nserver=%F\r\nuser=sharer\r\nserver=%R\r\n"
+        << QByteArray("key \"server\" appears twice (lines 3 and 5)");
+    QTest::newRow("real server pushed into another section")
+        << "[TRW Download]\r\n" + key + "\r\nuser=sharer\r\nserver=%F\r\n[x]\r\nserver=%R\r\n"
+        << QByteArray("key \"server\" appears twice (lines 4 and 6)");
+    QTest::newRow("lone CR in the nick")
+        << "[TRW Download]\r\n" + key + "\r\nuser=sharer\rserver=%F\r\n"
+        << QByteArray("line 3 holds a lone CR");
+}
+
+// An information file whose fields were spliced into extra lines ends the engine at once
+// with the reason in its log: the download account logs in nowhere, least of all at the
+// address the extra line names.
+void tst_EngineE2e::splicedInfoFileLogsInNowhere()
+{
+    QFETCH(QByteArray, info);
+    QFETCH(QByteArray, reason);
+    NapServer real;
+    NapServer foreign;
+    QVERIFY(real.listen());
+    QVERIFY(foreign.listen());
+    Engine e;
+    e.infoContent = info.replace("%F", "127.0.0.1:" + QByteArray::number(foreign.port()))
+                        .replace("%R", "127.0.0.1:" + QByteArray::number(real.port()));
+    QVERIFY(e.start(real.port(), 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(e.done(), 30000);
+    QCOMPARE(e.exitCode(), 1);
+    QVERIFY2(e.has("Invalid TRW Download File - " + reason + " - Cancel Download!"),
+             e.out.constData());
+    QVERIFY(!e.out.contains("Connecting Napster-Server"));
+    QCOMPARE(e.count("Reading TRW Download File..."), 1); // no restart
+    QCOMPARE(foreign.connectionCount(), 0);
+    QVERIFY(foreign.receivedOfType(2).isEmpty());
+    QCOMPARE(real.connectionCount(), 0);
+    QVERIFY(QFile::exists(e.infoFile()));
 }
 
 QTEST_GUILESS_MAIN(tst_EngineE2e)

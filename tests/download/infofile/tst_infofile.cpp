@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -146,8 +147,8 @@ private Q_SLOTS:
             << "u"_ba
             << "s:1"_ba;
         QTest::newRow("other sections and keys ignored")
-            << "[Other]\r\nuser=wrong\r\n[TRW Download]\r\nextra=1\r\nfilename=\"a\" 1\r\n"
-               "user=u\r\nserver=s:1\r\n[More]\r\nserver=wrong\r\n"_ba
+            << "[Other]\r\nnick=wrong\r\n[TRW Download]\r\nextra=1\r\nfilename=\"a\" 1\r\n"
+               "user=u\r\nserver=s:1\r\n[More]\r\nhost=wrong\r\n"_ba
             << "\"a\" 1"_ba
             << "u"_ba
             << "s:1"_ba;
@@ -163,24 +164,186 @@ private Q_SLOTS:
                                     << "error"_ba
                                     << "error"_ba
                                     << "error"_ba;
-        QTest::newRow("LF lines, trailing blanks, NUL")
-            << "[TRW Download]\nfilename=\"a\" 1   \nuser=u\0junk\nserver=s:1\n"_ba
+        QTest::newRow("LF lines, trailing blanks")
+            << "[TRW Download]\nfilename=\"a\" 1   \nuser=u\nserver=s:1\n"_ba
             << "\"a\" 1"_ba
             << "u"_ba
             << "s:1"_ba;
-        QTest::newRow("garbage") << QByteArray("\xff\0\x01[[[==\r\r\n]\0", 13) << "error"_ba
+        QTest::newRow("garbage") << "\xff\x01[[[==\r\n\n]\r\n"_ba
+                                 << "error"_ba
                                  << "error"_ba
                                  << "error"_ba;
+        // Keys that only look like the three: a header holding one, or another name.
+        QTest::newRow("look-alike keys")
+            << "[TRW Download]\r\nfilename=\"a\" 1\r\nuser=u\r\nserver=s:1\r\n"
+               "[server=x]\r\nservers=x\r\nus er=x\r\n"_ba
+            << "\"a\" 1"_ba
+            << "u"_ba
+            << "s:1"_ba;
     }
 
     void reads()
     {
         QFETCH(QByteArray, content);
-        const auto info = readDownloadInfo(writeRaw(content));
-        QVERIFY(info.has_value());
+        QString refusal;
+        const auto info = readDownloadInfo(writeRaw(content), &refusal);
+        QVERIFY2(info.has_value(), qPrintable(refusal));
+        QVERIFY(refusal.isEmpty());
         QTEST(info->fileKey, "fileKey");
         QTEST(info->username, "user");
         QTEST(info->server, "server");
+    }
+
+    // A CR LF inside a field from the network (a shared file's name, a nick) would add a
+    // line of its own; the writer refuses the field, names it, and writes nothing.
+    void writerRefusesFieldsThatBreakTheirLine_data()
+    {
+        QTest::addColumn<QByteArray>("fileKey");
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QByteArray>("server");
+        QTest::addColumn<QString>("reason");
+        const QByteArray key = R"("C:\a.mp3" 5)"_ba;
+
+        QTest::newRow("CR LF server in the file name")
+            << "\"C:\\a.mp3\r\nserver=evil:8888\r\n\" 5"_ba
+            << "nick"_ba
+            << "host:1"_ba << u"The file key holds a line break"_s;
+        QTest::newRow("CR LF after the size")
+            << key + "\r\nuser=other"
+            << "nick"_ba
+            << "host:1"_ba << u"The file key holds a line break"_s;
+        QTest::newRow("LF alone in the nick")
+            << key << "nick\nserver=evil:8888"_ba
+            << "host:1"_ba << u"The user name holds a line break"_s;
+        QTest::newRow("CR alone in the nick")
+            << key << "nick\rserver=evil:8888"_ba
+            << "host:1"_ba << u"The user name holds a line break"_s;
+        QTest::newRow("CR LF in the server")
+            << key << "nick"_ba
+            << "host:1\r\nuser=x"_ba << u"The server address holds a line break"_s;
+        QTest::newRow("NUL in the nick") << key << QByteArray("ni\0ck", 5) << "host:1"_ba
+                                         << u"The user name holds a NUL character"_s;
+        QTest::newRow("NUL in the server") << key << "nick"_ba << QByteArray("host\0:1", 7)
+                                           << u"The server address holds a NUL character"_s;
+    }
+
+    void writerRefusesFieldsThatBreakTheirLine()
+    {
+        QFETCH(QByteArray, fileKey);
+        QFETCH(QByteArray, user);
+        QFETCH(QByteArray, server);
+        QFETCH(QString, reason);
+        const QString path = m_dir.filePath(u"injected.TRW"_s);
+        QVERIFY(writeDownloadInfo(path, sample()));
+        const QByteArray before = readAll(path);
+
+        DownloadInfo info;
+        info.fileKey = fileKey;
+        info.username = user;
+        info.server = server;
+        QCOMPARE(downloadInfoFieldError(info), reason);
+        QString error;
+        QVERIFY(!writeDownloadInfo(path, info, &error));
+        QCOMPARE(error, reason);
+        QCOMPARE(readAll(path), before);
+        QVERIFY(downloadInfoFieldError(sample()).isEmpty());
+    }
+
+    // What an injected field leaves in a file written without the check, and files
+    // edited by hand the same way: nothing of them is read.
+    void readerRefusesSpliced_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        const QByteArray head = "[TRW Download]\r\nfilename=\"a\" 1\r\n"_ba;
+
+        QTest::newRow("server added by the file key")
+            << head + "server=evil:1\r\nuser=u\r\nserver=s:1\r\n"
+            << u"key \"server\" appears twice (lines 3 and 5)"_s;
+        QTest::newRow("user added, other letter case and blanks")
+            << head + "  USER = evil\r\nuser=u\r\nserver=s:1\r\n"
+            << u"key \"user\" appears twice (lines 3 and 4)"_s;
+        QTest::newRow("added line ended by LF alone")
+            << "[TRW Download]\r\nfilename=\"a\" 1\nserver=evil:1\r\nuser=u\r\nserver=s:1\r\n"_ba
+            << u"key \"server\" appears twice (lines 3 and 5)"_s;
+        // The real line pushed into a section of its own: the first section alone holds
+        // one server, the file as a whole two.
+        QTest::newRow("real server moved to another section")
+            << head + "user=u\r\nserver=evil:1\r\n[junk]\r\nserver=s:1\r\n"
+            << u"key \"server\" appears twice (lines 4 and 6)"_s;
+        QTest::newRow("filename twice") << head + "filename=\"b\" 2\r\nuser=u\r\nserver=s:1\r\n"
+                                        << u"key \"filename\" appears twice (lines 2 and 3)"_s;
+        QTest::newRow("lone CR inside a line") << head + "user=u\rserver=evil:1\r\nserver=s:1\r\n"
+                                               << u"line 3 holds a lone CR"_s;
+        QTest::newRow("lone CR before another CR") << head + "user=u\r\r\nserver=s:1\r\n"
+                                                   << u"line 3 holds a lone CR"_s;
+        QTest::newRow("CR at the very end")
+            << head + "user=u\r\nserver=s:1\r" << u"line 4 holds a lone CR"_s;
+        QTest::newRow("NUL inside a value")
+            << head + QByteArray("user=u\0junk\r\nserver=s:1\r\n", 24)
+            << u"line 3 holds a NUL character"_s;
+        QTest::newRow("NUL in another section")
+            << head + QByteArray("user=u\r\nserver=s:1\r\n[x]\r\n\0", 27)
+            << u"line 6 holds a NUL character"_s;
+        QTest::newRow("binary") << QByteArray("\xff\0\x01[[[==\r\r\n]\0", 13)
+                                << u"line 1 holds a NUL character"_s;
+    }
+
+    void readerRefusesSpliced()
+    {
+        QFETCH(QByteArray, content);
+        QString refusal = u"stale"_s;
+        const auto info = readDownloadInfo(writeRaw(content), &refusal);
+        QVERIFY(!info.has_value());
+        QTEST(refusal, "reason");
+    }
+
+    void readerFindsRepeatsInLargeFiles()
+    {
+        // A repeated key far into a large file, and one behind a line longer than the
+        // INI reader holds, are still found.
+        const QByteArray head = "[TRW Download]\r\nfilename=\"a\" 1\r\nuser=u\r\nserver=s:1\r\n"_ba;
+        const QByteArray filler = "[pad]\r\n" + QByteArray(100000, 'x') + "\r\n";
+        QString refusal;
+        QVERIFY(!readDownloadInfo(writeRaw(head + filler + "server=evil:1\r\n"), &refusal));
+        QCOMPARE(refusal, u"key \"server\" appears twice (lines 4 and 7)"_s);
+        QVERIFY(readDownloadInfo(writeRaw(head + filler), &refusal).has_value());
+        QVERIFY(refusal.isEmpty());
+    }
+
+    // What the writer takes, the reader reads; a larger file is refused by both, so no
+    // repeat can hide past the part that is checked.
+    void sizeBoundHoldsForWriterAndReader()
+    {
+        DownloadInfo info = sample();
+        const qsizetype room = kMaxDownloadInfoBytes - downloadInfoBytes(info).size();
+        info.fileKey += QByteArray(room, 'k');
+        const QString path = m_dir.filePath(u"largest.TRW"_s);
+        QString error;
+        QVERIFY2(writeDownloadInfo(path, info, &error), qPrintable(error));
+        QString refusal;
+        const auto read = readDownloadInfo(path, &refusal);
+        QVERIFY2(read.has_value(), qPrintable(refusal));
+        QCOMPARE(read->username, info.username);
+
+        info.fileKey += 'k';
+        QVERIFY(!writeDownloadInfo(path, info, &error));
+        QCOMPARE(error, u"The information is larger than 1048576 bytes"_s);
+        QCOMPARE(QFileInfo(path).size(), kMaxDownloadInfoBytes); // the older file stays
+        QVERIFY(!readDownloadInfo(writeRaw(downloadInfoBytes(info)), &refusal).has_value());
+        QCOMPARE(refusal, u"the file is larger than 1048576 bytes"_s);
+    }
+
+    // A file that cannot be read gives no values to connect with, not the defaults.
+    void unreadableFileIsRefused()
+    {
+        const QString path = writeRaw(downloadInfoBytes(sample()));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        if (QFile file(path); file.open(QIODevice::ReadOnly))
+            QSKIP("permissions do not bind this user");
+        QString refusal;
+        QVERIFY(!readDownloadInfo(path, &refusal).has_value());
+        QCOMPARE(refusal, u"the file cannot be read (Permission denied)"_s);
     }
 
     void missingKeyParsesAsTheSystemDoes()
@@ -205,7 +368,9 @@ private Q_SLOTS:
 
     void onlyExistingFilesAreRead()
     {
-        QVERIFY(!readDownloadInfo(m_dir.filePath(u"absent.TRW"_s)).has_value());
+        QString refusal = u"stale"_s;
+        QVERIFY(!readDownloadInfo(m_dir.filePath(u"absent.TRW"_s), &refusal).has_value());
+        QVERIFY(refusal.isEmpty()); // missing, not refused
         QVERIFY(!readDownloadInfo(m_dir.path()).has_value());
         QVERIFY(!readDownloadInfo(QString()).has_value());
         QVERIFY(!fileexists(m_dir.path()));

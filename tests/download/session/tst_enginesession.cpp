@@ -138,6 +138,7 @@ private Q_SLOTS:
     void freePortSearch();
     void localFileDecision();
     void remoteNameStaysInSaveFolder();
+    void splicedInfoFileEndsTheAttempt();
     void accountAndBanner();
     void progressAndAutoClose_data();
     void progressAndAutoClose();
@@ -742,6 +743,38 @@ void tst_EngineSession::remoteNameStaysInSaveFolder()
         QVERIFY(!r.lines.contains("Connecting Napster-Server...(" + address + ")"));
         QCOMPARE(server.connectionCount(), 0);
     }
+}
+
+// With the window, a refused information file leaves the log with the reason and ends
+// the attempt for good: no box, no program end, no connection, no restart.
+void tst_EngineSession::splicedInfoFileEndsTheAttempt()
+{
+    NapServer real;
+    NapServer foreign;
+    QVERIFY(real.listen());
+    QVERIFY(foreign.listen());
+    SessionRig r;
+    QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(real.port())));
+    QVERIFY(writeFile(r.infoFile(), "[TRW Download]\r\nfilename=\"C:\\a.mp3\r\nserver=127.0.0.1:" +
+                                        QByteArray::number(foreign.port()) +
+                                        "\" 5000\r\nuser=sharer\r\nserver=127.0.0.1:" +
+                                        QByteArray::number(real.port()) + "\r\n"));
+    QSignalSpy boxes(&r.session, &EngineSession::startupError);
+    QSignalSpy ends(&r.session, &EngineSession::programEnd);
+    QSignalSpy finished(&r.session, &EngineSession::finished);
+    r.session.start();
+    QCOMPARE(r.lines.last(), "Invalid TRW Download File - key \"server\" appears twice (lines 3 "
+                             "and 5) - Cancel Download!");
+    QCOMPARE(r.session.state(), EngineSession::AttemptState::Cancelled);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toBool(), false);
+    QSignalSpy connected(&foreign, &NapServer::clientConnected);
+    QVERIFY(!connected.wait(300)); // a restart would come after 20 ms
+    QCOMPARE(r.count("Reading TRW Download File..."), 1);
+    QCOMPARE(foreign.connectionCount(), 0);
+    QCOMPARE(real.connectionCount(), 0);
+    QCOMPARE(boxes.size(), 0);
+    QCOMPARE(ends.size(), 0);
 }
 
 void tst_EngineSession::accountAndBanner()
