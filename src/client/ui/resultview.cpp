@@ -2,6 +2,7 @@
 
 #include "client/search/resultlistmodel.h"
 #include "client/ui/twips.h"
+#include "common/downloadinfo.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -66,7 +67,7 @@ ResultView::ResultView(ResultListModel& model, QWidget* parent) : QTreeView(pare
     m_clearsearch->setObjectName(QStringLiteral("clearsearch"));
 
     connect(m_download, &QAction::triggered, this, [this] {
-        if (const int row = selectedRow(); row >= 0) Q_EMIT downloadSelectedFile(row);
+        if (const int row = selectedRow(); canDownload(row)) Q_EMIT downloadSelectedFile(row);
     });
     connect(m_queueMenu, &QMenu::triggered, this, [this](QAction* action) {
         const int row = selectedRow();
@@ -142,7 +143,19 @@ QMenu* ResultView::prepareMenu()
     m_header->setText(QLatin1String("-= ") + QString::fromLatin1(name) + QLatin1String(" =-"));
     for (QAction* entry : {m_download, m_copy, m_clearsearch, m_browse, m_addToQueue, m_whois})
         entry->setEnabled(row >= 0);
+    m_download->setEnabled(canDownload(row));
     return m_menu;
+}
+
+bool ResultView::canDownload(int row) const
+{
+    if (row < 0 || row >= m_model.rowCount()) return false;
+    // The same fields the hand-off writes; one with a line break is never offered.
+    DownloadInfo info;
+    info.fileKey = m_model.keyAt(row);
+    info.username = m_model.text(row, ResultListModel::UserColumn);
+    info.server = m_model.text(row, ResultListModel::OnServerColumn);
+    return downloadInfoFieldError(info).isEmpty();
 }
 
 void ResultView::openMenu(const QPoint& globalPos)

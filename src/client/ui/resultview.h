@@ -30,6 +30,9 @@ public:
 
     // The selected row (the one with the focus when several are), or -1.
     int selectedRow() const;
+    // Whether "Download selected File" is offered for `row`: a row whose key, user or
+    // server holds a line break or NUL would not fit into an information file.
+    bool canDownload(int row) const;
 
     // The no-selection text of the menu header; the language module may replace it.
     void setNoSelectionText(const QByteArray& text) { m_noSelection = text; }
