@@ -454,8 +454,8 @@ void EngineSession::onIllegalRequest()
     WaitSeconds(illegalPause, t, [this, t] {
         if (t != m_transfer || m_state != State::PeerRefused) return;
         m_link->drop();
+        // The listener stayed open meanwhile and takes the peer's next connection.
         setState(State::WaitingForPeer);
-        if (!m_wtcp->isListening()) m_wtcp->listen(QHostAddress::AnyIPv4, quint16(trw1()->Port()));
     });
 }
 
@@ -481,7 +481,9 @@ void EngineSession::onNewPeerConnection()
     while (m_wtcp->hasPendingConnections()) {
         QTcpSocket* socket = m_wtcp->nextPendingConnection();
         const QByteArray address = dottedAddress(socket->peerAddress());
-        // Only the announced peer, and only while we wait for it.
+        // Only the announced peer, and only while we wait for it. The listener stays open
+        // for the whole attempt: closing it would free the announced port for another
+        // program, and the peer would reach that one instead.
         const bool waiting = m_state == State::AltRequested || m_state == State::WaitingForPeer;
         if (!waiting || address != m_FullClientIP) {
             addtostat("Illegal Connection from: " + address);
@@ -489,17 +491,15 @@ void EngineSession::onNewPeerConnection()
             socket->deleteLater();
             continue;
         }
-        // Only this peer: the listener stops.
-        m_wtcp->close();
         setState(State::PeerAccepted);
         m_link->adopt(socket);
         m_server->hangUp();
         addtostat("Accepting Connection from Client! (" + address + ")");
         beginTransfer();
         m_transfer->accepted();
-        // Whatever came with the connection is read from here on.
+        // Whatever came with the connection is read from here on; connections still
+        // pending are turned away by the next rounds, as the state no longer waits.
         m_link->readPending();
-        return;
     }
 }
 

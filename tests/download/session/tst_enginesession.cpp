@@ -145,6 +145,7 @@ private Q_SLOTS:
     void listenerRefusesPeerDuringOutgoing();
     void emptyFileVerdict_data();
     void emptyFileVerdict();
+    void listenerKeepsItsPortThroughARefusal();
 };
 
 // The reply "5000" + data cut into two arrivals at every place in its first bytes.
@@ -956,6 +957,47 @@ void tst_EngineSession::emptyFileVerdict()
     QCOMPARE(r.session.display().command1Text(), QStringLiteral("Close"));
     QCOMPARE(readFile(QDir(r.saveDir()).filePath(QStringLiteral("Song.mp3"))), QByteArray());
     QVERIFY(QFile::exists(r.infoFile()));
+}
+
+// After "GET" on the incoming connection the listener keeps its port through the pause:
+// were it closed, another program could take the announced port meanwhile and the peer
+// would reach that one instead.
+void tst_EngineSession::listenerKeepsItsPortThroughARefusal()
+{
+    SharingPeer peer;
+    peer.patternSize = 3000;
+    NapServer server;
+    NapServer::SharedFile f;
+    f.nick = "sharer";
+    f.path = "C:\\MP3\\Song.mp3";
+    f.size = 3000;
+    f.dataPort = 0;
+    server.files << f;
+    QVERIFY(server.listen());
+    SessionRig r;
+    r.cfg = "tname=me\ntpass=pw\nuseproxy=0\n";
+    r.session.illegalPause = 300ms;
+    QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(server.port()), f.path, 3000));
+    r.session.start();
+    QTRY_VERIFY_WITH_TIMEOUT(r.lines.contains("Waiting for Connection from: 127.0.0.1"), 5000);
+    const quint16 port = r.session.listeningPort();
+    QVERIFY(port != 0);
+
+    peer.greeting = "GET";
+    peer.connectTo(port);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.received(1).endsWith("ILLEGAL REQUEST"), 5000);
+    QCOMPARE(r.session.state(), EngineSession::AttemptState::PeerRefused);
+    QTcpServer other;
+    QVERIFY2(!other.listen(QHostAddress::AnyIPv4, port), "the announced port was free");
+    QCOMPARE(r.session.listeningPort(), port);
+    QTRY_COMPARE_WITH_TIMEOUT(r.session.state(), EngineSession::AttemptState::WaitingForPeer, 5000);
+    QCOMPARE(r.session.listeningPort(), port);
+
+    peer.greeting = "SEND";
+    peer.connectTo(port);
+    QTRY_VERIFY_WITH_TIMEOUT(r.session.outcome() != EngineSession::Outcome::Running, 10000);
+    QVERIFY2(r.lines.contains("Download Complete"), r.session.display().log().constData());
+    QCOMPARE(readFile(QDir(r.saveDir()).filePath(QStringLiteral("Song.mp3"))), pattern(3000));
 }
 
 QTEST_GUILESS_MAIN(tst_EngineSession)
