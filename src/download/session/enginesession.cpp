@@ -231,6 +231,20 @@ bool EngineSession::choosePath(bool firstRun)
     return true;
 }
 
+// The local file cannot take the download: whatever the peer still sends has nowhere
+// to go, so the exchange ends as a failure with the reason in the status line.
+void EngineSession::failTransfer(const QByteArray& reason)
+{
+    if (!m_transfer || !exchangeRuns()) return;
+    addtostat(reason);
+    addtostat(QByteArrayLiteral("Transfer Error!"));
+    m_link->drop();
+    m_display->showTransferEnded();
+    m_transfer->closeFile();
+    setState(State::TransferError);
+    m_display->setStatus(reason);
+}
+
 // The settings as read, given to the connector, the check box and the account.
 void EngineSession::applySettings()
 {
@@ -431,6 +445,9 @@ void EngineSession::beginTransfer()
     connect(t, &PeerTransfer::progressMaximumChanged, m_display,
             &EngineDisplay::setProgressMaximum);
     connect(t, &PeerTransfer::progressChanged, m_display, &EngineDisplay::setProgress);
+    connect(t, &PeerTransfer::localFileFailed, this, [this, t](const QByteArray& reason) {
+        if (t == m_transfer) failTransfer(reason);
+    });
     connect(t, &PeerTransfer::abortConnection, this, [this, t] {
         if (t == m_transfer) onTransferAborted();
     });

@@ -122,6 +122,7 @@ private:
     void applySettings();
     bool prepareConnection();
     void stopStartup(const StartupPlan::Stop& stop);
+    void failTransfer(const QByteArray& reason);
     void requestRestart();
     void runRestart();
     bool serverAnswerExpected() const;

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -153,7 +155,7 @@ void PeerTransfer::sendRequest()
     if (m_state != State::Requesting) return;
     Q_EMIT localPathShown();
     if (!openLocalFile()) {
-        internalError(true);
+        fileFailed();
         return;
     }
     m_ak = m_setup.resumebyte >= 0 ? m_setup.resumebyte : 0;
@@ -270,7 +272,12 @@ bool PeerTransfer::takeIncomingHeader()
     Q_EMIT localPathShown();
     if (!alive) return false;
     qint64 maximum = 0;
-    if (!openLocalFile() || !progressMaximum(&maximum)) return broken();
+    if (!openLocalFile()) {
+        m_pending.clear();
+        fileFailed();
+        return false;
+    }
+    if (!progressMaximum(&maximum)) return broken();
     m_state = State::Receiving;
     Q_EMIT logLine(QByteArrayLiteral("Downloading..."));
     if (!alive) return false;
@@ -355,7 +362,7 @@ bool PeerTransfer::writeData(const QByteArray& data)
     const qint64 kept = qMin<qint64>(room, data.size());
     if (kept > 0 && (!m_file.seek(m_ak - 1) || m_file.write(data.constData(), kept) != kept)) {
         // The stream position is lost with this chunk; anything later would land short.
-        internalError(true);
+        fileFailed();
         return false;
     }
     if (kept < data.size() && m_ak <= maximum) {
@@ -384,6 +391,19 @@ void PeerTransfer::internalError(bool abortToo)
     QPointer<PeerTransfer> alive(this);
     Q_EMIT logLine(QByteArrayLiteral("Internal Error!"));
     if (alive && abortToo) abort();
+}
+
+void PeerTransfer::fileFailed()
+{
+    const QString folder = QDir::toNativeSeparators(QFileInfo(m_setup.localPath).absolutePath());
+    const QByteArray reason =
+        "Can not write to \"" + folder.toLatin1() + "\": " + m_file.errorString().toLatin1();
+    m_state = State::Aborted;
+    m_pending.clear();
+    closeFile();
+    QPointer<PeerTransfer> alive(this);
+    Q_EMIT localFileFailed(reason);
+    if (alive) Q_EMIT abortConnection();
 }
 
 void PeerTransfer::abort()

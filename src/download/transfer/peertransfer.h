@@ -87,6 +87,9 @@ Q_SIGNALS:
     void progressChanged(qint64 value, qint64 maximum);
     // Drop the connection: the resume check failed or the reply cannot be used.
     void abortConnection();
+    // The local file cannot be opened or written; `reason` names its folder and the
+    // system's reason. abortConnection follows.
+    void localFileFailed(const QByteArray& reason);
     // "GET" on the incoming side: "ILLEGAL REQUEST" went out; the owner closes this
     // connection after its pause and listens again.
     void illegalRequest();
@@ -104,6 +107,7 @@ private:
     bool writeData(const QByteArray& data);
     bool progressMaximum(qint64* maximum) const;
     void internalError(bool abort);
+    void fileFailed();
     void abort();
 
     Setup m_setup;

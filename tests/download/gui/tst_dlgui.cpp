@@ -6,6 +6,7 @@
 #include "widgetlookup.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void picturesExistAndDiffer();
     void transferEndsWithClose_data();
     void transferEndsWithClose();
+    void unwritableFolderEndsWithClose();
     void autoCloseEndsTheProgram();
     void startupErrorBoxHoldsTheEnd();
     void minimizeToTray();
@@ -295,6 +297,31 @@ void TestDlGui::transferEndsWithClose()
     // "Close" closes the window, which ends the program.
     QTest::mouseClick(command1, Qt::LeftButton);
     QVERIFY(!rig.form->isVisible());
+    QCOMPARE(ended.count(), 1);
+}
+
+// A download folder that cannot take the file: the window ends in its final state like
+// every other failure, and says which folder and why.
+void TestDlGui::unwritableFolderEndsWithClose()
+{
+    Rig rig;
+    const QString folder = rig.dir.filePath(QStringLiteral("save"));
+    QVERIFY(QDir(folder).removeRecursively());
+    QSignalSpy ended(rig.form.get(), &Form1::programEnded);
+    rig.session.start();
+
+    QTRY_VERIFY_WITH_TIMEOUT(rig.session.outcome() != EngineSession::Outcome::Running, 15000);
+    const QString reason = QStringLiteral("Can not write to \"") + folder +
+                           QStringLiteral("\": No such file or directory");
+    auto* command1 = rig.child<QPushButton>("Command1");
+    QCOMPARE(command1->text(), QStringLiteral("Close"));
+    QCOMPARE(rig.text("st2"), reason);
+    const QString log = rig.child<QPlainTextEdit>("log")->toPlainText();
+    QVERIFY2(log.endsWith(reason + QStringLiteral("\nTransfer Error!")), qPrintable(log));
+    QVERIFY(!log.contains(QStringLiteral("Internal Error!")));
+    QVERIFY(rig.form->isVisible());
+    QCOMPARE(ended.count(), 0);
+    QTest::mouseClick(command1, Qt::LeftButton);
     QCOMPARE(ended.count(), 1);
 }
 

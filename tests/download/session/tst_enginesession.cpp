@@ -24,6 +24,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// True when `lines` ends with exactly the lines of `tail`.
+bool endsWith(const QByteArrayList& lines, const QByteArrayList& tail)
+{
+    return lines.size() >= tail.size() && lines.mid(lines.size() - tail.size()) == tail;
+}
+
 QByteArray pattern(qint64 size, qint64 from = 0)
 {
     QByteArray b(size, Qt::Uninitialized);
@@ -145,6 +151,8 @@ private Q_SLOTS:
     void listenerRefusesPeerDuringOutgoing();
     void emptyFileVerdict_data();
     void emptyFileVerdict();
+    void localFileFailureEndsWithItsReason_data();
+    void localFileFailureEndsWithItsReason();
     void listenerKeepsItsPortThroughARefusal();
 };
 
@@ -956,6 +964,64 @@ void tst_EngineSession::emptyFileVerdict()
     QCOMPARE(ends.first().first().toBool(), incoming);
     QCOMPARE(r.session.display().command1Text(), QStringLiteral("Close"));
     QCOMPARE(readFile(QDir(r.saveDir()).filePath(QStringLiteral("Song.mp3"))), QByteArray());
+    QVERIFY(QFile::exists(r.infoFile()));
+}
+
+void tst_EngineSession::localFileFailureEndsWithItsReason_data()
+{
+    QTest::addColumn<bool>("incoming");
+    QTest::addColumn<bool>("folderMissing"); // else a folder holds the file's name
+    QTest::addColumn<QByteArray>("reason");
+    for (bool in : {false, true}) {
+        const char* way = in ? "incoming" : "outgoing";
+        QTest::addRow("%s, save folder missing", way)
+            << in << true << QByteArray("No such file or directory");
+        QTest::addRow("%s, name taken by a folder", way)
+            << in << false << QByteArray("Is a directory");
+    }
+}
+
+// The local file cannot be opened: the exchange ends at once in a final state, with a
+// line naming the folder and the system's reason, "Transfer Error!" and "Close".
+void tst_EngineSession::localFileFailureEndsWithItsReason()
+{
+    QFETCH(bool, incoming);
+    QFETCH(bool, folderMissing);
+    QFETCH(QByteArray, reason);
+    SharingPeer peer;
+    peer.patternSize = 5000;
+    QVERIFY(peer.listen());
+    NapServer server;
+    NapServer::SharedFile f;
+    f.nick = "sharer";
+    f.path = "C:\\MP3\\Song.mp3";
+    f.size = 5000;
+    f.dataPort = incoming ? 0 : peer.port();
+    server.files << f;
+    QVERIFY(server.listen());
+    SessionRig r;
+    r.cfg = "tname=me\ntpass=pw\nuseproxy=0\n";
+    QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(server.port())));
+    if (folderMissing)
+        QVERIFY(QDir(r.saveDir()).removeRecursively());
+    else
+        QVERIFY(QDir(r.saveDir()).mkdir(QStringLiteral("Song.mp3")));
+    QSignalSpy verdict(&r.session, &EngineSession::finished);
+    r.session.start();
+    if (incoming) {
+        QTRY_VERIFY_WITH_TIMEOUT(r.lines.contains("Waiting for Connection from: 127.0.0.1"), 5000);
+        peer.connectTo(r.session.listeningPort());
+    }
+    QVERIFY(verdict.wait(10000));
+    const QByteArray line = "Can not write to \"" + r.saveDir().toLocal8Bit() + "\": " + reason;
+    QVERIFY2(endsWith(r.lines, {line, "Transfer Error!"}), r.session.display().log().constData());
+    QVERIFY(!r.lines.contains("Internal Error!"));
+    QCOMPARE(verdict.first().first().toBool(), false);
+    QCOMPARE(r.session.state(), EngineSession::AttemptState::TransferError);
+    QCOMPARE(r.session.display().st2(), line);
+    QCOMPARE(r.session.display().command1Text(), QStringLiteral("Close"));
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.isOpen(1), 5000);
+    QCOMPARE(QFileInfo::exists(r.saveDir()), !folderMissing);
     QVERIFY(QFile::exists(r.infoFile()));
 }
 
