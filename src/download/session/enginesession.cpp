@@ -16,6 +16,7 @@
 #include "common/ini.h"
 #include "common/waitseconds.h"
 #include "download/session/serverexchange.h"
+#include "download/session/startupchecks.h"
 #include "download/session/startupplan.h"
 #include "download/transfer/localname.h"
 #include "download/transfer/peerlink.h"
@@ -198,6 +199,7 @@ void EngineSession::startupSequence(bool firstRun)
         return;
     }
     applySettings();
+    if (!checkUsable()) return;
     if (const StartupPlan::Stop stop = m_plan.decideLocalFile(log)) {
         stopStartup(stop);
         return;
@@ -229,6 +231,33 @@ bool EngineSession::choosePath(bool firstRun)
         return false;
     }
     return true;
+}
+
+// Settings and files that no restart can mend end the run at once, before anything is
+// touched or contacted. False when the run ended here.
+bool EngineSession::checkUsable()
+{
+    const QString ini = QDir(m_appDir).filePath(QStringLiteral("TRW.ini"));
+    QByteArray problem = SettingsFileProblem(ini);
+    if (problem.isEmpty()) problem = AccountProblem(m_plan.settings, ini);
+    if (problem.isEmpty())
+        problem = ServerAddressProblem(m_plan.FullServer, m_plan.FullDownloadInfoFile);
+    if (problem.isEmpty()) problem = ProxyProblem(m_plan.settings, m_plan.proxyPort, ini);
+    if (problem.isEmpty()) return true;
+    endAttempt(State::Cancelled, problem);
+    return false;
+}
+
+// A final state with its reason as the last log line and in the status line; the button
+// turns into "Close".
+void EngineSession::endAttempt(AttemptState verdictState, const QByteArray& reason)
+{
+    m_restartTimer->stop();
+    m_server->stopCountdown();
+    m_link->drop();
+    setState(verdictState);
+    addtostat(reason);
+    m_display->showTransferEnded();
 }
 
 // The local file cannot take the download: whatever the peer still sends has nowhere

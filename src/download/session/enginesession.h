@@ -122,6 +122,8 @@ private:
     void applySettings();
     bool prepareConnection();
     void stopStartup(const StartupPlan::Stop& stop);
+    bool checkUsable();
+    void endAttempt(AttemptState verdictState, const QByteArray& reason);
     void failTransfer(const QByteArray& reason);
     void requestRestart();
     void runRestart();

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -135,6 +137,8 @@ private Q_SLOTS:
     void serverAnswers();
     void finalAnswerEndsTheWaitForThePeer_data();
     void finalAnswerEndsTheWaitForThePeer();
+    void unusableSetupEndsAtOnce_data();
+    void unusableSetupEndsAtOnce();
 };
 
 void tst_EngineStart::existingLocalFile_data()
@@ -651,6 +655,84 @@ void tst_EngineStart::finalAnswerEndsTheWaitForThePeer()
     QTRY_VERIFY_WITH_TIMEOUT(r.lines.contains("Illegal Connection from: 127.0.0.1"), 5000);
     QVERIFY(!r.lines.contains("Accepting Connection from Client! (127.0.0.1)"));
     QTRY_COMPARE_WITH_TIMEOUT(late.state(), QAbstractSocket::UnconnectedState, 5000);
+}
+
+void tst_EngineStart::unusableSetupEndsAtOnce_data()
+{
+    QTest::addColumn<int>("ini"); // TRW.ini: 0 as written, 1 missing, 2 a folder, 3 a FIFO
+    QTest::addColumn<QByteArray>("cfg");
+    QTest::addColumn<QByteArray>("server"); // "-": the fixture's; "none": no server key
+    QTest::addColumn<QByteArray>("line");   // %I stands for TRW.ini's path, %T the info file's
+
+    const QByteArray account = "tname=me\ntpass=pw\nuseproxy=1\n";
+    const QByteArray noAccount = "Error no Username or Password Configurated! (%I)";
+    const QByteArray unreadable = "Can not read the settings \"%I\": ";
+    const QByteArray badServer = "No usable Server address in \"%T\": ";
+    QTest::newRow("TRW.ini missing")
+        << 1 << account << QByteArray("-") << unreadable + "No such file or directory";
+    QTest::newRow("TRW.ini a folder")
+        << 2 << account << QByteArray("-") << unreadable + "is not a regular file";
+    QTest::newRow("TRW.ini a FIFO")
+        << 3 << account << QByteArray("-") << unreadable + "is not a regular file";
+    QTest::newRow("no user name") << 0 << QByteArray("tpass=pw\nuseproxy=1\n") << QByteArray("-")
+                                  << noAccount;
+    QTest::newRow("no password") << 0 << QByteArray("tname=me\nuseproxy=1\n") << QByteArray("-")
+                                 << noAccount;
+    QTest::newRow("no server key") << 0 << account << QByteArray("none") << badServer + "\"error\"";
+    QTest::newRow("server without a port")
+        << 0 << account << QByteArray("127.0.0.1") << badServer + "\"127.0.0.1\"";
+    QTest::newRow("port not a number")
+        << 0 << account << QByteArray("127.0.0.1:notaport") << badServer + "\"127.0.0.1:notaport\"";
+    QTest::newRow("port 0") << 0 << account << QByteArray("127.0.0.1:0")
+                            << badServer + "\"127.0.0.1:0\"";
+    QTest::newRow("port past 65535")
+        << 0 << account << QByteArray("127.0.0.1:65536") << badServer + "\"127.0.0.1:65536\"";
+    QTest::newRow("no host") << 0 << account << QByteArray(":8888") << badServer + "\":8888\"";
+    QTest::newRow("SOCKS5 port past 65535")
+        << 0 << account + "socksproxy=1\nproxyserver=127.0.0.1\nproxyport=70000\n"
+        << QByteArray("-") << QByteArray("No usable Socks 5 port in \"%I\": 70000");
+}
+
+// Settings and files no restart can mend end the run before anything is contacted, with
+// the reason as the last line and in the status line; the window stays with "Close".
+void tst_EngineStart::unusableSetupEndsAtOnce()
+{
+    QFETCH(int, ini);
+    QFETCH(QByteArray, cfg);
+    QFETCH(QByteArray, server);
+    QFETCH(QByteArray, line);
+
+    Rig r;
+    r.cfg = cfg;
+    QVERIFY(r.prepare());
+    const QString iniPath = r.dir.filePath(QStringLiteral("TRW.ini"));
+    if (ini != 0) QVERIFY(QFile::remove(iniPath));
+    if (ini == 2) QVERIFY(QDir().mkdir(iniPath));
+    if (ini == 3) QCOMPARE(::mkfifo(QFile::encodeName(iniPath).constData(), 0600), 0);
+    if (server != "-") {
+        QByteArray info =
+            "[TRW Download]\r\nfilename=\"C:\\MP3\\Song.mp3\" 5000\r\nuser=sharer\r\n";
+        if (server != "none") info += "server=" + server + "\r\n";
+        QVERIFY(writeFile(r.infoFile(), info));
+    }
+    line.replace("%I", iniPath.toLocal8Bit()).replace("%T", r.infoFile().toLocal8Bit());
+    QSignalSpy verdict(&r.session, &EngineSession::finished);
+    r.session.start();
+
+    QVERIFY2(!r.lines.isEmpty() && r.lines.last() == line, r.session.display().log().constData());
+    QCOMPARE(r.session.display().st2(), line);
+    QCOMPARE(r.session.state(), EngineSession::AttemptState::Cancelled);
+    QCOMPARE(verdict.size(), 1);
+    QCOMPARE(verdict.first().first().toBool(), false);
+    QCOMPARE(r.session.display().command1Text(), QStringLiteral("Close"));
+    QVERIFY(r.errors.isEmpty());
+    QVERIFY(r.ends.isEmpty()); // the window stays; the headless runner ends on the verdict
+    // Nothing was contacted, and no restart comes (they would after 20 ms here).
+    QSignalSpy more(&r.session.display(), &EngineDisplay::logLine);
+    QVERIFY(!more.wait(200));
+    QCOMPARE(r.server.connectionCount(), 0);
+    QVERIFY(!r.connecting());
+    QCOMPARE(r.attempts.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_EngineStart)

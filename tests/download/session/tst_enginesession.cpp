@@ -613,14 +613,21 @@ struct SessionRig
 
 } // namespace
 
-// An unusable server address fails inside Napster_Connect itself: the restart must
-// not run inside that call, and repeated failures wait 20, 40, 80, 80 ms.
+// An unreachable server: the restarts are deferred, never run inside the failing call,
+// and repeated failures wait 20, 40, 80, 80 ms.
 void tst_EngineSession::restartsBackOffAndNeverNest()
 {
     SessionRig r;
-    QVERIFY(r.prepare("127.0.0.1:notaport"));
+    quint16 closed = 0;
+    {
+        QTcpServer s;
+        QVERIFY(s.listen(QHostAddress::LocalHost));
+        closed = s.serverPort();
+    }
+    const QByteArray address = "127.0.0.1:" + QByteArray::number(closed);
+    QVERIFY(r.prepare(address));
     r.session.start();
-    QCOMPARE(r.count("Connecting Napster-Server...(127.0.0.1:notaport)"), 1);
+    QCOMPARE(r.count("Connecting Napster-Server...(" + address + ")"), 1);
     QCOMPARE(r.count("Error while connecting the Server. Reconnecting..."), 0);
     QTRY_VERIFY_WITH_TIMEOUT(r.count("Error while connecting the Server. Reconnecting...") >= 5,
                              5000);
