@@ -357,14 +357,23 @@ void EngineSession::onLoggedIn()
 void EngineSession::onServerDisconnected()
 {
     addtostat(QByteArrayLiteral("DisConnected from Napster-Server!"));
-    if (!successlogin()) requestRestart();
+    if (!successlogin() || m_restartOnHangUp) {
+        requestRestart();
+    } else if (m_state == State::Requested) {
+        // The request went unanswered and nothing can answer it any more.
+        endAttempt(State::Refused,
+                   QByteArrayLiteral("Download not Accepted (Connection to the Server lost)"));
+    }
 }
 
 void EngineSession::onConnectionError(const QByteArray& error)
 {
     addtostat("<ERR>" + error);
+    // Decided before the disconnect report, which would otherwise end a logged-in attempt.
+    m_restartOnHangUp = error.startsWith("Thi");
     m_server->hangUp();
-    if (error.startsWith("Thi")) requestRestart();
+    if (m_restartOnHangUp) requestRestart();
+    m_restartOnHangUp = false;
 }
 
 void EngineSession::onDownloadAck(const QByteArray& TIp, const QByteArray& TPort)

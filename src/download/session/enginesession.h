@@ -166,6 +166,7 @@ private:
     QTimer* m_timer1;
     QTimer* m_restartTimer;
     std::chrono::milliseconds m_restartDelay{0};
+    bool m_restartOnHangUp = false; // an error text that restarts even after the login
 
     StartupPlan m_plan;
     QByteArray m_FullClientIP;

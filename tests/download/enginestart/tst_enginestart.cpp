@@ -30,6 +30,8 @@ QByteArray pattern(qint64 size)
     return b;
 }
 
+const QByteArray kServerLost = "Download not Accepted (Connection to the Server lost)";
+
 quint16 closedPort()
 {
     QTcpServer s;
@@ -399,7 +401,7 @@ void tst_EngineStart::errorTextAfterLogin_data()
 }
 
 // After the login only an error text beginning with "Thi" starts a new attempt; any
-// other leaves the window as it is after the disconnect.
+// other ends it, as nothing can answer the request once the server is gone.
 void tst_EngineStart::errorTextAfterLogin()
 {
     QFETCH(QByteArray, error);
@@ -426,7 +428,8 @@ void tst_EngineStart::errorTextAfterLogin()
         QVERIFY(!again.wait(300));
         QCOMPARE(r.server.connectionCount(), 1);
         QCOMPARE(r.attempts.size(), 1);
-        QCOMPARE(r.session.outcome(), EngineSession::Outcome::Running);
+        QCOMPARE(r.lines.last(), kServerLost);
+        QCOMPARE(r.session.outcome(), EngineSession::Outcome::Failed);
     }
 }
 
@@ -547,13 +550,19 @@ void tst_EngineStart::serverAnswers_data()
         << QByteArray("1") << QByteArrayList{"620 sharer \"C:\\MP3\\Song.mp3\" 5000 3"}
         << QByteArrayList{"Download not Accepted (Querylimit reached)", off} << failed << false
         << State::Refused;
-    // One disconnect line only: the engine's own disconnect replaces the client's.
+    // One disconnect line only: the engine's own disconnect replaces the client's. With
+    // the server gone nothing can answer the request any more.
     QTest::newRow("error text after login")
         << QByteArray("1") << QByteArrayList{"0 Invalid request"}
-        << QByteArrayList{"<ERR>Invalid request", off} << running << false << State::Requested;
+        << QByteArrayList{"<ERR>Invalid request", off, kServerLost} << failed << false
+        << State::Refused;
+    QTest::newRow("error notice after login")
+        << QByteArray("1") << QByteArrayList{"404 no such file"}
+        << QByteArrayList{"<ERR>no such file", off, kServerLost} << failed << false
+        << State::Refused;
     QTest::newRow("server closes after login")
-        << QByteArray("1") << QByteArrayList{"close"} << QByteArrayList{off} << running << false
-        << State::Requested;
+        << QByteArray("1") << QByteArrayList{"close"} << QByteArrayList{off, kServerLost} << failed
+        << false << State::Refused;
 }
 
 // Each answer to the download request, with its log lines in their exact order; none of

@@ -647,7 +647,8 @@ void tst_EngineSession::restartsBackOffAndNeverNest()
     QCOMPARE(r.session.outcome(), EngineSession::Outcome::Running);
 }
 
-// A disconnect before the login restarts; after the server acknowledged, it does not.
+// A disconnect before the login restarts; after it the attempt ends, as nothing
+// can answer the request any more.
 void tst_EngineSession::noRestartAfterLogin()
 {
     NapServer server;
@@ -662,7 +663,9 @@ void tst_EngineSession::noRestartAfterLogin()
     QTRY_VERIFY_WITH_TIMEOUT(server.receivedOfType(203).size() == 1, 5000);
     const int connections = server.connectionCount();
     server.closeConnection();
-    QTRY_VERIFY_WITH_TIMEOUT(r.lines.endsWith("DisConnected from Napster-Server!"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(r.session.outcome() == EngineSession::Outcome::Failed, 5000);
+    QVERIFY(endsWith(r.lines, {"DisConnected from Napster-Server!",
+                               "Download not Accepted (Connection to the Server lost)"}));
     QSignalSpy spy(&server, &NapServer::clientConnected);
     QVERIFY(!spy.wait(300)); // restarts would come after 20 to 80 ms
     QCOMPARE(server.connectionCount(), connections);
