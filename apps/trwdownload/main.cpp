@@ -33,14 +33,20 @@ void usage(std::FILE* to)
                      "  --home DIR  data folder with TRW.ini (default $TRW_HOME, else the\n"
                      "              user's configuration folder)\n"
                      "  --time-scale F  multiply every pause and countdown step by F\n"
-                     "              (tests and demos; default 1)\n");
+                     "              (tests and demos; default 1)\n"
+                     "  --limit-scale F  multiply the time limits that end a stuck run\n"
+                     "              (120 s without progress, 60 s of a silent peer) by F\n"
+                     "              (tests; default 1)\n");
+}
+
+std::chrono::milliseconds scaledBy(std::chrono::milliseconds d, double factor)
+{
+    return std::chrono::milliseconds(qint64(double(d.count()) * factor));
 }
 
 void scaleDurations(EngineSession& s, double factor)
 {
-    auto scaled = [factor](std::chrono::milliseconds d) {
-        return std::chrono::milliseconds(qint64(double(d.count()) * factor));
-    };
+    auto scaled = [factor](std::chrono::milliseconds d) { return scaledBy(d, factor); };
     s.queryInterval = std::max(scaled(s.queryInterval), std::chrono::milliseconds(1));
     s.restartDelayFirst = scaled(s.restartDelayFirst);
     s.restartDelayMax = scaled(s.restartDelayMax);
@@ -48,6 +54,14 @@ void scaleDurations(EngineSession& s, double factor)
     s.requestPause = scaled(s.requestPause);
     s.acceptPause = scaled(s.acceptPause);
     s.illegalPause = scaled(s.illegalPause);
+}
+
+// Apart from the pauses: a run without pauses still needs its limits.
+void scaleLimits(EngineSession& s, double factor)
+{
+    const std::chrono::milliseconds least(1);
+    s.progressLimit = std::max(scaledBy(s.progressLimit, factor), least);
+    s.peerSilenceLimit = std::max(scaledBy(s.peerSilenceLimit, factor), least);
 }
 
 } // namespace
@@ -59,6 +73,7 @@ int main(int argc, char** argv)
     bool headless = false;
     QByteArray home;
     double timeScale = 1.0;
+    double limitScale = 1.0;
     int first = 1;
     for (; first < argc; ++first) {
         const char* a = argv[first];
@@ -69,6 +84,9 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(a, "--time-scale") && first + 1 < argc) {
             timeScale = std::strtod(argv[++first], nullptr);
             if (!(timeScale >= 0.0 && timeScale <= 1000.0)) timeScale = 1.0;
+        } else if (!std::strcmp(a, "--limit-scale") && first + 1 < argc) {
+            limitScale = std::strtod(argv[++first], nullptr);
+            if (!(limitScale > 0.0 && limitScale <= 1000.0)) limitScale = 1.0;
         } else if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
             usage(stdout);
             return 0;
@@ -96,6 +114,7 @@ int main(int argc, char** argv)
     EngineSession session;
     session.setAppDir(ResolveAppDir());
     if (timeScale != 1.0) scaleDurations(session, timeScale);
+    if (limitScale != 1.0) scaleLimits(session, limitScale);
 
     if (headless) {
         if (path.isEmpty()) {

@@ -5,6 +5,10 @@ using State = EngineAttempt;
 bool AttemptMoveAllowed(State from, State to)
 {
     if (to == State::ShutDown || from == to) return true;
+    // The limits may end the run from any state it would otherwise go on from.
+    if (to == State::GaveUp)
+        return AttemptVerdict(from) == EngineOutcome::Running && from != State::NotStarted &&
+               from != State::AutoClosing;
     switch (from) {
     case State::NotStarted:
     case State::RestartPending:
@@ -36,6 +40,7 @@ bool AttemptMoveAllowed(State from, State to)
     case State::Refused:
     case State::Aborted:
     case State::TransferError:
+    case State::GaveUp:
     case State::Complete:
     case State::Closed:
     case State::ShutDown:
@@ -51,6 +56,7 @@ EngineOutcome AttemptVerdict(State state)
     case State::Refused:
     case State::Aborted:
     case State::TransferError:
+    case State::GaveUp:
         return EngineOutcome::Failed;
     case State::Complete:
     case State::Closed:

@@ -26,6 +26,7 @@ enum class EngineAttempt
     Refused,          // the server's final answer: both firewalled, offline, queue limit
     Aborted,          // the peer connection was dropped: wrong offset or unusable reply
     TransferError,    // the peer closed before the whole file arrived
+    GaveUp,           // a limit ended the run: restarts used up, or no progress for too long
     Complete,         // "Download Complete"; the window stays
     AutoClosing,      // complete with the box checked: beep, unpacker, then the end
     Closed,           // the auto-close has ended the program

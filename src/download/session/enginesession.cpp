@@ -15,6 +15,7 @@
 #include "common/formatting.h"
 #include "common/ini.h"
 #include "common/waitseconds.h"
+#include "download/session/attemptlimits.h"
 #include "download/session/serverexchange.h"
 #include "download/session/startupchecks.h"
 #include "download/session/startupplan.h"
@@ -42,12 +43,15 @@ QByteArray dottedAddress(const QHostAddress& address)
 EngineSession::EngineSession(QObject* parent)
     : QObject(parent), m_display(new EngineDisplay(this)), m_server(new ServerExchange(this)),
       m_tcp(new socks5(this)), m_wtcp(new QTcpServer(this)), m_link(new PeerLink(m_tcp, this)),
-      m_timer1(new QTimer(this)), m_restartTimer(new QTimer(this))
+      m_timer1(new QTimer(this)), m_restartTimer(new QTimer(this)),
+      m_limits(new AttemptLimits(this))
 {
     m_restartDelay = restartDelayFirst;
     m_restartTimer->setSingleShot(true);
     connect(m_restartTimer, &QTimer::timeout, this, &EngineSession::runRestart);
     connect(m_timer1, &QTimer::timeout, this, &EngineSession::onProgressTick);
+    connect(m_limits, &AttemptLimits::noProgress, this, &EngineSession::onNoProgress);
+    connect(m_limits, &AttemptLimits::peerSilent, this, &EngineSession::onPeerSilent);
 
     connect(m_server, &ServerExchange::logLine, this, &EngineSession::addtostat);
     connect(m_server, &ServerExchange::status, m_display, &EngineDisplay::setStatus);
@@ -61,7 +65,10 @@ EngineSession::EngineSession(QObject* parent)
     connect(m_server, &ServerExchange::countdownOver, this, &EngineSession::onCountdownOver);
 
     connect(m_link, &PeerLink::connected, this, [this] {
-        if (m_state == State::ConnectingToPeer && m_transfer) m_transfer->connected();
+        if (m_state != State::ConnectingToPeer || !m_transfer) return;
+        m_peerReached = true;
+        m_limits->reached(AttemptLimits::Stage::PeerConnected);
+        m_transfer->connected();
     });
     connect(m_link, &PeerLink::dataArrived, this, &EngineSession::onPeerData);
     connect(m_link, &PeerLink::closed, this, &EngineSession::onPeerClosed);
@@ -78,8 +85,15 @@ void EngineSession::setState(AttemptState next)
 {
     Q_ASSERT_X(AttemptMoveAllowed(m_state, next), "EngineSession::setState",
                "illegal attempt move");
+    const bool peerBefore = m_state == State::ConnectingToPeer || m_state == State::PeerAccepted;
     m_state = next;
     const Outcome verdict = AttemptVerdict(next);
+    const bool peerNow = exchangeRuns();
+    if (peerNow && !peerBefore) m_limits->watchPeer();
+    if (!peerNow) m_limits->stopPeerWatch();
+    if (next == State::Countdown) m_limits->pauseProgressWatch();
+    if (verdict != Outcome::Running || next == State::ShutDown || next == State::AutoClosing)
+        m_limits->stop();
     if (m_outcome != Outcome::Running || verdict == Outcome::Running) return;
     m_outcome = verdict;
     Q_EMIT finished(verdict == Outcome::Complete);
@@ -124,6 +138,7 @@ bool EngineSession::successlogin() const
     case State::Refused:
     case State::Aborted:
     case State::TransferError:
+    case State::GaveUp:
     case State::Complete:
     case State::AutoClosing:
     case State::Closed:
@@ -159,6 +174,10 @@ void EngineSession::start()
 {
     if (m_state != State::NotStarted) return;
     m_restartDelay = restartDelayFirst;
+    m_limits->maxRestarts = maxRestarts;
+    m_limits->progressLimit = progressLimit;
+    m_limits->peerSilenceLimit = peerSilenceLimit;
+    m_limits->begin();
     startupSequence(true);
 }
 
@@ -260,6 +279,27 @@ void EngineSession::endAttempt(AttemptState verdictState, const QByteArray& reas
     m_display->showTransferEnded();
 }
 
+// A limit ended the run. A server connection still open is closed first, so the reason
+// stays the last line; after a failed attempt it is closed already. A peer exchange
+// under way ends as if the peer had closed.
+void EngineSession::giveUp(const QByteArray& reason, bool serverMayBeOpen)
+{
+    if (exchangeRuns()) {
+        stopExchange(reason);
+        return;
+    }
+    const bool serverOpen =
+        serverMayBeOpen && (m_state == State::Connecting || m_state == State::Requested ||
+                            m_state == State::AltRequested);
+    m_restartTimer->stop();
+    m_server->stopCountdown();
+    m_link->drop();
+    setState(State::GaveUp);
+    if (serverOpen) m_server->hangUp();
+    addtostat(reason);
+    m_display->showTransferEnded();
+}
+
 // The local file cannot take the download: whatever the peer still sends has nowhere
 // to go, so the exchange ends as a failure with the reason in the status line.
 void EngineSession::failTransfer(const QByteArray& reason)
@@ -272,6 +312,31 @@ void EngineSession::failTransfer(const QByteArray& reason)
     m_transfer->closeFile();
     setState(State::TransferError);
     m_display->setStatus(reason);
+}
+
+// A limit ended the exchange: its reason, then the verdict the file has earned so far,
+// as when the peer closes. A failure keeps the reason in the status line.
+void EngineSession::stopExchange(const QByteArray& reason)
+{
+    if (!m_transfer || !exchangeRuns()) return;
+    addtostat(reason);
+    endOfTransfer();
+    if (m_outcome == Outcome::Failed) m_display->setStatus(reason);
+}
+
+void EngineSession::onNoProgress()
+{
+    giveUp("No progress for " + QByteArray::number(progressLimit.count() / 1000.0) +
+               " sec. - Giving up!",
+           true);
+}
+
+void EngineSession::onPeerSilent()
+{
+    const QByteArray seconds = QByteArray::number(peerSilenceLimit.count() / 1000.0);
+    stopExchange(m_peerReached
+                     ? "No data from Client for " + seconds + " sec. - Client went silent!"
+                     : "Could not connect to Client within " + seconds + " sec.!");
 }
 
 // The settings as read, given to the connector, the check box and the account.
@@ -330,6 +395,10 @@ void EngineSession::requestRestart()
     if (m_state != State::Connecting && m_state != State::Requested &&
         m_state != State::AltRequested)
         return;
+    if (!m_limits->takeRestart()) {
+        giveUp("Giving up after " + QByteArray::number(maxRestarts) + " reconnects!", false);
+        return;
+    }
     // Leaving the attempt also ends any wait for a peer its alternative request announced.
     setState(State::RestartPending);
     m_restartTimer->start(m_restartDelay);
@@ -350,6 +419,7 @@ void EngineSession::onLoggedIn()
 {
     if (m_state != State::Connecting) return;
     setState(State::Requested);
+    m_limits->reached(AttemptLimits::Stage::LoggedIn);
     m_restartDelay = restartDelayFirst;
     m_server->requestDownload(m_plan.FullUsername, m_plan.FullFilename);
 }
@@ -381,6 +451,7 @@ void EngineSession::onDownloadAck(const QByteArray& TIp, const QByteArray& TPort
     if (!serverAnswerExpected()) return;
     m_server->stopCountdown();
     m_restartDelay = restartDelayFirst;
+    m_limits->reached(AttemptLimits::Stage::Acknowledged);
     addtostat(QByteArrayLiteral("Download Accepted!"));
     m_FullClientIP = TIp;
     if (ServerExchange::portIsZero(TPort)) {
@@ -439,6 +510,7 @@ void EngineSession::onCountdownOver()
     m_restartTimer->stop();
     m_restartDelay = restartDelayFirst;
     setState(State::RestartPending);
+    m_limits->resumeProgressWatch();
     m_restartTimer->start(0);
 }
 
@@ -467,6 +539,7 @@ void EngineSession::beginTransfer()
     setup.resumebyte = m_plan.resumebyte;
     setup.last10bytes = m_plan.last10bytes;
     m_transfer = new PeerTransfer(setup, this);
+    m_peerReached = m_state == State::PeerAccepted;
     m_transfer->requestPause = requestPause;
     m_transfer->acceptPause = acceptPause;
 
@@ -483,6 +556,10 @@ void EngineSession::beginTransfer()
     connect(t, &PeerTransfer::progressMaximumChanged, m_display,
             &EngineDisplay::setProgressMaximum);
     connect(t, &PeerTransfer::progressChanged, m_display, &EngineDisplay::setProgress);
+    // Bytes past the announced size are thrown away, so they are no progress either.
+    connect(t, &PeerTransfer::progressChanged, m_limits, [this](qint64 value, qint64 maximum) {
+        if (value <= maximum) m_limits->fileProgress();
+    });
     connect(t, &PeerTransfer::localFileFailed, this, [this, t](const QByteArray& reason) {
         if (t == m_transfer) failTransfer(reason);
     });
@@ -516,7 +593,9 @@ void EngineSession::onIllegalRequest()
 
 void EngineSession::onPeerData(const QByteArray& data)
 {
-    if (exchangeRuns() && m_transfer) m_transfer->feed(data);
+    if (!exchangeRuns() || !m_transfer) return;
+    m_limits->peerSpoke();
+    m_transfer->feed(data);
 }
 
 void EngineSession::onPeerClosed()
@@ -547,6 +626,7 @@ void EngineSession::onNewPeerConnection()
             continue;
         }
         setState(State::PeerAccepted);
+        m_limits->reached(AttemptLimits::Stage::PeerConnected);
         m_link->adopt(socket);
         m_server->hangUp();
         addtostat("Accepting Connection from Client! (" + address + ")");

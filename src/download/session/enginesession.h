@@ -10,6 +10,7 @@
 #include "download/session/enginedisplay.h"
 #include "download/session/startupplan.h"
 
+class AttemptLimits;
 class PeerLink;
 class PeerTransfer;
 class QTcpServer;
@@ -62,6 +63,13 @@ public:
     std::chrono::milliseconds illegalPause{1000};      // after "ILLEGAL REQUEST"
     // Highest port the free-port search tries.
     int lastPort = 65535;
+    // Every run ends: a failed attempt starts again at most maxRestarts times, a run that
+    // gets no further for progressLimit gives up, and a peer that sends nothing for
+    // peerSilenceLimit ends its exchange as if it had closed ("Transfer Error!" unless
+    // the file is whole).
+    int maxRestarts = 5;
+    std::chrono::milliseconds progressLimit{120000};
+    std::chrono::milliseconds peerSilenceLimit{60000};
 
     AttemptState state() const { return m_state; }
     Outcome outcome() const { return m_outcome; }
@@ -124,7 +132,9 @@ private:
     void stopStartup(const StartupPlan::Stop& stop);
     bool checkUsable();
     void endAttempt(AttemptState verdictState, const QByteArray& reason);
+    void giveUp(const QByteArray& reason, bool serverMayBeOpen);
     void failTransfer(const QByteArray& reason);
+    void stopExchange(const QByteArray& reason);
     void requestRestart();
     void runRestart();
     bool serverAnswerExpected() const;
@@ -149,6 +159,8 @@ private:
     void endOfTransfer();
     void autoClose();
     void onProgressTick();
+    void onNoProgress();
+    void onPeerSilent();
 
     QString m_appDir;
     QString m_commandLine;
@@ -166,7 +178,9 @@ private:
     QTimer* m_timer1;
     QTimer* m_restartTimer;
     std::chrono::milliseconds m_restartDelay{0};
+    AttemptLimits* m_limits;
     bool m_restartOnHangUp = false; // an error text that restarts even after the login
+    bool m_peerReached = false;     // the peer connection of this exchange is made
 
     StartupPlan m_plan;
     QByteArray m_FullClientIP;

@@ -50,6 +50,9 @@ struct Engine
     QByteArray remote = kRemote;
     QString localName = kLocalName;
 
+    // Non-empty: passed as --limit-scale, so the limits that end a stuck run come soon.
+    QString limitScale;
+
     QString localFile() const { return QDir(saveDir()).filePath(localName); }
     QString infoFile() const { return dir.filePath(QStringLiteral("Artist - Song.mp3.TRW")); }
 
@@ -71,10 +74,11 @@ struct Engine
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(qEnvironmentVariable("TRW_DOWNLOAD_BIN"),
-                      {QStringLiteral("--home"), home(), QStringLiteral("--time-scale"),
-                       QStringLiteral("0.01"), QStringLiteral("--headless"),
-                       QLatin1Char('"') + infoFile() + QLatin1Char('"')});
+        QStringList args{QStringLiteral("--home"), home(), QStringLiteral("--time-scale"),
+                         QStringLiteral("0.01")};
+        if (!limitScale.isEmpty()) args << QStringLiteral("--limit-scale") << limitScale;
+        args << QStringLiteral("--headless") << QLatin1Char('"') + infoFile() + QLatin1Char('"');
+        process.start(qEnvironmentVariable("TRW_DOWNLOAD_BIN"), args);
         return process.waitForStarted(5000);
     }
     bool has(const QByteArray& line) const { return lines().contains(line); }
@@ -144,6 +148,8 @@ private Q_SLOTS:
     void startupFailuresExitOne();
     void splicedInfoFileLogsInNowhere_data();
     void splicedInfoFileLogsInNowhere();
+    void everyHeadlessRunEnds_data();
+    void everyHeadlessRunEnds();
 };
 
 void tst_EngineE2e::outgoing_data()
@@ -671,6 +677,72 @@ void tst_EngineE2e::splicedInfoFileLogsInNowhere()
     QCOMPARE(foreign.connectionCount(), 0);
     QVERIFY(foreign.receivedOfType(2).isEmpty());
     QCOMPARE(real.connectionCount(), 0);
+}
+
+void tst_EngineE2e::everyHeadlessRunEnds_data()
+{
+    QTest::addColumn<int>("serverAnswer"); // 0 silent, 1 a 404 notice, 2 it closes, 3 none
+    QTest::addColumn<bool>("peerSpeaks");
+    QTest::addColumn<QByteArray>("tname");
+    QTest::addColumn<QByteArrayList>("ending"); // the last lines of the run
+    const QByteArray lost = "Download not Accepted (Connection to the Server lost)";
+    QTest::newRow("peer accepts and never speaks")
+        << -1 << false << QByteArray("me")
+        << QByteArrayList{"No data from Client for 0.6 sec. - Client went silent!",
+                          "Transfer Error!"};
+    QTest::newRow("server silent after the request")
+        << 0 << true << QByteArray("me")
+        << QByteArrayList{"DisConnected from Napster-Server!",
+                          "No progress for 1.2 sec. - Giving up!"};
+    QTest::newRow("a 404 after the login")
+        << 1 << true << QByteArray("me")
+        << QByteArrayList{"<ERR>no such file", "DisConnected from Napster-Server!", lost};
+    QTest::newRow("server closes after the login")
+        << 2 << true << QByteArray("me")
+        << QByteArrayList{"DisConnected from Napster-Server!", lost};
+    QTest::newRow("server unreachable")
+        << 3 << true << QByteArray("me") << QByteArrayList{"Giving up after 5 reconnects!"};
+    QTest::newRow("no account") << -1 << true << QByteArray("")
+                                << QByteArrayList{"Error no Username or Password Configurated! "
+                                                  "(%H/TRW.ini)"};
+}
+
+// Whatever the other side does, the windowless engine ends with exit status 1 and says
+// why in its last lines.
+void tst_EngineE2e::everyHeadlessRunEnds()
+{
+    QFETCH(int, serverAnswer);
+    QFETCH(bool, peerSpeaks);
+    QFETCH(QByteArray, tname);
+    QFETCH(QByteArrayList, ending);
+    SharingPeer peer;
+    peer.patternSize = 5000;
+    peer.sendOneFirst = peerSpeaks;
+    QVERIFY(peer.listen());
+    NapServer server;
+    server.files << shared(peer, peer.port());
+    server.handler = [&server, serverAnswer](int, int type, const QByteArray&) {
+        if (type != 203 || serverAnswer < 0) return false;
+        if (serverAnswer == 1) server.sendPacket(404, "no such file");
+        if (serverAnswer == 2) server.closeConnection();
+        return true;
+    };
+    QVERIFY(server.listen());
+    Engine e;
+    e.ini["tname"] = tname;
+    e.limitScale = QStringLiteral("0.01");
+    for (QByteArray& line : ending)
+        line.replace("%H", e.home().toLocal8Bit());
+    QVERIFY(e.start(serverAnswer == 3 ? closedPort() : server.port(), 5000));
+    QTRY_VERIFY2_WITH_TIMEOUT(e.done(), e.out.constData(), 30000);
+    QCOMPARE(e.exitCode(), 1);
+    const QByteArrayList l = e.lines();
+    QVERIFY2(l.size() >= ending.size() && l.mid(l.size() - ending.size()) == ending,
+             e.out.constData());
+    QCOMPARE(
+        e.has("Connecting Napster-Server...(127.0.0.1:" + QByteArray::number(server.port()) + ")"),
+        !tname.isEmpty() && serverAnswer != 3);
+    QVERIFY(!e.has("Download Complete"));
     QVERIFY(QFile::exists(e.infoFile()));
 }
 

@@ -11,12 +11,12 @@
 #include <QDir>
 #include <QFile>
 
-#include <sys/stat.h>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -141,6 +141,9 @@ private Q_SLOTS:
     void finalAnswerEndsTheWaitForThePeer();
     void unusableSetupEndsAtOnce_data();
     void unusableSetupEndsAtOnce();
+    void runWithoutProgressGivesUp_data();
+    void runWithoutProgressGivesUp();
+    void queueLimitWaitIsNoStall();
 };
 
 void tst_EngineStart::existingLocalFile_data()
@@ -742,6 +745,90 @@ void tst_EngineStart::unusableSetupEndsAtOnce()
     QCOMPARE(r.server.connectionCount(), 0);
     QVERIFY(!r.connecting());
     QCOMPARE(r.attempts.size(), 1);
+}
+
+void tst_EngineStart::runWithoutProgressGivesUp_data()
+{
+    QTest::addColumn<QByteArray>("useproxy");
+    QTest::addColumn<bool>("answerLogin");
+    QTest::addColumn<int>("mode");    // NapServer::DownloadMode for the request
+    QTest::addColumn<int>("altMode"); // and for the alternative request
+    QTest::addColumn<EngineSession::AttemptState>("stuckIn");
+
+    using State = EngineSession::AttemptState;
+    using M = NapServer::DownloadMode;
+    QTest::newRow("login never answered")
+        << QByteArray("1") << false << int(M::Ack) << int(M::Ack) << State::Connecting;
+    QTest::newRow("request never answered")
+        << QByteArray("1") << true << int(M::Silent) << int(M::Ack) << State::Requested;
+    QTest::newRow("alternative never answered")
+        << QByteArray("0") << true << int(M::Ack) << int(M::Silent) << State::AltRequested;
+    QTest::newRow("firewalled peer never connects")
+        << QByteArray("0") << true << int(M::Ack) << int(M::Ack) << State::WaitingForPeer;
+}
+
+// A run that gets no further for progressLimit ends: the server connection still open is
+// closed, and the reason is the last line.
+void tst_EngineStart::runWithoutProgressGivesUp()
+{
+    QFETCH(QByteArray, useproxy);
+    QFETCH(bool, answerLogin);
+    QFETCH(int, mode);
+    QFETCH(int, altMode);
+    QFETCH(EngineSession::AttemptState, stuckIn);
+
+    Rig r;
+    r.cfg = "tname=me\ntpass=pw\nuseproxy=" + useproxy + "\n";
+    r.session.progressLimit = 400ms;
+    NapServer::SharedFile f; // a firewalled sharer
+    f.nick = "sharer";
+    f.path = "C:\\MP3\\Song.mp3";
+    f.size = 5000;
+    f.dataPort = 0;
+    r.server.files << f;
+    r.server.downloadMode = NapServer::DownloadMode(mode);
+    r.server.altDownloadMode = NapServer::DownloadMode(altMode);
+    r.server.handler = [answerLogin](int, int type, const QByteArray&) {
+        return type == 2 && !answerLogin;
+    };
+    QVERIFY(r.prepare());
+    QSignalSpy verdict(&r.session, &EngineSession::finished);
+    QSignalSpy hungUp(&r.server, &NapServer::clientDisconnected);
+    r.session.start();
+    QTRY_VERIFY2_WITH_TIMEOUT(r.session.state() == stuckIn, r.session.display().log().constData(),
+                              5000);
+    QVERIFY(verdict.wait(5000));
+    const QByteArray reason = "No progress for 0.4 sec. - Giving up!";
+    QVERIFY2(r.lines.last() == reason, r.session.display().log().constData());
+    QCOMPARE(r.session.display().st2(), reason);
+    QCOMPARE(verdict.first().first().toBool(), false);
+    QCOMPARE(r.session.state(), EngineSession::AttemptState::GaveUp);
+    QCOMPARE(r.session.display().command1Text(), QStringLiteral("Close"));
+    QCOMPARE(r.attempts.size(), 1);
+    QCOMPARE(r.server.connectionCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(hungUp.size(), 1, 5000);
+    if (useproxy == "0") {
+        // The peer the server announced is turned away once the run has ended.
+        QTcpSocket late;
+        late.connectToHost(QHostAddress::LocalHost, r.session.listeningPort());
+        QTRY_VERIFY_WITH_TIMEOUT(r.lines.contains("Illegal Connection from: 127.0.0.1"), 5000);
+    }
+}
+
+// The queue-limit countdown is a wait the user asked for: it may take longer than the
+// progress limit, and the run still asks again afterwards.
+void tst_EngineStart::queueLimitWaitIsNoStall()
+{
+    Rig r;
+    r.cfg += "queryreconnect=1\n";
+    r.server.downloadMode = NapServer::DownloadMode::QueueLimit;
+    r.session.queryInterval = 20ms; // 60 ticks: 1.2 s
+    r.session.progressLimit = 400ms;
+    QVERIFY(r.prepare());
+    r.session.start();
+    QTRY_COMPARE_WITH_TIMEOUT(r.server.receivedOfType(203).size(), 2, 10000);
+    QVERIFY(!r.session.display().log().contains("Giving up"));
+    QCOMPARE(r.attempts.last().first(), QByteArray("ReRequesting file after QueryLimit reached!"));
 }
 
 QTEST_GUILESS_MAIN(tst_EngineStart)

@@ -14,11 +14,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -139,7 +141,7 @@ private Q_SLOTS:
     void settings();
 
     // --- EngineSession ---
-    void restartsBackOffAndNeverNest();
+    void restartsBackOffThenGiveUp();
     void noRestartAfterLogin();
     void freePortSearch();
     void localFileDecision();
@@ -151,6 +153,10 @@ private Q_SLOTS:
     void listenerRefusesPeerDuringOutgoing();
     void emptyFileVerdict_data();
     void emptyFileVerdict();
+    void peerSilenceEndsTheExchange_data();
+    void peerSilenceEndsTheExchange();
+    void limitsWhileThePeerSends_data();
+    void limitsWhileThePeerSends();
     void localFileFailureEndsWithItsReason_data();
     void localFileFailureEndsWithItsReason();
     void listenerKeepsItsPortThroughARefusal();
@@ -614,8 +620,8 @@ struct SessionRig
 } // namespace
 
 // An unreachable server: the restarts are deferred, never run inside the failing call,
-// and repeated failures wait 20, 40, 80, 80 ms.
-void tst_EngineSession::restartsBackOffAndNeverNest()
+// wait 20, 40, 80, 80, 80 ms, and after the fifth the run gives up.
+void tst_EngineSession::restartsBackOffThenGiveUp()
 {
     SessionRig r;
     quint16 closed = 0;
@@ -626,11 +632,18 @@ void tst_EngineSession::restartsBackOffAndNeverNest()
     }
     const QByteArray address = "127.0.0.1:" + QByteArray::number(closed);
     QVERIFY(r.prepare(address));
+    QSignalSpy verdict(&r.session, &EngineSession::finished);
     r.session.start();
     QCOMPARE(r.count("Connecting Napster-Server...(" + address + ")"), 1);
     QCOMPARE(r.count("Error while connecting the Server. Reconnecting..."), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(r.count("Error while connecting the Server. Reconnecting...") >= 5,
-                             5000);
+    QVERIFY(verdict.wait(5000));
+    QCOMPARE(verdict.first().first().toBool(), false);
+    QCOMPARE(r.count("Error while connecting the Server. Reconnecting..."), 5);
+    QCOMPARE(r.count("Connecting Napster-Server...(" + address + ")"), 6);
+    QCOMPARE(r.lines.last(), QByteArray("Giving up after 5 reconnects!"));
+    QCOMPARE(r.session.display().st2(), QByteArray("Giving up after 5 reconnects!"));
+    QCOMPARE(r.session.state(), EngineSession::AttemptState::GaveUp);
+    QCOMPARE(r.session.display().command1Text(), QStringLiteral("Close"));
     // Each restart cleared the log and begins it with exactly one restart line.
     QVERIFY(r.session.display().log().startsWith(
         "Error while connecting the Server. Reconnecting...\r\n"));
@@ -640,11 +653,13 @@ void tst_EngineSession::restartsBackOffAndNeverNest()
     QList<qint64> starts;
     for (int i = 0; i < r.lines.size(); ++i)
         if (r.lines.at(i).startsWith("Connecting Napster-Server...")) starts << r.lineTimes.at(i);
-    const QList<qint64> minimum{20, 40, 80, 80};
+    const QList<qint64> minimum{20, 40, 80, 80, 80};
     for (int i = 0; i < minimum.size(); ++i)
         QVERIFY2(starts.at(i + 1) - starts.at(i) >= minimum.at(i) - 5,
                  qPrintable(QString::number(starts.at(i + 1) - starts.at(i))));
-    QCOMPARE(r.session.outcome(), EngineSession::Outcome::Running);
+    // Nothing starts again.
+    QSignalSpy more(&r.session.display(), &EngineDisplay::logLine);
+    QVERIFY(!more.wait(300));
 }
 
 // A disconnect before the login restarts; after it the attempt ends, as nothing
@@ -975,6 +990,168 @@ void tst_EngineSession::emptyFileVerdict()
     QCOMPARE(r.session.display().command1Text(), QStringLiteral("Close"));
     QCOMPARE(readFile(QDir(r.saveDir()).filePath(QStringLiteral("Song.mp3"))), QByteArray());
     QVERIFY(QFile::exists(r.infoFile()));
+}
+
+void tst_EngineSession::peerSilenceEndsTheExchange_data()
+{
+    QTest::addColumn<bool>("incoming");
+    QTest::addColumn<bool>("greets");       // outgoing: the peer sends its "1"
+    QTest::addColumn<qint64>("pauseAfter"); // the peer goes quiet after this many bytes
+    QTest::addColumn<qint64>("written");    // what the local file then holds
+    QTest::newRow("outgoing, never a word") << false << false << qint64(-1) << qint64(0);
+    QTest::newRow("outgoing, quiet in the middle") << false << true << qint64(2000) << qint64(2000);
+    QTest::newRow("incoming, quiet after its header") << true << true << qint64(0) << qint64(0);
+    QTest::newRow("incoming, quiet in the middle") << true << true << qint64(2000) << qint64(2000);
+}
+
+// A peer that stops sending, connection open, ends the exchange after peerSilenceLimit:
+// the line that says so, then "Transfer Error!", the button "Close", and what arrived
+// stays for a later resume.
+void tst_EngineSession::peerSilenceEndsTheExchange()
+{
+    QFETCH(bool, incoming);
+    QFETCH(bool, greets);
+    QFETCH(qint64, pauseAfter);
+    QFETCH(qint64, written);
+    SharingPeer peer;
+    peer.patternSize = 5000;
+    peer.sendOneFirst = greets;
+    peer.pauseAfterBytes = pauseAfter;
+    QVERIFY(peer.listen());
+    NapServer server;
+    NapServer::SharedFile f;
+    f.nick = "sharer";
+    f.path = "C:\\MP3\\Song.mp3";
+    f.size = 5000;
+    f.dataPort = incoming ? 0 : peer.port();
+    server.files << f;
+    QVERIFY(server.listen());
+    SessionRig r;
+    r.cfg = "tname=me\ntpass=pw\nuseproxy=0\n";
+    r.session.peerSilenceLimit = 300ms;
+    QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(server.port())));
+    QSignalSpy verdict(&r.session, &EngineSession::finished);
+    r.session.start();
+    if (incoming) {
+        QTRY_VERIFY_WITH_TIMEOUT(r.lines.contains("Waiting for Connection from: 127.0.0.1"), 5000);
+        peer.connectTo(r.session.listeningPort());
+    }
+    QVERIFY(verdict.wait(10000));
+    const QByteArray silent = "No data from Client for 0.3 sec. - Client went silent!";
+    QVERIFY2(endsWith(r.lines, {silent, "Transfer Error!"}), r.session.display().log().constData());
+    QCOMPARE(verdict.first().first().toBool(), false);
+    QCOMPARE(r.session.state(), EngineSession::AttemptState::TransferError);
+    QCOMPARE(r.session.display().st2(), silent);
+    QCOMPARE(r.session.display().command1Text(), QStringLiteral("Close"));
+    QTRY_VERIFY_WITH_TIMEOUT(!peer.isOpen(1), 5000);
+    QVERIFY(peer.closedByEngine(1));
+    const QString local = QDir(r.saveDir()).filePath(QStringLiteral("Song.mp3"));
+    QCOMPARE(readFile(local), pattern(written));
+    QVERIFY(QFile::exists(r.infoFile()));
+}
+
+namespace {
+
+// An outgoing peer driven by a script: after the request line it sends `pieces`, one
+// every `gapMs`, then either closes or keeps sending `trickle` at the same pace for ever.
+struct ScriptedPeer
+{
+    QTcpServer server;
+    QPointer<QTcpSocket> socket;
+    QTimer timer;
+    QByteArray got;
+    QByteArrayList pieces;
+    QByteArray trickle;
+    bool closeAtEnd = true;
+    int gapMs = 50;
+
+    ScriptedPeer()
+    {
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            socket = server.nextPendingConnection();
+            socket->write("1");
+            QObject::connect(socket, &QTcpSocket::readyRead, [this] {
+                got += socket->readAll();
+                // "GET", then the request line: nick "path" offset.
+                if (got.count('"') == 2 && got.endsWith(" 0") && !timer.isActive())
+                    timer.start(gapMs);
+            });
+        });
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (!socket) return timer.stop();
+            if (!pieces.isEmpty()) {
+                socket->write(pieces.takeFirst());
+            } else if (!trickle.isEmpty()) {
+                socket->write(trickle);
+            } else {
+                timer.stop();
+                if (closeAtEnd) socket->disconnectFromHost();
+            }
+        });
+    }
+};
+
+} // namespace
+
+void tst_EngineSession::limitsWhileThePeerSends_data()
+{
+    QTest::addColumn<int>("pieceCount"); // 5000 bytes of data in this many pieces
+    QTest::addColumn<bool>("closeAtEnd");
+    QTest::addColumn<QByteArray>("trickle");
+    QTest::addColumn<QByteArrayList>("ending");
+    QTest::addColumn<bool>("complete");
+    const QByteArray noProgress = "No progress for 0.4 sec. - Giving up!";
+    const QByteArray silent = "No data from Client for 0.25 sec. - Client went silent!";
+    // 20 pieces 50 ms apart take twice the progress limit: moving data is progress.
+    QTest::newRow("slow but steady")
+        << 20 << true << QByteArray() << QByteArrayList{"Download Complete"} << true;
+    // The file is whole; the verdict is the file's, as when the peer closes.
+    QTest::newRow("whole file, then silent without closing")
+        << 1 << false << QByteArray() << QByteArrayList{silent, "Download Complete"} << true;
+    // Bytes past the size are thrown away: they keep the peer from being silent, but
+    // they are no progress.
+    QTest::newRow("whole file, then bytes past the size for ever")
+        << 1 << false << QByteArray(100, 'x') << QByteArrayList{noProgress, "Transfer Error!"}
+        << false;
+}
+
+void tst_EngineSession::limitsWhileThePeerSends()
+{
+    QFETCH(int, pieceCount);
+    QFETCH(bool, closeAtEnd);
+    QFETCH(QByteArray, trickle);
+    QFETCH(QByteArrayList, ending);
+    QFETCH(bool, complete);
+    ScriptedPeer peer;
+    QVERIFY(peer.server.listen(QHostAddress::LocalHost));
+    peer.pieces << "5000";
+    const QByteArray content = pattern(5000);
+    const qsizetype step = content.size() / pieceCount;
+    for (int i = 0; i < pieceCount; ++i)
+        peer.pieces << content.mid(i * step, i + 1 == pieceCount ? -1 : step);
+    peer.closeAtEnd = closeAtEnd;
+    peer.trickle = trickle;
+    NapServer server;
+    NapServer::SharedFile f;
+    f.nick = "sharer";
+    f.path = "C:\\MP3\\Song.mp3";
+    f.size = 5000;
+    f.dataPort = peer.server.serverPort();
+    server.files << f;
+    QVERIFY(server.listen());
+    SessionRig r;
+    r.session.progressLimit = 400ms;
+    r.session.peerSilenceLimit = 250ms;
+    QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(server.port())));
+    QSignalSpy verdict(&r.session, &EngineSession::finished);
+    r.session.start();
+    QVERIFY(verdict.wait(10000));
+    QVERIFY2(endsWith(r.lines, ending), r.session.display().log().constData());
+    QCOMPARE(verdict.first().first().toBool(), complete);
+    QCOMPARE(readFile(QDir(r.saveDir()).filePath(QStringLiteral("Song.mp3"))), content);
+    QCOMPARE(r.session.display().command1Text(), QStringLiteral("Close"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !peer.socket || peer.socket->state() != QAbstractSocket::ConnectedState, 5000);
 }
 
 void tst_EngineSession::localFileFailureEndsWithItsReason_data()
