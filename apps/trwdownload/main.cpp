@@ -26,12 +26,15 @@ namespace {
 
 void usage(std::FILE* to)
 {
-    std::fprintf(to, "Usage: trwdownload [--home DIR] [--headless] \"PATH\"\n"
+    std::fprintf(to, "Usage: trwdownload [--home DIR] [--headless] [--save-beside] \"PATH\"\n"
                      "Downloads the file a .TRW download-information file describes.\n"
                      "  --headless  no window: log lines to stdout; exit status 0 after\n"
                      "              \"Download Complete\", 1 after a final failure\n"
                      "  --home DIR  data folder with TRW.ini (default $TRW_HOME, else the\n"
                      "              user's configuration folder)\n"
+                     "  --save-beside  save the file in the information file's folder\n"
+                     "              instead of the saved download folder (the search\n"
+                     "              client writes that file into the folder it shows)\n"
                      "  --time-scale F  multiply every pause and countdown step by F\n"
                      "              (tests and demos; default 1)\n"
                      "  --limit-scale F  multiply the time limits that end a stuck run\n"
@@ -71,6 +74,7 @@ int main(int argc, char** argv)
     // Options come first; everything after them is the path, as the search client
     // passes it in double quotes.
     bool headless = false;
+    bool saveBeside = false;
     QByteArray home;
     double timeScale = 1.0;
     double limitScale = 1.0;
@@ -79,6 +83,8 @@ int main(int argc, char** argv)
         const char* a = argv[first];
         if (!std::strcmp(a, "--headless")) {
             headless = true;
+        } else if (!std::strcmp(a, "--save-beside")) {
+            saveBeside = true;
         } else if (!std::strcmp(a, "--home") && first + 1 < argc) {
             home = argv[++first];
         } else if (!std::strcmp(a, "--time-scale") && first + 1 < argc) {
@@ -113,6 +119,7 @@ int main(int argc, char** argv)
 
     EngineSession session;
     session.setAppDir(ResolveAppDir());
+    session.setSaveBesideInfoFile(saveBeside);
     if (timeScale != 1.0) scaleDurations(session, timeScale);
     if (limitScale != 1.0) scaleLimits(session, limitScale);
 

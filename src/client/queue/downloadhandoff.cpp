@@ -98,7 +98,10 @@ HandoffResult DownloadHandoff::startdownload(HandoffCaller caller, const QByteAr
 
     QProcess process;
     process.setProgram(enginePath);
-    process.setArguments({quoteCommandLinePath(result.infoFilePath)});
+    // The engine saves beside the information file, so the file lands in the folder the
+    // user sees on the Options tab even before that folder is saved to "TRW.ini".
+    process.setArguments(
+        {QStringLiteral("--save-beside"), quoteCommandLinePath(result.infoFilePath)});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TRW_HOME"), m_appdir);
     process.setProcessEnvironment(env);

@@ -23,10 +23,10 @@ struct HandoffResult
 };
 
 // The hand-off to the download engine: writes the download-information file into the
-// download folder and starts `trwdownload` detached, with the quoted path of that file
-// as its only argument and TRW_HOME set to the client's data folder, so that both
-// programs read the same "TRW.ini". The client keeps no record of the engine; the
-// engine owns the file from then on.
+// download folder and starts `trwdownload` detached, with "--save-beside" and the
+// quoted path of that file, and TRW_HOME set to the client's data folder, so that both
+// programs read the same "TRW.ini" and the file is saved where the information file
+// went. The client keeps no record of the engine; the engine owns the file from then on.
 class DownloadHandoff
 {
 public:

@@ -40,6 +40,10 @@ public:
     QString appDir() const { return m_appDir; }
     // The engine's whole command-line text; quotes are removed as the info file rules say.
     void setCommandLine(const QString& text) { m_commandLine = text; }
+    // Save the file beside the information file instead of in the saved folder: the
+    // search client writes that file into the folder the user chose on screen, which
+    // "TRW.ini" holds only once the options are saved.
+    void setSaveBesideInfoFile(bool on) { m_plan.saveBesideInfoFile = on; }
     // `loadfilename`: asked once, on the first run, when the command line holds no path.
     // Returns the chosen path or an empty text. Without it an empty path ends the program.
     std::function<QString()> loadfilename;

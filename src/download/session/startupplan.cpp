@@ -43,7 +43,9 @@ StartupPlan::Stop StartupPlan::decideLocalFile(const Log& log)
     resumebyte = -1;
     last10bytes.clear();
     QString nameError;
-    FullDownloadFile = localFilePath(SaveFolder(settings.savepath), FullFilename, &nameError);
+    const QString folder = saveBesideInfoFile ? QFileInfo(FullDownloadInfoFile).absolutePath()
+                                              : SaveFolder(settings.savepath);
+    FullDownloadFile = localFilePath(folder, FullFilename, &nameError);
     if (FullDownloadFile.isEmpty()) {
         // The remote name would leave the save folder; nothing is written anywhere.
         log(nameError.toLatin1());

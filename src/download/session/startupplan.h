@@ -52,6 +52,7 @@ public:
     EngineSettings settings;
     int proxyPort = 1080;
     QString FullDownloadFile;
+    bool saveBesideInfoFile = false; // the folder of FullDownloadInfoFile, not savepath
     qint64 resumebyte = -1; // -1: fresh download; otherwise the local length minus 10
     QByteArray last10bytes;
 

@@ -609,11 +609,11 @@ void TestGui::downloadEntryHandsOffTheRow()
 
     Window w;
     QVERIFY(w.open(kAccount + "savepath=" + QFile::encodeName(folder) + "\r\n"));
-    // A stand-in engine that records the argument it was started with.
+    // A stand-in engine that records the arguments it was started with.
     const QString argsFile = work.filePath(QStringLiteral("args"));
     const QString fake = work.filePath(QStringLiteral("trwdownload"));
-    QVERIFY(
-        writeFile(fake, "#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(argsFile) + "'\n"));
+    QVERIFY(writeFile(fake, "#!/bin/sh\nprintf '%s %s' \"$1\" \"$2\" > '" +
+                                QFile::encodeName(argsFile) + "'\n"));
     QVERIFY(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     w.window->handoff().enginePath =
         engine == QLatin1String("fake") ? fake : work.filePath(QStringLiteral("none"));
@@ -631,7 +631,7 @@ void TestGui::downloadEntryHandsOffTheRow()
         QCOMPARE(readFile(infoFile),
                  QByteArray("[TRW Download]\r\nfilename=\"C:\\second.mp3\" 200\r\n"
                             "user=bob\r\nserver=127.0.0.1:8888\r\n"));
-        QTRY_COMPARE(readFile(argsFile), "\"" + QFile::encodeName(infoFile) + "\"");
+        QTRY_COMPARE(readFile(argsFile), "--save-beside \"" + QFile::encodeName(infoFile) + "\"");
         return;
     }
     QVERIFY(box);

@@ -190,11 +190,11 @@ void TestGuiUsers::browserSortsByHeaderAndDownloadsOnDoubleClick()
     const QString folder = work.filePath(u"dl"_s);
     Window w;
     QVERIFY(w.open("savepath=" + QFile::encodeName(folder) + "\r\n"));
-    // A stand-in engine that records the argument it was started with.
+    // A stand-in engine that records the arguments it was started with.
     const QString argsFile = work.filePath(u"args"_s);
     const QString fake = work.filePath(u"trwdownload"_s);
-    QVERIFY(
-        writeFile(fake, "#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(argsFile) + "'\n"));
+    QVERIFY(writeFile(fake, "#!/bin/sh\nprintf '%s %s' \"$1\" \"$2\" > '" +
+                                QFile::encodeName(argsFile) + "'\n"));
     QVERIFY(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     w.window->handoff().enginePath = fake;
     w.addRow("x.mp3", "sharer", address(server));
@@ -224,7 +224,7 @@ void TestGuiUsers::browserSortsByHeaderAndDownloadsOnDoubleClick()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, secondRow);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, secondRow);
     const QString infoFile = folder + u"/c.mp3.TRW"_s;
-    QTRY_COMPARE(readFile(argsFile), "\"" + QFile::encodeName(infoFile) + "\"");
+    QTRY_COMPARE(readFile(argsFile), "--save-beside \"" + QFile::encodeName(infoFile) + "\"");
     QCOMPARE(readFile(infoFile), QByteArray("[TRW Download]\r\nfilename=\"C:\\mp3\\c.mp3\" 100\r\n"
                                             "user=sharer\r\nserver=" +
                                             address(server) + "\r\n"));

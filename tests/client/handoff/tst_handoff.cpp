@@ -83,10 +83,11 @@ private Q_SLOTS:
                                     "user=nick\r\n"
                                     "server=host:8888\r\n"_ba);
 
-        // One argument: the path in double quotes, blanks and all; the data folder passed on.
+        // The engine saves beside the information file, whose path comes in double quotes,
+        // blanks and all; the data folder is passed on.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_record), 10000);
-        QCOMPARE(readAll(m_record),
-                 "1\n\"" + infoPath.toLocal8Bit() + "\"\nhome=" + m_appdir.toLocal8Bit() + "\n");
+        QCOMPARE(readAll(m_record), "2\n--save-beside\n\"" + infoPath.toLocal8Bit() +
+                                        "\"\nhome=" + m_appdir.toLocal8Bit() + "\n");
         // The client leaves the file to the engine.
         QVERIFY(QFile::exists(infoPath));
     }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -49,6 +50,7 @@ struct Engine
     QByteArray nick = kNick;
     QByteArray remote = kRemote;
     QString localName = kLocalName;
+    QStringList extraArgs; // before the path
 
     // Non-empty: passed as --limit-scale, so the limits that end a stuck run come soon.
     QString limitScale;
@@ -77,7 +79,8 @@ struct Engine
         QStringList args{QStringLiteral("--home"), home(), QStringLiteral("--time-scale"),
                          QStringLiteral("0.01")};
         if (!limitScale.isEmpty()) args << QStringLiteral("--limit-scale") << limitScale;
-        args << QStringLiteral("--headless") << QLatin1Char('"') + infoFile() + QLatin1Char('"');
+        args << QStringLiteral("--headless") << extraArgs
+             << QLatin1Char('"') + infoFile() + QLatin1Char('"');
         process.start(qEnvironmentVariable("TRW_DOWNLOAD_BIN"), args);
         return process.waitForStarted(5000);
     }
@@ -129,6 +132,7 @@ class tst_EngineE2e : public QObject
 private Q_SLOTS:
     void outgoing_data();
     void outgoing();
+    void savedBesideTheInformationFile();
     void resume_data();
     void resume();
     void incoming_data();
@@ -197,6 +201,27 @@ void tst_EngineE2e::outgoing()
     // The server saw the login and the request for exactly this file.
     QCOMPARE(server.receivedOfType(203).size(), 1);
     QCOMPARE(server.receivedOfType(203).first().payload, kNick + " \"" + kRemote + '"');
+}
+
+// As the search client starts it: the file lands beside the information file, not in
+// the folder "TRW.ini" names.
+void tst_EngineE2e::savedBesideTheInformationFile()
+{
+    const qint64 size = 4000;
+    SharingPeer peer;
+    peer.patternSize = size;
+    QVERIFY(peer.listen());
+    NapServer server;
+    server.files << shared(peer, peer.port());
+    QVERIFY(server.listen());
+
+    Engine e;
+    e.extraArgs << QStringLiteral("--save-beside");
+    QVERIFY(e.start(server.port(), size));
+    QTRY_VERIFY_WITH_TIMEOUT(e.done(), 60000);
+    QCOMPARE(e.exitCode(), 0);
+    QCOMPARE(readFile(QFileInfo(e.infoFile()).dir().filePath(kLocalName)), pattern(size));
+    QVERIFY(!QFile::exists(e.localFile()));
 }
 
 void tst_EngineE2e::resume_data()

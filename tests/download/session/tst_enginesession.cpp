@@ -147,6 +147,8 @@ private Q_SLOTS:
     void localFileDecision();
     void remoteNameStaysInSaveFolder();
     void splicedInfoFileEndsTheAttempt();
+    void saveFolderFollowsTheInfoFile_data();
+    void saveFolderFollowsTheInfoFile();
     void accountAndBanner();
     void progressAndAutoClose_data();
     void progressAndAutoClose();
@@ -809,6 +811,35 @@ void tst_EngineSession::splicedInfoFileEndsTheAttempt()
     QCOMPARE(real.connectionCount(), 0);
     QCOMPARE(boxes.size(), 0);
     QCOMPARE(ends.size(), 0);
+}
+
+void tst_EngineSession::saveFolderFollowsTheInfoFile_data()
+{
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("started by the client: beside the information file") << true;
+    QTest::newRow("started by hand: the saved folder") << false;
+}
+
+// The client writes the information file into the folder on screen, which "TRW.ini" may
+// not hold yet; started so, the engine saves (and resumes) there.
+void tst_EngineSession::saveFolderFollowsTheInfoFile()
+{
+    QFETCH(bool, beside);
+    NapServer server;
+    server.downloadMode = NapServer::DownloadMode::Silent;
+    QVERIFY(server.listen());
+    SessionRig r;
+    QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(server.port())));
+    const QString infoFolder = QFileInfo(r.infoFile()).absolutePath();
+    QVERIFY(infoFolder != QFileInfo(r.saveDir()).absoluteFilePath());
+    // A partial file in the folder that counts is resumed; one in the other is not seen.
+    const QString folder = beside ? infoFolder : r.saveDir();
+    QVERIFY(writeFile(QDir(folder).filePath(QStringLiteral("Song.mp3")), pattern(1000)));
+    r.session.setSaveBesideInfoFile(beside);
+    r.session.start();
+    QCOMPARE(QFileInfo(r.session.FullDownloadFile()).absolutePath(),
+             QFileInfo(folder).absoluteFilePath());
+    QCOMPARE(r.session.resumebyte(), qint64(990));
 }
 
 void tst_EngineSession::accountAndBanner()
