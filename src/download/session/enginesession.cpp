@@ -528,6 +528,7 @@ void EngineSession::beginTransfer()
         m_transfer->disconnect(this);
         m_transfer->deleteLater();
     }
+    m_runEnded = false;
     PeerTransfer::Setup setup;
     setup.direction = m_state == State::PeerAccepted ? PeerTransfer::Direction::Incoming
                                                      : PeerTransfer::Direction::Outgoing;
@@ -576,6 +577,7 @@ void EngineSession::onTransferAborted()
     if (!exchangeRuns()) return;
     setState(State::Aborted);
     m_link->drop();
+    endRun();
 }
 
 void EngineSession::onIllegalRequest()
@@ -642,6 +644,7 @@ void EngineSession::endOfTransfer()
 {
     if (!m_transfer || !exchangeRuns()) return;
     const bool complete = m_display->progressFull();
+    endRun();
     if (!complete) {
         addtostat(QByteArrayLiteral("Transfer Error!"));
     } else {
@@ -684,12 +687,24 @@ void EngineSession::autoClose()
     end();
 }
 
+// The run's figures stop with the transfer; the last tick shows them at once.
+void EngineSession::endRun()
+{
+    if (m_runEnded) return;
+    m_runEnded = true;
+    m_runSeconds = m_transfer ? m_transfer->runSeconds() : 0.0;
+    if (m_timer1->isActive()) onProgressTick();
+}
+
 void EngineSession::onProgressTick()
 {
     ProgressTickInput in;
     in.ak = ak();
     in.kbs = m_transfer ? m_transfer->takeKbs() : 0;
-    in.allsec = ++m_allsec;
+    ++m_allsec;
+    in.runBytes = m_transfer ? m_transfer->receivedBytes() : 0;
+    in.ended = m_runEnded;
+    in.runSeconds = m_runEnded ? m_runSeconds : m_transfer ? m_transfer->runSeconds() : 0.0;
     in.value = m_display->progressValue();
     in.maximum = m_display->progressMaximum();
     in.displayName = confinedLocalName(m_plan.FullFilename); // the local file's own name

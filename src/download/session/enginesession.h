@@ -162,6 +162,7 @@ private:
     void onTransferAborted();
     void endOfTransfer();
     void autoClose();
+    void endRun();
     void onProgressTick();
     void onNoProgress();
     void onPeerSilent();
@@ -189,4 +190,6 @@ private:
     StartupPlan m_plan;
     QByteArray m_FullClientIP;
     qint64 m_allsec = 0;
+    double m_runSeconds = 0.0; // the ended transfer's time, as its rate keeps showing it
+    bool m_runEnded = false;
 };

@@ -15,7 +15,8 @@ int ProgressPicture(qint64 percentage)
 ProgressDisplay ProgressTick(const ProgressTickInput& in)
 {
     ProgressDisplay out;
-    out.tkabs = SizeText(double(in.kbs)) + "/sec.";
+    const double average = in.runSeconds > 0 ? double(in.runBytes) / in.runSeconds : 0.0;
+    out.tkabs = SizeText(in.ended ? std::floor(average) : double(in.kbs)) + "/sec.";
 
     const qint64 onePercent = qint64(std::llround(double(in.maximum))) / 100;
     bool havePercent = false;
@@ -28,9 +29,11 @@ ProgressDisplay ProgressTick(const ProgressTickInput& in)
 
     QByteArray timeLeft;
     const qint64 remaining = in.maximum - in.value;
-    if (in.allsec != 0) {
-        const double rate = double(in.value) / double(in.allsec);
-        if (rate != 0) timeLeft = TimeText(double(remaining) / rate, true);
+    if (in.ended) {
+        // Nothing more arrives: only a complete file has a time left, none.
+        if (remaining == 0) timeLeft = TimeText(0.0, true);
+    } else if (average != 0) {
+        timeLeft = TimeText(double(remaining) / average, true);
     }
 
     // Without a percentage the picture is the one for 0.

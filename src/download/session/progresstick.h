@@ -6,7 +6,9 @@
 // What one progress tick shows.
 struct ProgressDisplay
 {
-    QByteArray tkabs;      // rate: size text of the bytes of the last second and "/sec."
+    // rate: size text of the bytes of the last second (once ended: the run's average)
+    // and "/sec."
+    QByteArray tkabs;
     QByteArray percentage; // whole percent; empty while one percent is below one byte
     QByteArray st1;        // percentage and "% Complete"
     QByteArray ttimeleft;  // time left, " ( ", value, " of ", maximum, " )"
@@ -18,10 +20,14 @@ struct ProgressTickInput
 {
     qint64 ak = 0;        // 1-based next write position
     qint64 kbs = 0;       // bytes since the last tick
-    qint64 allsec = 0;    // ticks so far, this one included
     qint64 value = 0;     // progress value
     qint64 maximum = 100; // progress maximum (expected size plus one)
     QByteArray displayName;
+    // This run only: a resumed part was not transferred now and must not make the rate
+    // look higher or the time left shorter than they are.
+    qint64 runBytes = 0;     // data bytes received since this transfer began
+    double runSeconds = 0.0; // time since this transfer began, frozen once it ended
+    bool ended = false;      // the transfer is over: the rate is the run's average
 };
 
 // One tick of the progress timer. A figure that cannot be computed (a division by zero)

@@ -55,6 +55,17 @@ void PeerTransfer::sendOne()
     process();
 }
 
+double PeerTransfer::runSeconds() const
+{
+    // Nanoseconds: on a fast link a small file arrives within the first millisecond.
+    return m_runClock.isValid() ? double(m_runClock.nsecsElapsed()) / 1e9 : 0.0;
+}
+
+void PeerTransfer::startRunClock()
+{
+    if (!m_runClock.isValid()) m_runClock.start();
+}
+
 qint64 PeerTransfer::takeKbs()
 {
     const qint64 k = m_kbs;
@@ -162,6 +173,7 @@ void PeerTransfer::sendRequest()
     const QByteArray offset =
         m_setup.resumebyte >= 0 ? QByteArray::number(m_setup.resumebyte) : QByteArray("0");
     m_state = State::AwaitingReply;
+    startRunClock();
     QPointer<PeerTransfer> alive(this);
     Q_EMIT sendBytes(m_setup.ownNick + " \"" + m_setup.remotePath + "\" " + offset);
     if (alive) process();
@@ -198,12 +210,23 @@ bool PeerTransfer::processOutgoingReply()
     qint64 maximum = 0;
     if (m_pending.isEmpty()) {
         Q_EMIT logLine(QByteArrayLiteral("Downloading..."));
+        if (alive) showResumedPart();
         if (alive && progressMaximum(&maximum)) Q_EMIT progressMaximumChanged(maximum);
         return false;
     }
     Q_EMIT logLine(QByteArrayLiteral("Packed recieved to fast. Fixing this problem..."));
     if (alive) Q_EMIT logLine(QByteArrayLiteral("Downloading..."));
+    if (alive) showResumedPart();
     return alive;
+}
+
+// A resume starts with what the local file holds, as the incoming header shows it:
+// otherwise the percentage (counted from the position) would stand over an empty bar
+// until the first data is written, or for good when the check then fails.
+void PeerTransfer::showResumedPart()
+{
+    qint64 maximum = 0;
+    if (m_setup.resumebyte >= 0 && progressMaximum(&maximum)) Q_EMIT progressChanged(m_ak, maximum);
 }
 
 bool PeerTransfer::processIncomingControl()
@@ -219,6 +242,7 @@ bool PeerTransfer::processIncomingControl()
     }
     if (m_pending.startsWith(kSend)) {
         m_pending.remove(0, kSend.size());
+        startRunClock();
         Q_EMIT sendBytes(m_setup.resumebyte >= 0 ? QByteArray::number(m_setup.resumebyte)
                                                  : QByteArray("0"));
         return true;
@@ -282,6 +306,7 @@ bool PeerTransfer::takeIncomingHeader()
     Q_EMIT logLine(QByteArrayLiteral("Downloading..."));
     if (!alive) return false;
     m_timerStarted = true;
+    startRunClock(); // a peer may send its header without waiting for "SEND"
     Q_EMIT receivingStarted();
     if (!alive) return false;
     m_ak = (m_setup.resumebyte >= 0 ? m_setup.resumebyte : 0) + 1;
@@ -372,6 +397,7 @@ bool PeerTransfer::writeData(const QByteArray& data)
         if (!alive) return false;
     }
     m_ak += data.size();
+    m_received += kept;
     Q_EMIT progressChanged(m_ak, maximum);
     return true;
 }

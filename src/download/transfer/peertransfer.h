@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QString>
@@ -75,6 +76,11 @@ public:
     qint64 ak() const { return m_ak; }
     qint64 kbs() const { return m_kbs; }
     qint64 takeKbs();
+    // Data bytes received and placed in this exchange; a resumed part is not counted.
+    qint64 receivedBytes() const { return m_received; }
+    // Seconds since the data was asked for (the request line, or the offset after
+    // "SEND"); 0 before. The pauses of the handshake are no transfer time.
+    double runSeconds() const;
     // FullFilesize: the peer's digits once the outgoing reply stated them.
     QByteArray filesize() const { return m_size; }
 
@@ -103,12 +109,14 @@ private:
     bool takeIncomingHeader();
     bool handleData(const QByteArray& data);
     bool resumeCheck(const QByteArray& data);
+    void showResumedPart();
     bool openLocalFile();
     bool writeData(const QByteArray& data);
     bool progressMaximum(qint64* maximum) const;
     void internalError(bool abort);
     void fileFailed();
     void abort();
+    void startRunClock();
 
     Setup m_setup;
     State m_state;
@@ -117,6 +125,8 @@ private:
     QByteArray m_pending; // bytes not consumed yet (control texts, or data held for the check)
     qint64 m_ak = 0;
     qint64 m_kbs = 0;
+    qint64 m_received = 0;
+    QElapsedTimer m_runClock;
     bool m_checkPending = false; // the first data of a resume still has to be compared
     bool m_timerStarted = false;
     bool m_processing = false;

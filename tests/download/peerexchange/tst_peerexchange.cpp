@@ -320,36 +320,47 @@ void tst_PeerExchange::progressTickTexts_data()
     QTest::addColumn<qint64>("ak");
     QTest::addColumn<qint64>("value");
     QTest::addColumn<qint64>("maximum");
-    QTest::addColumn<qint64>("allsec");
+    QTest::addColumn<qint64>("runBytes");
+    QTest::addColumn<double>("runSeconds");
+    QTest::addColumn<bool>("ended");
     QTest::addColumn<qint64>("kbs");
     QTest::addColumn<QByteArray>("tkabs");
     QTest::addColumn<QByteArray>("percentage");
     QTest::addColumn<int>("icon");
     QTest::addColumn<QByteArray>("ttimeleft");
-    // The percentage follows ak, the rate and the time left follow the progress value:
-    // 3000 / 75 is 40 percent, while 1000 over 10 ticks leaves 6500 bytes for 65 seconds.
+    // The percentage follows ak, the time left the progress value and this run's rate:
+    // 3000 / 75 is 40 percent, while 1000 bytes in 10 seconds leave 6500 for 65 seconds.
     QTest::newRow("ak ahead of the value")
-        << qint64(3000) << qint64(1000) << qint64(7500) << qint64(10) << qint64(1536)
-        << QByteArray("1.5 kb/sec.") << QByteArray("40") << 4
+        << qint64(3000) << qint64(1000) << qint64(7500) << qint64(1000) << 10.0 << false
+        << qint64(1536) << QByteArray("1.5 kb/sec.") << QByteArray("40") << 4
         << QByteArray("01 min. 05 sec. ( 1000 bytes of 7.32 kb )");
-    QTest::newRow("resume offset counts as received")
-        << qint64(2001) << qint64(2001) << qint64(5001) << qint64(1) << qint64(0)
-        << QByteArray("0 bytes/sec.") << QByteArray("40") << 4
-        << QByteArray("01 sec. ( 1.95 kb of 4.88 kb )");
-    QTest::newRow("ended: nothing left, nothing new")
-        << qint64(5001) << qint64(5001) << qint64(5001) << qint64(30) << qint64(0)
-        << QByteArray("0 bytes/sec.") << QByteArray("100") << 10
+    // 2000 bytes were there before; 100 bytes a second leave 3000 bytes for 30 seconds.
+    QTest::newRow("resume: the offset is no transfer time")
+        << qint64(2001) << qint64(2001) << qint64(5001) << qint64(100) << 1.0 << false
+        << qint64(100) << QByteArray("100 bytes/sec.") << QByteArray("40") << 4
+        << QByteArray("30 sec. ( 1.95 kb of 4.88 kb )");
+    QTest::newRow("ended complete: the run's average stays")
+        << qint64(5001) << qint64(5001) << qint64(5001) << qint64(5000) << 2.5 << true << qint64(0)
+        << QByteArray("1.95 kb/sec.") << QByteArray("100") << 10
         << QByteArray("00 sec. ( 4.88 kb of 4.88 kb )");
+    QTest::newRow("ended short: no time left")
+        << qint64(2501) << qint64(2501) << qint64(5001) << qint64(2500) << 5.0 << true << qint64(0)
+        << QByteArray("500 bytes/sec.") << QByteArray("50") << 5
+        << QByteArray(" ( 2.44 kb of 4.88 kb )");
+    QTest::newRow("wrong offset: nothing received in this run")
+        << qint64(2001) << qint64(2001) << qint64(5001) << qint64(0) << 0.2 << true << qint64(0)
+        << QByteArray("0 bytes/sec.") << QByteArray("40") << 4
+        << QByteArray(" ( 1.95 kb of 4.88 kb )");
     QTest::newRow("no value yet: no time left, rest shown")
-        << qint64(0) << qint64(0) << qint64(100) << qint64(1) << qint64(0)
+        << qint64(0) << qint64(0) << qint64(100) << qint64(0) << 0.0 << false << qint64(0)
         << QByteArray("0 bytes/sec.") << QByteArray("0") << 0
         << QByteArray(" ( 0 bytes of 100 bytes )");
     QTest::newRow("below 99 bytes: no percentage, picture 1")
-        << qint64(40) << qint64(40) << qint64(61) << qint64(2) << qint64(39)
+        << qint64(40) << qint64(40) << qint64(61) << qint64(39) << 2.0 << false << qint64(39)
         << QByteArray("39 bytes/sec.") << QByteArray() << 0
         << QByteArray("01 sec. ( 40 bytes of 61 bytes )");
     QTest::newRow("percentage past 100 keeps the icon")
-        << qint64(199) << qint64(199) << qint64(199) << qint64(3) << qint64(0)
+        << qint64(199) << qint64(199) << qint64(199) << qint64(198) << 3.0 << false << qint64(0)
         << QByteArray("0 bytes/sec.") << QByteArray("199") << -1
         << QByteArray("00 sec. ( 199 bytes of 199 bytes )");
 }
@@ -359,7 +370,9 @@ void tst_PeerExchange::progressTickTexts()
     QFETCH(qint64, ak);
     QFETCH(qint64, value);
     QFETCH(qint64, maximum);
-    QFETCH(qint64, allsec);
+    QFETCH(qint64, runBytes);
+    QFETCH(double, runSeconds);
+    QFETCH(bool, ended);
     QFETCH(qint64, kbs);
     QFETCH(QByteArray, tkabs);
     QFETCH(QByteArray, percentage);
@@ -369,7 +382,9 @@ void tst_PeerExchange::progressTickTexts()
     in.ak = ak;
     in.value = value;
     in.maximum = maximum;
-    in.allsec = allsec;
+    in.runBytes = runBytes;
+    in.runSeconds = runSeconds;
+    in.ended = ended;
     in.kbs = kbs;
     in.displayName = "Artist - Song.mp3";
     const ProgressDisplay d = ProgressTick(in);

@@ -254,11 +254,18 @@ void tst_EngineSession::resumeCheck()
         QVERIFY(h.complete());
         QCOMPARE(readFile(h.path()), whole);
         QCOMPARE(h.aborts, 0);
+        // This run received what came after the offset, not the part already there.
+        QCOMPARE(h.t->receivedBytes(), qint64(data.size()));
     } else {
         QVERIFY(h.log.contains("Wrong Offset - Ignoring Download"));
         QCOMPARE(h.aborts, 1);
         QCOMPARE(h.t->state(), PeerTransfer::State::Aborted);
         QCOMPARE(readFile(h.path()), whole.left(1000));
+        QCOMPARE(h.t->receivedBytes(), qint64(0));
+        // The bar shows what the local file holds, as the percentage (counted from the
+        // position) does; in both directions.
+        QCOMPARE(h.value, qint64(991));
+        QCOMPARE(h.maximum, qint64(5001));
     }
     if (incoming) QCOMPARE(h.sent, QByteArray("1990"));
 }
@@ -503,7 +510,8 @@ void tst_EngineSession::progressTick()
     in.value = ak;
     in.maximum = maximum;
     in.kbs = 2048;
-    in.allsec = 4;
+    in.runBytes = 1000;
+    in.runSeconds = 4;
     in.displayName = "Song.mp3";
     const ProgressDisplay d = ProgressTick(in);
     QCOMPARE(d.percentage, percentage);
@@ -514,8 +522,9 @@ void tst_EngineSession::progressTick()
     QVERIFY2(d.ttimeleft.endsWith(" ( " + SizeText(double(ak)) + " of " +
                                   SizeText(double(maximum)) + " )"),
              d.ttimeleft.constData());
+    QVERIFY2(!d.ttimeleft.startsWith(" ( "), d.ttimeleft.constData());
     // No rate yet: the time is left out, the rest still shows.
-    in.value = 0;
+    in.runBytes = 0;
     QVERIFY(ProgressTick(in).ttimeleft.startsWith(" ( "));
 }
 
@@ -927,11 +936,18 @@ void tst_EngineSession::progressAndAutoClose()
         QVERIFY(QFile::exists(r.infoFile()));
         QCOMPARE(beeps.size(), 0);
         QCOMPARE(ends.size(), 0);
-        // The tick keeps running: 100 percent, the last picture, and no rate any more.
-        QTRY_VERIFY_WITH_TIMEOUT(r.session.display().st1() == "100% Complete", 5000);
+        // The end shows 100 percent, the last picture and the run's average rate, and
+        // later ticks keep that rate instead of an idle "0 bytes/sec.".
+        QCOMPARE(r.session.display().st1(), QByteArray("100% Complete"));
         QCOMPARE(r.session.display().caption(), QByteArray("100% Song.mp3"));
         QCOMPARE(r.session.display().iconIndex(), 10);
-        QTRY_COMPARE_WITH_TIMEOUT(r.session.display().tkabs(), SizeText(0) + "/sec.", 5000);
+        const QByteArray average = r.session.display().tkabs();
+        QVERIFY2(average.endsWith("/sec.") && average != SizeText(0) + "/sec.",
+                 average.constData());
+        QSignalSpy ticks(&r.session.display(), &EngineDisplay::displayChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 3, 5000);
+        QCOMPARE(r.session.display().tkabs(), average);
+        QVERIFY(r.session.display().ttimeleft().startsWith("00 sec. ( "));
         return;
     }
     QCOMPARE(beeps.size(), 1);
