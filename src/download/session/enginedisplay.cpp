@@ -9,17 +9,28 @@ void EngineDisplay::addtostat(const QByteArray& rawText)
     const QByteArray text = escapeControls(rawText);
     m_log += text + "\r\n";
     Q_EMIT logLine(text);
-    setStatus(text);
-}
-
-void EngineDisplay::setStatus(const QByteArray& text)
-{
+    if (m_statusHeld) return;
     m_st2 = text;
     Q_EMIT statusChanged(text);
 }
 
+void EngineDisplay::setStatus(const QByteArray& text)
+{
+    m_statusHeld = false;
+    m_st2 = text;
+    Q_EMIT statusChanged(text);
+}
+
+void EngineDisplay::holdStatus(const QByteArray& reason)
+{
+    const QByteArray text = escapeControls(reason);
+    if (text != m_st2) setStatus(text);
+    m_statusHeld = true;
+}
+
 void EngineDisplay::clearLog()
 {
+    m_statusHeld = false;
     m_log.clear();
     Q_EMIT logCleared();
 }
@@ -38,6 +49,7 @@ void EngineDisplay::setProgressMaximum(qint64 maximum)
 
 void EngineDisplay::showDownloadDir(const QString& FullDownloadFile)
 {
+    m_downloadFile = FullDownloadFile;
     m_tdldir = ShortenedPath(FullDownloadFile);
     Q_EMIT downloadDirChanged(m_tdldir);
 }
@@ -52,6 +64,7 @@ void EngineDisplay::showTick(const ProgressDisplay& tick)
 
 void EngineDisplay::showTransferEnded()
 {
+    if (m_command1Text == QLatin1StringView("Close")) return;
     m_command1Text = QStringLiteral("Close");
     Q_EMIT command1TextChanged(m_command1Text);
 }

@@ -24,6 +24,7 @@ public:
     QByteArray tkabs() const { return m_tick.tkabs; }
     QByteArray percentage() const { return m_tick.percentage; }
     QString tdldir() const { return m_tdldir; }      // shortened local path
+    QString downloadFile() const { return m_downloadFile; } // the whole local path
     QByteArray caption() const { return m_caption; } // window caption, "Download" at first
     int iconIndex() const { return m_iconIndex; }    // progress picture 0..10, -1: none yet
     qint64 progressValue() const { return m_progressValue; }
@@ -37,12 +38,16 @@ public:
     // characters escaped.
     void addtostat(const QByteArray& rawText);
     void setStatus(const QByteArray& text);
+    // The reason an attempt ended: it stays in the status line while the lines that
+    // follow it (the server's disconnect) only go to the log, until the next status or
+    // a restart.
+    void holdStatus(const QByteArray& reason);
     void clearLog();
     void setProgress(qint64 value, qint64 maximum);
     void setProgressMaximum(qint64 maximum);
     void showDownloadDir(const QString& FullDownloadFile);
     void showTick(const ProgressDisplay& tick);
-    void showTransferEnded(); // the button reads "Close"
+    void showTransferEnded(); // nothing runs any more: the button reads "Close"
     void setCheckState(int state);
     // The setting's state, shown even when the user's last choice was the same.
     void applyCheckSetting(int state);
@@ -63,6 +68,8 @@ private:
     QByteArray m_st2 = QByteArrayLiteral("Starting...");
     ProgressDisplay m_tick;
     QString m_tdldir;
+    QString m_downloadFile;
+    bool m_statusHeld = false;
     QByteArray m_caption = QByteArrayLiteral("Download");
     int m_iconIndex = -1;
     qint64 m_progressValue = 0;

@@ -52,6 +52,8 @@ EngineSession::EngineSession(QObject* parent)
     connect(m_timer1, &QTimer::timeout, this, &EngineSession::onProgressTick);
     connect(m_limits, &AttemptLimits::noProgress, this, &EngineSession::onNoProgress);
     connect(m_limits, &AttemptLimits::peerSilent, this, &EngineSession::onPeerSilent);
+    // Whatever ended the attempt, nothing runs any more: the button closes.
+    connect(this, &EngineSession::finished, m_display, &EngineDisplay::showTransferEnded);
 
     connect(m_server, &ServerExchange::logLine, this, &EngineSession::addtostat);
     connect(m_server, &ServerExchange::status, m_display, &EngineDisplay::setStatus);
@@ -457,6 +459,8 @@ void EngineSession::onDownloadAck(const QByteArray& TIp, const QByteArray& TPort
     if (ServerExchange::portIsZero(TPort)) {
         if (m_server->firewalled()) {
             m_server->sayBothFirewalled();
+            m_display->holdStatus("Sorry other Side is behind a Firewall, You behind a Firewall "
+                                  "so you can't Download this File from this User!");
             setState(State::Refused);
             m_server->hangUp();
             return;
@@ -490,6 +494,7 @@ void EngineSession::onQueueLimit()
     const bool again = SettingNumber(m_plan.settings.queryreconnect, &ok) == 1 && ok;
     if (again) m_server->startCountdown(queryInterval, queryTicks);
     addtostat(QByteArrayLiteral("Download not Accepted (Querylimit reached)"));
+    m_display->holdStatus(QByteArrayLiteral("Download not Accepted (Querylimit reached)"));
     // The attempt is over even when the alternative download had been asked for: a peer
     // taken now would be cut off by the re-request.
     setState(again ? State::Countdown : State::Refused);
@@ -500,6 +505,7 @@ void EngineSession::onDownloadError()
 {
     if (!serverAnswerExpected()) return;
     addtostat(QByteArrayLiteral("Download not Accepted (User Offline?)"));
+    m_display->holdStatus(QByteArrayLiteral("Download not Accepted (User Offline?)"));
     setState(State::Refused);
     m_server->hangUp();
 }

@@ -480,7 +480,8 @@ void tst_EngineStart::queueLimitCountdown()
     QVERIFY(inOrder(r.attempts.at(0),
                     {"Requesting Download...", "Download not Accepted (Querylimit reached)",
                      "DisConnected from Napster-Server!"}));
-    const qsizetype from = r.statuses.indexOf("DisConnected from Napster-Server!");
+    // The reason stays in the status line until the countdown replaces it.
+    const qsizetype from = r.statuses.indexOf("Download not Accepted (Querylimit reached)");
     QVERIFY(from >= 0);
     QByteArrayList expected;
     for (int left = 59; left >= 0; --left)
@@ -511,6 +512,9 @@ void tst_EngineStart::serverAnswers_data()
     QTest::addColumn<int>("outcome"); // EngineSession::Outcome once the answers are handled
     QTest::addColumn<bool>("altRequested");
     QTest::addColumn<EngineSession::AttemptState>("state"); // where the attempt then rests
+    // The status line afterwards; empty: the last log line. A final refusal keeps its
+    // reason there rather than the disconnect that follows it.
+    QTest::addColumn<QByteArray>("status");
 
     using State = EngineSession::AttemptState;
     const QByteArray stars(50, '*');
@@ -525,7 +529,7 @@ void tst_EngineStart::serverAnswers_data()
         << QByteArray("1") << QByteArrayList{"204 sharer 16777343 PORT" + file}
         << QByteArrayList{"Download Accepted!", off, "Connecting to Client...(127.0.0.1:PORT)",
                           "Connected to Client!"}
-        << running << false << State::ConnectingToPeer;
+        << running << false << State::ConnectingToPeer << QByteArray();
     QTest::newRow("both firewalled") << QByteArray("1") << QByteArrayList{ack0}
                                      << QByteArrayList{"Download Accepted!",
                                                        stars,
@@ -534,38 +538,42 @@ void tst_EngineStart::serverAnswers_data()
                                                        "Download this File from this User!",
                                                        stars,
                                                        off}
-                                     << failed << false << State::Refused;
+                                     << failed << false << State::Refused
+                                     << QByteArray("Sorry other Side is behind a Firewall, You "
+                                                   "behind a Firewall so you can't Download "
+                                                   "this File from this User!");
     // The disconnect comes between the acknowledgement and the alternative line.
     QTest::newRow("peer firewalled, alternative accepted")
         << QByteArray("0") << QByteArrayList{ack0, "501 sharer 16777343 0" + file}
         << QByteArrayList{"Download Accepted!", "Request alt. Download Method",
                           "alt. Download Accepted!", off, "Waiting for Connection from: 127.0.0.1"}
-        << running << true << State::WaitingForPeer;
+        << running << true << State::WaitingForPeer << QByteArray();
     QTest::newRow("peer firewalled, alternative not answered")
         << QByteArray("0") << QByteArrayList{ack0}
         << QByteArrayList{"Download Accepted!", "Request alt. Download Method"} << running << true
-        << State::AltRequested;
+        << State::AltRequested << QByteArray();
     QTest::newRow("peer offline") << QByteArray("1")
                                   << QByteArrayList{"206 sharer \"C:\\MP3\\Song.mp3\""}
                                   << QByteArrayList{"Download not Accepted (User Offline?)", off}
-                                  << failed << false << State::Refused;
+                                  << failed << false << State::Refused
+                                  << QByteArray("Download not Accepted (User Offline?)");
     QTest::newRow("queue limit without re-request")
         << QByteArray("1") << QByteArrayList{"620 sharer \"C:\\MP3\\Song.mp3\" 5000 3"}
         << QByteArrayList{"Download not Accepted (Querylimit reached)", off} << failed << false
-        << State::Refused;
+        << State::Refused << QByteArray("Download not Accepted (Querylimit reached)");
     // One disconnect line only: the engine's own disconnect replaces the client's. With
     // the server gone nothing can answer the request any more.
     QTest::newRow("error text after login")
         << QByteArray("1") << QByteArrayList{"0 Invalid request"}
         << QByteArrayList{"<ERR>Invalid request", off, kServerLost} << failed << false
-        << State::Refused;
+        << State::Refused << QByteArray();
     QTest::newRow("error notice after login")
         << QByteArray("1") << QByteArrayList{"404 no such file"}
         << QByteArrayList{"<ERR>no such file", off, kServerLost} << failed << false
-        << State::Refused;
+        << State::Refused << QByteArray();
     QTest::newRow("server closes after login")
         << QByteArray("1") << QByteArrayList{"close"} << QByteArrayList{off, kServerLost} << failed
-        << false << State::Refused;
+        << false << State::Refused << QByteArray();
 }
 
 // Each answer to the download request, with its log lines in their exact order; none of
@@ -578,6 +586,7 @@ void tst_EngineStart::serverAnswers()
     QFETCH(int, outcome);
     QFETCH(bool, altRequested);
     QFETCH(EngineSession::AttemptState, state);
+    QFETCH(QByteArray, status);
 
     Rig r;
     r.server.altDownloadMode = NapServer::DownloadMode::Silent; // answered by the table
@@ -614,7 +623,11 @@ void tst_EngineStart::serverAnswers()
     QCOMPARE(r.server.connectionCount(), 1);
     QCOMPARE(int(r.session.outcome()), outcome);
     QCOMPARE(r.session.state(), state);
-    QCOMPARE(r.session.display().st2(), expected.last());
+    QCOMPARE(r.session.display().st2(), status.isEmpty() ? expected.last() : status);
+    // Nothing runs after a final answer, so the button closes.
+    QCOMPARE(r.session.display().command1Text(), outcome == int(EngineSession::Outcome::Failed)
+                                                     ? QStringLiteral("Close")
+                                                     : QStringLiteral("Cancel"));
     QVERIFY(r.session.successlogin());
     const QList<NapServer::Received> alt = r.server.receivedOfType(500);
     QCOMPARE(alt.size(), altRequested ? 1 : 0);
