@@ -45,7 +45,7 @@ QList<Key> buildTable()
     t << cfg("filesizeinbyte", C::CheckBox, "0", Client);
     t << cfg("useproxy", C::CheckBox, "0", both);
     t << cfg("socksproxy", C::CheckBox, "0", both);
-    t << cfg("ontop", C::CheckBox, "0", Client);
+    t << cfg("ontop", C::CheckBox, "0", both);
     t << cfg("ontop2", C::CheckBox, "0", both);
     t << cfg("mindltotray", C::CheckBox, "0", both);
     t << cfg("queryreconnect", C::CheckBox, "0", both);

@@ -152,8 +152,11 @@ bool EngineSession::successlogin() const
 
 bool EngineSession::ontopOn() const
 {
+    // The main window's own "always on top" counts too: an engine window below it would
+    // open hidden behind the window that started it.
     bool ok = false;
-    return SettingNumber(m_plan.settings.ontop, &ok) == 1 && ok;
+    if (SettingNumber(m_plan.settings.ontop, &ok) == 1 && ok) return true;
+    return SettingNumber(m_plan.settings.clientOntop, &ok) == 1 && ok;
 }
 
 bool EngineSession::mindltotrayOn() const

@@ -100,7 +100,8 @@ public:
     qint16 queryre() const;
     // The server accepted the login or acknowledged the download in this attempt.
     bool successlogin() const;
-    // ontop / mindltotray compared with 1 as the window needs them.
+    // ontop (or the main window's own always-on-top) / mindltotray compared with 1 as
+    // the window needs them.
     bool ontopOn() const;
     bool mindltotrayOn() const;
 

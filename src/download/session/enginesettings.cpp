@@ -71,6 +71,8 @@ std::optional<EngineError> ReadEngineSettings(const QString& iniFile, EngineSett
     out.ontop = read("ontop2");
     SettingNumber(out.ontop, &ok);
     if (!ok) return EngineError::TypeMismatch;
+    // Only compared with 1 when the window needs it, like mindltotray.
+    out.clientOntop = read("ontop");
 
     out.mindltotray = read("mindltotray");
     out.queryreconnect = read("queryreconnect");

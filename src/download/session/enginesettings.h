@@ -19,7 +19,8 @@ struct EngineSettings
     QByteArray sameuser = "1";
     QByteArray verstring = "TRW Download";
     bool autowrap = true;
-    QByteArray ontop = "0";
+    QByteArray ontop = "0";       // ontop2: the engine window's own always-on-top
+    QByteArray clientOntop = "0"; // ontop: the search client's main window's
     QByteArray mindltotray = "0";
     QByteArray queryreconnect = "0";
     QByteArray useproxy = "0";

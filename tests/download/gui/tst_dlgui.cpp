@@ -107,6 +107,7 @@ private Q_SLOTS:
     void autoCloseEndsTheProgram();
     void startupErrorBoxHoldsTheEnd();
     void minimizeToTray();
+    void ontopSetting_data();
     void ontopSetting();
 };
 
@@ -402,17 +403,26 @@ void TestDlGui::minimizeToTray()
     QVERIFY(!ico->isVisible());
 }
 
+void TestDlGui::ontopSetting_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("off") << QByteArray() << false;
+    QTest::newRow("engine's own") << QByteArray("ontop2=1\r\n") << true;
+    // Below an always-on-top main window the engine's window would open hidden.
+    QTest::newRow("main window's") << QByteArray("ontop=1\r\n") << true;
+}
+
 void TestDlGui::ontopSetting()
 {
-    Rig off;
-    off.session.start();
-    Rig on("ontop2=1\r\n");
-    on.session.start();
-    QTRY_VERIFY_WITH_TIMEOUT(on.session.ontopOn(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(on.form->windowFlags() & Qt::WindowStaysOnTopHint, 5000);
-    QVERIFY(on.form->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!off.session.ontopOn() && off.session.successlogin(), 10000);
-    QVERIFY(!(off.form->windowFlags() & Qt::WindowStaysOnTopHint));
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, onTop);
+    Rig rig(settings);
+    rig.session.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.session.successlogin(), 10000);
+    QCOMPARE(rig.session.ontopOn(), onTop);
+    QCOMPARE(bool(rig.form->windowFlags() & Qt::WindowStaysOnTopHint), onTop);
+    QVERIFY(rig.form->isVisible());
 }
 
 QTEST_MAIN(TestDlGui)
