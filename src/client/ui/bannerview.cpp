@@ -1,6 +1,6 @@
 #include "client/ui/bannerview.h"
 
-#include "client/ui/theme.h"
+#include "common/ui/theme.h"
 
 #include <QDesktopServices>
 #include <QLinearGradient>

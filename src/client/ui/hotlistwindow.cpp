@@ -1,6 +1,6 @@
 #include "client/ui/hotlistwindow.h"
 
-#include "client/ui/theme.h"
+#include "common/ui/theme.h"
 #include "client/ui/titlestrip.h"
 #include "client/ui/twips.h"
 #include "client/users/browselistmodel.h"

@@ -13,7 +13,7 @@
 #include "client/ui/pictures.h"
 #include "client/ui/resultview.h"
 #include "client/ui/searchpage.h"
-#include "client/ui/theme.h"
+#include "common/ui/theme.h"
 #include "client/ui/titlestrip.h"
 #include "client/ui/twips.h"
 #include "client/ui/twlpanel.h"

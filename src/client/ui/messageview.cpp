@@ -1,6 +1,6 @@
 #include "client/ui/messageview.h"
 
-#include "client/ui/theme.h"
+#include "common/ui/theme.h"
 
 #include <QAction>
 #include <QMenu>

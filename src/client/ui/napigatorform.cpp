@@ -1,7 +1,7 @@
 #include "client/ui/napigatorform.h"
 
 #include "client/servers/serverdirectory.h"
-#include "client/ui/theme.h"
+#include "common/ui/theme.h"
 #include "client/ui/titlestrip.h"
 #include "client/ui/twips.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/ui/theme.h"
+#include "common/ui/theme.h"
 
 #include <QLabel>
 #include <QLineEdit>

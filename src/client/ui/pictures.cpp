@@ -1,6 +1,6 @@
 #include "client/ui/pictures.h"
 
-#include "client/ui/theme.h"
+#include "common/ui/theme.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -7,7 +7,7 @@
 #include "client/ui/bannerview.h"
 #include "client/ui/pictures.h"
 #include "client/ui/resultview.h"
-#include "client/ui/theme.h"
+#include "common/ui/theme.h"
 #include "client/ui/twips.h"
 #include "client/ui/twlpanel.h"
 

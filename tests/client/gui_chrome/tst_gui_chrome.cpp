@@ -4,7 +4,7 @@
 #include "client/settings/configstore.h"
 #include "client/ui/mainwindow.h"
 #include "testfiles.h"
-#include "client/ui/theme.h"
+#include "common/ui/theme.h"
 #include "client/ui/titlestrip.h"
 #include "client/ui/twips.h"
 

@@ -5,7 +5,8 @@
 
 class QWidget;
 
-// The main window's colours in one place, so the strip, tabs, lists and panels agree.
+// The colours of both programs in one place, so the main window's strip, tabs, lists and
+// panels, its other windows and the download engine's window agree.
 namespace Theme {
 
 inline const QColor kNavy{0x14, 0x2f, 0x4b};
@@ -22,7 +23,7 @@ inline const QColor kCoral{0xd6, 0x4f, 0x3f};
 inline const QColor kAmber{0xe0, 0x97, 0x26};
 inline const QColor kGreen{0x2e, 0x9e, 0x5b};
 
-// Palette and style sheet for the main window and everything placed on it.
-void apply(QWidget* mainWindow);
+// Palette and style sheet for a top-level window and everything placed on it.
+void apply(QWidget* window);
 
 } // namespace Theme

@@ -1,13 +1,13 @@
-#include "client/ui/theme.h"
+#include "common/ui/theme.h"
 
 #include <QPalette>
 #include <QWidget>
 
 namespace Theme {
 
-void apply(QWidget* mainWindow)
+void apply(QWidget* window)
 {
-    QPalette palette = mainWindow->palette();
+    QPalette palette = window->palette();
     palette.setColor(QPalette::Window, kSurface);
     palette.setColor(QPalette::WindowText, kText);
     palette.setColor(QPalette::Base, kCard);
@@ -20,7 +20,7 @@ void apply(QWidget* mainWindow)
     palette.setColor(QPalette::ToolTipBase, kNavy);
     palette.setColor(QPalette::ToolTipText, Qt::white);
     palette.setColor(QPalette::PlaceholderText, kMuted);
-    mainWindow->setPalette(palette);
+    window->setPalette(palette);
 
     const QString sheet = QStringLiteral(R"(
 QTabWidget#tab_index::pane { border: 1px solid %2; border-radius: 8px; background: %3; top: -1px; }
@@ -49,7 +49,7 @@ QToolTip { background: %1; color: white; border: 1px solid %5; padding: 4px; }
 )")
                               .arg(kNavy.name(), kBorder.name(), kSurface.name(), kMuted.name(),
                                    kTeal.name(), kTealLight.name(), kCard.name());
-    mainWindow->setStyleSheet(sheet);
+    window->setStyleSheet(sheet);
 }
 
 } // namespace Theme
