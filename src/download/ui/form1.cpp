@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -15,7 +18,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "common/ui/theme.h"
 #include "download/session/enginesession.h"
+#include "download/ui/elidedlabel.h"
 
 namespace {
 
@@ -44,6 +49,7 @@ Form1::Form1(EngineSession& session, QWidget* parent) : QWidget(parent), m_sessi
     setWindowIcon(windowIconPicture());
     trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     buildControls();
+    applyTheme();
     setFixedSize(windowWidth, collapsedHeight);
     move(363, 304);
     wireSession();
@@ -84,8 +90,17 @@ void Form1::buildControls()
         l->setAlignment(align);
         return l;
     };
-    st2 = label("st2", QStringLiteral("Starting..."), QRect(8, 8, 329, 17), Qt::AlignCenter);
-    st1 = label("st1", QString(), QRect(8, 24, 329, 17), Qt::AlignCenter);
+    auto value = [this](const char* name, QRect geometry,
+                        Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+        auto* l = new ElidedLabel(this);
+        l->setObjectName(QLatin1StringView(name));
+        l->setGeometry(geometry);
+        l->setAlignment(align);
+        return l;
+    };
+    st2 = value("st2", QRect(8, 8, 329, 17), Qt::AlignCenter);
+    st2->setFullText(QStringLiteral("Starting..."));
+    st1 = value("st1", QRect(8, 24, 329, 17), Qt::AlignCenter);
     pro = new QProgressBar(this);
     pro->setObjectName(QStringLiteral("pro"));
     pro->setGeometry(8, 40, 329, 17);
@@ -93,11 +108,11 @@ void Form1::buildControls()
     pro->setValue(0);
     pro->setTextVisible(false);
     Label5 = label("Label5", QStringLiteral("Estimated time left:"), QRect(8, 64, 104, 17));
-    ttimeleft = label("ttimeleft", QString(), QRect(112, 64, 233, 17));
+    ttimeleft = value("ttimeleft", QRect(112, 64, 233, 17));
     Label2 = label("Label2", QStringLiteral("Download to:"), QRect(8, 80, 104, 17));
-    tdldir = label("tdldir", QString(), QRect(112, 80, 233, 17));
+    tdldir = value("tdldir", QRect(112, 80, 233, 17));
     Label4 = label("Label4", QStringLiteral("Transfer rate:"), QRect(8, 96, 104, 17));
-    tkabs = label("tkabs", QString(), QRect(112, 96, 233, 17));
+    tkabs = value("tkabs", QRect(112, 96, 233, 17));
     // The value column starts at 112 as designed, or further right when this platform's
     // font is wider than the one the layout was drawn for, so no caption is clipped.
     int valueX = 112;
@@ -105,8 +120,8 @@ void Form1::buildControls()
         valueX = std::max(valueX, 8 + caption->sizeHint().width() + 4);
     for (QLabel* caption : {Label5, Label2, Label4})
         caption->resize(valueX - 8, 17);
-    for (QLabel* value : {ttimeleft, tdldir, tkabs})
-        value->setGeometry(valueX, value->y(), windowWidth - 8 - valueX, 17);
+    for (ElidedLabel* field : {ttimeleft, tdldir, tkabs})
+        field->setGeometry(valueX, field->y(), windowWidth - 8 - valueX, 17);
 
     check = new QCheckBox(QStringLiteral("&Close this dialog box when download completes"), this);
     check->setObjectName(QStringLiteral("check"));
@@ -132,11 +147,15 @@ void Form1::buildControls()
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(8.25);
     log->setFont(font);
-    QPalette colours = log->palette();
-    colours.setColor(QPalette::Base, Qt::black);
-    colours.setColor(QPalette::Text, Qt::white);
-    log->setPalette(colours);
     log->setVisible(false);
+
+    // Escape closes a window whose download is over; while one runs, only the button
+    // or the close box cancels it.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("escapeCloses"));
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_session.outcome() != EngineSession::Outcome::Running) close();
+    });
 
     ico = new QSystemTrayIcon(windowIcon(), this);
     ico->setObjectName(QStringLiteral("ico"));
@@ -146,6 +165,24 @@ void Form1::buildControls()
     });
 }
 
+// The main window's look: its palette and tooltips, the teal bar of its Status panel,
+// and the log in its message view's dark blue, white text as designed.
+void Form1::applyTheme()
+{
+    Theme::apply(this);
+    setStyleSheet(styleSheet() +
+                  QStringLiteral("QLabel#st2 { color: %1; }"
+                                 "QLabel#Label5, QLabel#Label2, QLabel#Label4 { color: %2; }"
+                                 "QProgressBar#pro { background: %3; border: 1px solid %4;"
+                                 " border-radius: 4px; }"
+                                 "QProgressBar#pro::chunk { background: %5; border-radius: 3px; }"
+                                 "QPlainTextEdit#log { background: %6; color: white;"
+                                 " border: 1px solid %1; border-radius: 4px; }")
+                      .arg(Theme::kNavy.name(), Theme::kMuted.name(), Theme::kTealLight.name(),
+                           Theme::kBorder.name(), Theme::kTeal.name(),
+                           Theme::kLogBackground.name()));
+}
+
 void Form1::wireSession()
 {
     EngineSession* s = &m_session;
@@ -153,10 +190,10 @@ void Form1::wireSession()
     connect(d, &EngineDisplay::logLine, this, &Form1::appendLogLine);
     connect(d, &EngineDisplay::logCleared, log, &QPlainTextEdit::clear);
     connect(d, &EngineDisplay::statusChanged, this,
-            [this](const QByteArray& text) { st2->setText(latin1(text)); });
+            [this](const QByteArray& text) { st2->setFullText(latin1(text)); });
     connect(d, &EngineDisplay::progressChanged, this, &Form1::showProgress);
     connect(d, &EngineDisplay::displayChanged, this, &Form1::showDisplay);
-    connect(d, &EngineDisplay::downloadDirChanged, tdldir, &QLabel::setText);
+    connect(d, &EngineDisplay::downloadDirChanged, this, &Form1::showDownloadDir);
     connect(d, &EngineDisplay::command1TextChanged, Command1, &QPushButton::setText);
     connect(d, &EngineDisplay::checkStateChanged, this, &Form1::showCheckState);
     connect(check, &QCheckBox::clicked, this, [this, d](bool checked) {
@@ -182,8 +219,8 @@ void Form1::showEverything()
         if (line.endsWith('\r')) line.chop(1);
         appendLogLine(line);
     }
-    st2->setText(latin1(d.st2()));
-    tdldir->setText(d.tdldir());
+    st2->setFullText(latin1(d.st2()));
+    showDownloadDir();
     Command1->setText(d.command1Text());
     showCheckState(d.checkState());
     showProgress(d.progressValue(), d.progressMaximum());
@@ -222,13 +259,33 @@ void Form1::showProgress(qint64 value, qint64 maximum)
 void Form1::showDisplay()
 {
     const EngineDisplay& d = m_session.display();
-    st1->setText(latin1(d.st1()));
-    ttimeleft->setText(latin1(d.ttimeleft()));
-    tkabs->setText(latin1(d.tkabs()));
+    st1->setFullText(latin1(d.st1()));
+    fitStatus();
+    ttimeleft->setFullText(latin1(d.ttimeleft()));
+    tkabs->setFullText(latin1(d.tkabs()));
     setWindowTitle(latin1(d.caption()));
     const int index = d.iconIndex();
     if (index >= 0 && index <= 10) setWindowIcon(progressPicture(index));
     if (ico->isVisible()) refreshTray();
+}
+
+// Until a transfer shows its percentage, the status line may take that row as well, so
+// a long reason (both sides firewalled) reads whole on two lines.
+void Form1::fitStatus()
+{
+    const bool room = st1->fullText().isEmpty();
+    st2->setGeometry(st2->x(), st2->y(), st2->width(),
+                     room ? st1->geometry().bottom() - st2->y() : st1->height());
+    st2->setMaxLines(room ? 2 : 1);
+    st1->setVisible(!room);
+}
+
+// The shortened path as designed; the whole path, folder and all, on hover.
+void Form1::showDownloadDir()
+{
+    const EngineDisplay& d = m_session.display();
+    tdldir->setFullText(d.tdldir());
+    tdldir->setHoverText(QDir::toNativeSeparators(d.downloadFile()));
 }
 
 void Form1::toggleDetails()

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ElidedLabel;
 class EngineSession;
 class QCheckBox;
 class QLabel;
@@ -54,12 +55,15 @@ protected:
 
 private:
     void buildControls();
+    void applyTheme();
     void wireSession();
     void showEverything();
     void appendLogLine(const QByteArray& line);
     void showCheckState(int state);
     void showProgress(qint64 value, qint64 maximum);
     void showDisplay();
+    void showDownloadDir();
+    void fitStatus();
     void applyOntop(bool on);
     void showStartupError(const QString& text, const QString& title);
     void endProgram(int exitCode);
@@ -68,15 +72,15 @@ private:
     void restoreFromTray();
 
     EngineSession& m_session;
-    QLabel* st2 = nullptr;
-    QLabel* st1 = nullptr;
+    ElidedLabel* st2 = nullptr;
+    ElidedLabel* st1 = nullptr;
     QProgressBar* pro = nullptr;
     QLabel* Label5 = nullptr;
-    QLabel* ttimeleft = nullptr;
+    ElidedLabel* ttimeleft = nullptr;
     QLabel* Label2 = nullptr;
-    QLabel* tdldir = nullptr;
+    ElidedLabel* tdldir = nullptr;
     QLabel* Label4 = nullptr;
-    QLabel* tkabs = nullptr;
+    ElidedLabel* tkabs = nullptr;
     QCheckBox* check = nullptr;
     QPushButton* show_hide_log = nullptr;
     QPushButton* Command1 = nullptr;

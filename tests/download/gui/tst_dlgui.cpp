@@ -1,4 +1,6 @@
+#include "common/ui/theme.h"
 #include "download/session/enginesession.h"
+#include "download/ui/elidedlabel.h"
 #include "download/ui/form1.h"
 #include "napserver.h"
 #include "sharingpeer.h"
@@ -62,14 +64,14 @@ struct Rig
 
         QDir(dir.path()).mkpath(QStringLiteral("save"));
         writeFixture(dir.filePath(QStringLiteral("TRW.ini")),
-                  "[CFG]\r\ntname=me\r\ntpass=secret\r\nsavepath=" +
-                      QFile::encodeName(dir.filePath(QStringLiteral("save"))) + "\r\n" +
-                      extraSettings);
+                     "[CFG]\r\ntname=me\r\ntpass=secret\r\nsavepath=" +
+                         QFile::encodeName(dir.filePath(QStringLiteral("save"))) + "\r\n" +
+                         extraSettings);
         infoFile = dir.filePath(QStringLiteral("song.TRW"));
         writeFixture(infoFile, "[TRW Download]\r\nfilename=\"" + peer.fileName + "\" " +
-                                QByteArray::number(fileSize) + "\r\nuser=" + peer.nick +
-                                "\r\nserver=127.0.0.1:" + QByteArray::number(server.port()) +
-                                "\r\n");
+                                   QByteArray::number(fileSize) + "\r\nuser=" + peer.nick +
+                                   "\r\nserver=127.0.0.1:" + QByteArray::number(server.port()) +
+                                   "\r\n");
         session.setAppDir(dir.path());
         session.setCommandLine(QLatin1Char('"') + infoFile + QLatin1Char('"'));
         session.progressInterval = 40ms;
@@ -81,7 +83,6 @@ struct Rig
         form = std::make_unique<Form1>(session);
         form->show();
     }
-
 
     template <typename T> T* child(const char* name) const { return ::child<T>(form.get(), name); }
     QString text(const char* label) const { return child<QLabel>(label)->text(); }
@@ -107,6 +108,9 @@ private Q_SLOTS:
     void autoCloseEndsTheProgram();
     void startupErrorBoxHoldsTheEnd();
     void minimizeToTray();
+    void longTextsWrapOrElideWithTheirTooltip();
+    void escapeClosesOnlyAFinishedWindow();
+    void wearsTheMainWindowsTheme();
     void ontopSetting_data();
     void ontopSetting();
 };
@@ -292,6 +296,8 @@ void TestDlGui::transferEndsWithClose()
     QVERIFY(rig.text("ttimeleft").contains(QStringLiteral(" of ")));
     QCOMPARE(rig.text("tdldir"), rig.session.display().tdldir());
     QVERIFY(!rig.text("tdldir").isEmpty());
+    // The shortened path hides the folder; hovering shows the whole path.
+    QCOMPARE(rig.child<QLabel>("tdldir")->toolTip(), QDir::toNativeSeparators(rig.localFile()));
     QVERIFY(QFile::exists(rig.infoFile));
     QCOMPARE(ended.count(), 0);
 
@@ -401,6 +407,92 @@ void TestDlGui::minimizeToTray()
     QVERIFY(rig.form->isVisible());
     QVERIFY(!rig.form->isMinimized());
     QVERIFY(!ico->isVisible());
+}
+
+// A status line or figure wider than its label wraps where there is room and is cut in
+// the middle otherwise; cut or not, nothing is lost: the whole text is the tooltip.
+void TestDlGui::longTextsWrapOrElideWithTheirTooltip()
+{
+    EngineSession session;
+    Form1 form(session);
+    form.show();
+    auto* st2 = form.findChild<ElidedLabel*>(QStringLiteral("st2"));
+    auto* st1 = form.findChild<ElidedLabel*>(QStringLiteral("st1"));
+    auto* pro = form.findChild<QProgressBar*>(QStringLiteral("pro"));
+    auto* ttimeleft = form.findChild<ElidedLabel*>(QStringLiteral("ttimeleft"));
+    QVERIFY(st2 && st1 && ttimeleft);
+
+    // Before any transfer the reason may take the percentage's row as well.
+    const QByteArray reason = "Sorry other Side is behind a Firewall, You behind a Firewall "
+                              "so you can't Download this File from this User!";
+    session.display().holdStatus(reason);
+    QCOMPARE(st2->fullText(), QString::fromLatin1(reason));
+    QVERIFY(st2->fontMetrics().horizontalAdvance(st2->fullText()) > st2->width());
+    QVERIFY(st2->wordWrap());
+    QCOMPARE(st2->text(), st2->fullText());
+    QVERIFY(st2->heightForWidth(st2->width()) <= st2->height());
+    QVERIFY(st2->geometry().bottom() < pro->y());
+
+    // With the percentage shown, the status line has one row: cut in the middle.
+    ProgressDisplay tick;
+    tick.st1 = "40% Complete";
+    tick.ttimeleft = "99 hours 59 min. 59 sec. ( 1023.99 mb of 4095.99 mb ) and more";
+    tick.tkabs = "1.5 kb/sec.";
+    session.display().showTick(tick);
+    QVERIFY(st1->isVisible());
+    QVERIFY(!st2->wordWrap());
+    QCOMPARE(st2->geometry(), QRect(8, 8, 329, 17)); // its designed row
+    for (ElidedLabel* label : {st2, ttimeleft}) {
+        QVERIFY2(label->isElided(), qPrintable(label->objectName()));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QVERIFY(label->text().startsWith(label->fullText().left(5)));
+        QVERIFY(label->text().endsWith(label->fullText().right(5)));
+        QCOMPARE(label->toolTip(), label->fullText());
+    }
+    QCOMPARE(ttimeleft->fullText(), QString::fromLatin1(tick.ttimeleft));
+
+    // A text that fits is shown whole and needs no tooltip.
+    session.display().setStatus("Downloading...");
+    QCOMPARE(st2->text(), QStringLiteral("Downloading..."));
+    QVERIFY(st2->toolTip().isEmpty());
+}
+
+void TestDlGui::escapeClosesOnlyAFinishedWindow()
+{
+    // The peer goes quiet at 40 %: the download runs, and Escape must not cancel it.
+    Rig rig;
+    rig.peer.pauseAfterBytes = 2000;
+    QSignalSpy ended(rig.form.get(), &Form1::programEnded);
+    rig.session.start();
+    rig.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.form.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.text("st1"), QStringLiteral("40% Complete"), 10000);
+    QTest::keyClick(rig.form.get(), Qt::Key_Escape);
+    QVERIFY(rig.form->isVisible());
+    QCOMPARE(ended.count(), 0);
+
+    rig.peer.resumeSending();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.session.outcome() == EngineSession::Outcome::Complete, 10000);
+    QTest::keyClick(rig.child<QPushButton>("show_hide_log"), Qt::Key_Escape);
+    QVERIFY(!rig.form->isVisible());
+    QCOMPARE(ended.count(), 1);
+}
+
+void TestDlGui::wearsTheMainWindowsTheme()
+{
+    EngineSession session;
+    Form1 form(session);
+    form.show();
+    QCOMPARE(form.palette().color(QPalette::Window), Theme::kSurface);
+    QCOMPARE(form.palette().color(QPalette::Highlight), Theme::kTeal);
+    session.display().setProgress(1000, 1000);
+    auto* pro = form.findChild<QProgressBar*>(QStringLiteral("pro"));
+    const QImage bar = pro->grab().toImage();
+    QCOMPARE(bar.pixelColor(bar.rect().center()), Theme::kTeal);
+    form.toggleDetails();
+    auto* log = form.findChild<QPlainTextEdit*>(QStringLiteral("log"));
+    const QImage view = log->viewport()->grab().toImage();
+    QCOMPARE(view.pixelColor(view.rect().center()), Theme::kLogBackground);
 }
 
 void TestDlGui::ontopSetting_data()
