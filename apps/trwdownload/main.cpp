@@ -1,5 +1,6 @@
 #include "common/datafolder.h"
 #include "common/downloadinfo.h"
+#include "download/session/cascadeslot.h"
 #include "download/session/engineheadless.h"
 #include "download/session/enginesession.h"
 #include "download/ui/form1.h"
@@ -164,7 +165,13 @@ int main(int argc, char** argv)
         QObject::connect(window, &unwrapfr::finished, window, done, Qt::SingleShotConnection);
     };
 
+    // Engine windows open at the same time cascade; this one's place is held until the
+    // program ends.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const CascadeSlot place(runtime.isEmpty() ? QString()
+                                              : QDir(runtime).filePath(QStringLiteral("trawler")));
     Form1 window(session);
+    window.moveToSlot(place.index());
     QObject::connect(&window, &Form1::programEnded, app.get(),
                      [](int code) { QCoreApplication::exit(code); });
     window.show();

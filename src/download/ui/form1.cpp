@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSystemTrayIcon>
@@ -51,12 +52,35 @@ Form1::Form1(EngineSession& session, QWidget* parent) : QWidget(parent), m_sessi
     buildControls();
     applyTheme();
     setFixedSize(windowWidth, collapsedHeight);
-    move(363, 304);
+    move(firstPosition);
     wireSession();
     showEverything();
 }
 
 Form1::~Form1() = default;
+
+QPoint Form1::cascadePosition(int slot, const QRect& available)
+{
+    if (slot <= 0) return firstPosition;
+    // Ten steps down the diagonal, then the next ten start a little further right; a
+    // place that would leave the screen wraps round to its other side.
+    const QSize size(windowWidth, expandedHeight);
+    QPoint p = firstPosition + QPoint(cascadeStep, cascadeStep) * (slot % 10) +
+               QPoint(cascadeStep * 2, 0) * (slot / 10);
+    if (!available.isEmpty()) {
+        const int roomX = qMax(1, available.width() - size.width());
+        const int roomY = qMax(1, available.height() - size.height());
+        p.setX(available.left() + (p.x() - available.left()) % roomX);
+        p.setY(available.top() + (p.y() - available.top()) % roomY);
+    }
+    return p;
+}
+
+void Form1::moveToSlot(int slot)
+{
+    const QScreen* screen = this->screen();
+    move(cascadePosition(slot, screen ? screen->availableGeometry() : QRect()));
+}
 
 QIcon Form1::windowIconPicture()
 {

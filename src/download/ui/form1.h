@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QIcon>
+#include <QPoint>
+#include <QRect>
 #include <QPointer>
 #include <QWidget>
 
@@ -30,6 +32,13 @@ public:
     static constexpr int collapsedHeight = 173;
     static constexpr int expandedHeight = 305;
     static constexpr int windowWidth = 353;
+    // Where the window opens: the designed corner for the first engine window, and
+    // one step down and right for each further one open at the same time.
+    static constexpr QPoint firstPosition{363, 304};
+    static constexpr int cascadeStep = 28;
+    static QPoint cascadePosition(int slot, const QRect& available);
+    // Opens the window at the place of `slot` (CascadeSlot); -1 keeps the first place.
+    void moveToSlot(int slot);
 
     // Whether "minimize to tray" may hide the window. Without a notification area the
     // window minimizes normally, so it can never be lost; tests may switch it on.

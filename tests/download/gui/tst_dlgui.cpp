@@ -1,4 +1,5 @@
 #include "common/ui/theme.h"
+#include "download/session/cascadeslot.h"
 #include "download/session/enginesession.h"
 #include "download/ui/elidedlabel.h"
 #include "download/ui/form1.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -111,6 +113,9 @@ private Q_SLOTS:
     void longTextsWrapOrElideWithTheirTooltip();
     void escapeClosesOnlyAFinishedWindow();
     void wearsTheMainWindowsTheme();
+    void cascadeSlotsAcrossEngines();
+    void cascadePositions_data();
+    void cascadePositions();
     void ontopSetting_data();
     void ontopSetting();
 };
@@ -493,6 +498,73 @@ void TestDlGui::wearsTheMainWindowsTheme()
     auto* log = form.findChild<QPlainTextEdit*>(QStringLiteral("log"));
     const QImage view = log->viewport()->grab().toImage();
     QCOMPARE(view.pixelColor(view.rect().center()), Theme::kLogBackground);
+}
+
+// Each engine is a process of its own; a slot another process holds stays taken, and
+// one freed by an ending engine is taken again first.
+void TestDlGui::cascadeSlotsAcrossEngines()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("runtime"));
+    {
+        CascadeSlot first(folder);
+        QCOMPARE(first.index(), 0);
+        {
+            CascadeSlot second(folder);
+            QCOMPARE(second.index(), 1);
+        }
+        CascadeSlot again(folder);
+        QCOMPARE(again.index(), 1);
+    }
+    // Another process holds slot 0 for a while.
+    QProcess holder;
+    holder.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("exec 9>\"$0\" && flock 9 && echo held && exec sleep 30"),
+                  QDir(folder).filePath(QStringLiteral("engine-window-0.lock"))});
+    QVERIFY(holder.waitForStarted(5000));
+    QVERIFY(holder.waitForReadyRead(5000)); // "held" comes once the lock is taken
+    {
+        CascadeSlot mine(folder);
+        QCOMPARE(mine.index(), 1);
+    }
+    holder.kill();
+    QVERIFY(holder.waitForFinished(5000));
+    // Its end frees the slot, whatever way it ended.
+    CascadeSlot next(folder);
+    QCOMPARE(next.index(), 0);
+
+    CascadeSlot full(folder, 1);
+    QCOMPARE(full.index(), -1);
+    QVERIFY(QFile(dir.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly));
+    CascadeSlot belowAFile(dir.filePath(QStringLiteral("file/below")));
+    QCOMPARE(belowAFile.index(), -1);
+}
+
+void TestDlGui::cascadePositions_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("position");
+    const QRect screen(0, 0, 1280, 900);
+    QTest::newRow("first") << 0 << screen << QPoint(363, 304);
+    QTest::newRow("none claimed") << -1 << screen << QPoint(363, 304);
+    QTest::newRow("second") << 1 << screen << QPoint(391, 332);
+    QTest::newRow("tenth") << 9 << screen << QPoint(363 + 9 * 28, 304 + 9 * 28);
+    QTest::newRow("eleventh starts further right") << 10 << screen << QPoint(419, 304);
+    // On a small screen the places wrap round instead of leaving it.
+    QTest::newRow("small screen") << 5 << QRect(0, 0, 800, 600)
+                                  << QPoint(503 - (800 - 353), 444 - (600 - 305));
+}
+
+void TestDlGui::cascadePositions()
+{
+    QFETCH(int, slot);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, position);
+    const QPoint p = Form1::cascadePosition(slot, available);
+    QCOMPARE(p, position);
+    QVERIFY(available.contains(QRect(p, QSize(Form1::windowWidth, Form1::expandedHeight))));
 }
 
 void TestDlGui::ontopSetting_data()
