@@ -784,6 +784,8 @@ void tst_EngineSession::remoteNameStaysInSaveFolder()
         QVERIFY(r.prepare(address, "C:\\MP3\\.."));
         r.session.start();
         QCOMPARE(r.session.outcome(), EngineSession::Outcome::Failed);
+        // Cancelled before any connection: nothing runs, so the button closes.
+        QCOMPARE(r.session.display().command1Text(), QStringLiteral("Close"));
         QVERIFY(!r.lines.last().isEmpty());
         QVERIFY(!r.lines.contains("Connecting Napster-Server...(" + address + ")"));
         QCOMPARE(server.connectionCount(), 0);
