@@ -71,6 +71,9 @@ QList<Key> buildTable()
     t << option("speed", 12, 0);
     t << option("br", 15, 0);
     t << option("fre", 10, 0);
+    // Our own [Options] key: how many servers the walk searches at once.
+    t << option("parallel", kMaxParallel, 1);
+    t.last().conversion = C::Count;
     return t;
 }
 
@@ -108,11 +111,13 @@ QByteArray clientValue(const Key& key, const QByteArray& raw)
     case Conversion::TrueFalse:
         if (raw.isEmpty()) return key.defaultText;
         return raw == "true" ? raw : QByteArrayLiteral("false");
-    case Conversion::Position: {
+    case Conversion::Position:
+    case Conversion::Count: {
         bool ok = false;
         const int value = raw.toInt(&ok);
-        return ok && value >= 0 && value < key.entries ? QByteArray::number(value)
-                                                       : key.defaultText;
+        const int low = key.conversion == Conversion::Count ? 1 : 0;
+        const int high = key.conversion == Conversion::Count ? key.entries : key.entries - 1;
+        return ok && value >= low && value <= high ? QByteArray::number(value) : key.defaultText;
     }
     }
     return key.defaultText;

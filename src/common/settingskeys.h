@@ -18,6 +18,8 @@ namespace SettingsKeys {
 
 inline constexpr char kCfg[] = "CFG";
 inline constexpr char kOptions[] = "Options";
+// The most servers one walk searches at once ([Options] `parallel`).
+inline constexpr int kMaxParallel = 32;
 
 enum class Conversion
 {
@@ -26,6 +28,7 @@ enum class Conversion
     CheckBox,  // "0" or "1"; any other text gives the default
     TrueFalse, // "true" or "false", compared exactly; any other text counts as "false"
     Position,  // a 0-based list position below `entries`; anything else gives the default
+    Count,     // a whole number from 1 to `entries`; anything else gives the default
 };
 
 enum Reader
@@ -40,7 +43,7 @@ struct Key
     const char* name = "";
     Conversion conversion = Conversion::Text;
     QByteArray defaultText; // what an absent or empty value stands for
-    int entries = 0;        // Position: the length of the list
+    int entries = 0;        // Position: the length of the list; Count: the largest value
     int readers = Client;
     // The engine's own default where it differs from the client's, and the key whose
     // value an absent one takes in the engine (`dlname` takes `tname`).

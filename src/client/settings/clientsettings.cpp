@@ -4,6 +4,7 @@
 #include "client/settings/configstore.h"
 #include "client/settings/searchhistory.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -74,6 +75,13 @@ void ClientSettings::setSearchOptions(const SearchOptionPositions& positions)
 {
     ConfigValues next = m_values;
     next.setSearchOptions(positions);
+    setValues(next);
+}
+
+void ClientSettings::setParallel(int servers)
+{
+    ConfigValues next = m_values;
+    next.parallel = std::clamp(servers, 1, SettingsKeys::kMaxParallel);
     setValues(next);
 }
 

@@ -24,6 +24,8 @@ public:
     void setValues(const ConfigValues& values);
     // The user's own positions of the seven search option lists ([Options]).
     void setSearchOptions(const SearchOptionPositions& positions);
+    // "Servers at once" ([Options] `parallel`), kept within 1 to SettingsKeys::kMaxParallel.
+    void setParallel(int servers);
     // Takes `text` into the search history (slot 1 the newest); false when it was
     // already slot 1 or empty, so nothing changed.
     bool takeIntoHistory(const QByteArray& text);

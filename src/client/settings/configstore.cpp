@@ -61,6 +61,7 @@ const Binding kBindings[] = {
     {kOptions, "speed", &ConfigValues::speed},
     {kOptions, "br", &ConfigValues::br},
     {kOptions, "fre", &ConfigValues::fre},
+    {kOptions, "parallel", &ConfigValues::parallel},
 };
 
 const Binding* bindingOf(const SettingsKeys::Key& key)

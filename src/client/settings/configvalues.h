@@ -78,6 +78,8 @@ struct ConfigValues
     int speed = 0;
     int br = 0;
     int fre = 0;
+    // Our own [Options] key: servers searched at once, 1 to SettingsKeys::kMaxParallel.
+    int parallel = 1;
 
     // [Window] in 1/1440 inch; empty when the file has no usable value, so that the
     // window keeps its current geometry.

@@ -66,6 +66,7 @@ ConfigValues populated()
     v.speed = 11;
     v.br = 14;
     v.fre = 9;
+    v.parallel = 7;
     v.left = -60;
     v.top = 300;
     v.width = 9000;
@@ -130,6 +131,7 @@ const QByteArray kPopulatedFile = "[CFG]\r\n"
                                   "speed=11\r\n"
                                   "br=14\r\n"
                                   "fre=9\r\n"
+                                  "parallel=7\r\n"
                                   "\r\n"
                                   "[Window]\r\n"
                                   "left=-60\r\n"
@@ -475,6 +477,13 @@ private Q_SLOTS:
             << "[Options]\r\nmaxresult=17\r\ncompare1=4\r\ncompare2=4\r\ncompare3=4\r\n"
                "speed=12\r\nbr=15\r\nfre=10\r\n"_ba
             << def;
+        // Servers at once: 1 to 32; anything else is the single walk.
+        QTest::newRow("parallel at its bounds")
+            << "[Options]\r\nparallel=32\r\n"_ba << with([](auto& v) { v.parallel = 32; });
+        QTest::newRow("parallel 1") << "[Options]\r\nparallel=1\r\n"_ba << def;
+        QTest::newRow("parallel 0") << "[Options]\r\nparallel=0\r\n"_ba << def;
+        QTest::newRow("parallel 33") << "[Options]\r\nparallel=33\r\n"_ba << def;
+        QTest::newRow("parallel no number") << "[Options]\r\nparallel=4x\r\n"_ba << def;
         QTest::newRow("positions that are no numbers")
             << "[Options]\r\nmaxresult=lots\r\nspeed=-1\r\nbr=2x\r\nfre=99999999999\r\n"_ba << def;
         QTest::newRow("column widths that are no sane numbers")
