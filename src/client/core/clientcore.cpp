@@ -50,7 +50,9 @@ ClientCore::ClientCore(const QString& appdir, QObject* parent)
     searchSettings();
     // The user's own option positions, never a method's presets, are what [Options] keeps.
     connect(m_driver.get(), &SearchDriver::formChanged, this, [this] {
-        if (!m_loading) m_settings->setSearchOptions(m_driver->ownOptions().positions());
+        if (m_loading) return;
+        m_settings->setSearchOptions(m_driver->ownOptions().positions());
+        m_settings->setParallel(m_driver->parallel());
     });
     // The progress window shows only the system's short error status; the log says why.
     connect(m_directory.get(), &ServerDirectory::downloadFailed, this,
@@ -83,6 +85,7 @@ void ClientCore::load(int method)
     m_driver->setOptions(stored);
     m_driver->setMethod(method);
     m_driver->setOptions(stored);
+    m_driver->setParallel(config().parallel);
     m_loading = false;
     m_servers->loadserverlist(ServerList::fileIn(m_appdir));
 }

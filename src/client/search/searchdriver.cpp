@@ -5,36 +5,18 @@
 #include "client/search/resultintake.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchoptions.h"
+#include "client/search/searchturn.h"
 #include "client/servers/serverlist.h"
 #include "client/settings/clientsettings.h"
-#include "common/textfields.h"
+#include "common/settingskeys.h"
 #include "protocol/trw.h"
 
-#include <exception>
-#include <utility>
+#include <algorithm>
 
 namespace {
 
 const QByteArray kAccountMissing = QByteArrayLiteral("Error no Username or Password Configurated!");
 const QByteArray kSearchComplete = QByteArrayLiteral("Search Complete!");
-const QByteArray kGettingResults = QByteArrayLiteral("Getting search results...");
-const QByteArray kRefusal = QByteArrayLiteral("TRW NOT ALLOWED");
-
-QByteArray joinIgnore(const QByteArray& ignoreOnly, const QByteArray& glignoreword)
-{
-    return ignoreOnly.isEmpty() ? glignoreword : ignoreOnly + ' ' + glignoreword;
-}
-
-// The refusal's reason: the text between the first and the second double quote, the rest
-// of the line when the second is missing, nothing without a quote.
-QByteArray refusalReason(const QByteArray& line)
-{
-    const qsizetype first = line.indexOf('"');
-    if (first < 0) return {};
-    const qsizetype second = line.indexOf('"', first + 1);
-    return second < 0 ? line.mid(first + 1) : line.mid(first + 1, second - first - 1);
-}
-
 // The method's rule from the settings, applied to the form's option positions.
 void applyMethodPresets(SearchForm& f, int method)
 {
@@ -53,17 +35,7 @@ SearchDriver::SearchDriver(trw* client, ServerList* servers, ResultBuffer* buffe
     : QObject(parent), m_trw(client), m_servers(servers), m_buffer(buffer), m_results(results),
       m_log(log)
 {
-    connect(&timeouttimer, &QTimer::timeout, this, &SearchDriver::onTick);
-    if (client) {
-        connect(client, &trw::NapsterConnecting, this, &SearchDriver::onConnecting);
-        connect(client, &trw::NapsterConnected, this, &SearchDriver::onConnected);
-        connect(client, &trw::NapsterDisConnected, this, &SearchDriver::onDisConnected);
-        connect(client, &trw::NapsterConnectionError, this,
-                [this](const QByteArray& error, qint32) { onConnectionError(error); });
-        connect(client, &trw::NapsterSearchRespond, this, &SearchDriver::onSearchRespond);
-        connect(client, &trw::NapsterSearchRespondEnd, this, &SearchDriver::onSearchRespondEnd);
-        connect(client, &trw::NapsterReciveMotdLine, this, &SearchDriver::onMotdLine);
-    }
+    ensureTurns(1);
     if (buffer)
         connect(buffer, &ResultBuffer::emptyDisplayName, this, &SearchDriver::emptyDisplayName);
     if (results) {
@@ -75,10 +47,7 @@ SearchDriver::SearchDriver(trw* client, ServerList* servers, ResultBuffer* buffe
     m_lastControls = controls();
 }
 
-SearchDriver::~SearchDriver()
-{
-    timeouttimer.stop();
-}
+SearchDriver::~SearchDriver() = default;
 
 // --- the form ---
 
@@ -256,6 +225,14 @@ SearchDriver::Clauses SearchDriver::buildClauses(const SearchForm& form)
     return c;
 }
 
+void SearchDriver::setParallel(int servers)
+{
+    const int k = std::clamp(servers, 1, SettingsKeys::kMaxParallel);
+    if (k == m_form.parallel) return;
+    m_form.parallel = k;
+    Q_EMIT formChanged();
+}
+
 // --- actions ---
 
 bool SearchDriver::accountConfigured()
@@ -266,13 +243,37 @@ bool SearchDriver::accountConfigured()
     return false;
 }
 
+QByteArray SearchDriver::joinIgnore(const QByteArray& ignoreOnly) const
+{
+    return ignoreOnly.isEmpty() ? m_glignoreword : ignoreOnly + ' ' + m_glignoreword;
+}
+
 void SearchDriver::beginWalk()
 {
-    m_serverindex = 1;
+    // A walk started anew leaves whatever the last one was doing.
+    const std::vector<bool> wasActive = [this] {
+        std::vector<bool> active;
+        for (const auto& turn : m_turns)
+            active.push_back(turn->active());
+        return active;
+    }();
+    for (const auto& turn : m_turns)
+        turn->abandon();
+    m_walkParallel = m_form.parallel;
+    ensureTurns(m_walkParallel);
+    m_nextIndex = 1;
+    m_interrupted.clear();
+    m_turnsEnded = 0;
     m_searching = true;
     m_searchinpause = false;
-    ++m_generation;
     notifyControls();
+    // Several at once count the turns that ended, none so far.
+    if (m_walkParallel > 1) reportProgress(0);
+    // The first turn's client is taken over by the new walk; the others' connections of
+    // the old walk that no turn takes over now are closed.
+    const int used = std::min(m_walkParallel, serverCount());
+    for (size_t i = size_t(std::max(used, 1)); i < m_turns.size(); ++i)
+        if (wasActive[i] && m_turns[i]->client()) m_turns[i]->client()->Napster_DisConnect();
 }
 
 bool SearchDriver::start()
@@ -287,10 +288,9 @@ bool SearchDriver::start()
 
     QByteArray ignoreOnly;
     makeword(text, &m_searchword, &ignoreOnly);
-    m_ignorewords = joinIgnore(ignoreOnly, m_glignoreword);
+    m_ignorewords = joinIgnore(ignoreOnly);
     beginWalk();
-    announceConnecting();
-    connectCurrent();
+    launchTurns();
     Q_EMIT searchTextUsed(text);
     return true;
 }
@@ -308,9 +308,7 @@ bool SearchDriver::go()
     m_wordindex = 0;
     refreshWordDisplay();
     beginWalk();
-    wordsearch = true;
-    announceConnecting();
-    connectCurrent();
+    launchTurns();
     return true;
 }
 
@@ -318,24 +316,30 @@ void SearchDriver::stop()
 {
     setStatus1("Search Stopped!");
     m_searching = false;
-    m_turn = Turn::None;
-    ++m_generation;
+    QList<trw*> running;
+    for (const auto& turn : m_turns) {
+        if (turn->active() && turn->client() != m_trw) running.append(turn->client());
+        turn->abandon();
+    }
     notifyControls();
     if (m_trw) m_trw->Napster_DisConnect();
+    for (trw* client : running)
+        if (client) client->Napster_DisConnect();
 }
 
 void SearchDriver::next()
 {
-    if (!m_searching || m_serverindex > serverCount()) {
+    SearchTurn* oldest = m_searching ? oldestActiveTurn(true) : nullptr;
+    // A turn whose next server is only scheduled keeps it: the disconnection of its old
+    // connection ends nothing more.
+    if (m_searching && !oldest) oldest = oldestActiveTurn(false);
+    if (!oldest) {
         setStatus1(kSearchComplete);
-        if (m_results) {
-            m_status2 = QByteArray::number(m_results->rowCount()) + " Files found!";
-            Q_EMIT status2Changed(m_status2);
-        }
+        reportFilesFound();
         return;
     }
     // The turn ends through the disconnection.
-    if (m_trw) m_trw->Napster_DisConnect();
+    if (oldest->client()) oldest->client()->Napster_DisConnect();
 }
 
 void SearchDriver::pause()
@@ -344,38 +348,191 @@ void SearchDriver::pause()
         if (!m_searching) return; // nothing runs that could be paused
         setStatus1("Search Paused");
         m_searching = false;
-        m_turn = Turn::None;
-        ++m_generation;
-        // Flushes the buffer but ends no turn: serverindex still names this server.
+        std::vector<SearchTurn*> active;
+        for (const auto& turn : m_turns)
+            if (turn->active()) active.push_back(turn.get());
+        std::sort(active.begin(), active.end(), [](const SearchTurn* a, const SearchTurn* b) {
+            return a->startOrder() < b->startOrder();
+        });
+        // The interrupted servers get their turn again first, oldest first.
+        QList<int> interrupted;
+        for (SearchTurn* turn : active)
+            interrupted.append(turn->serverindex());
+        m_interrupted = interrupted + m_interrupted;
+        for (SearchTurn* turn : active)
+            turn->abandon();
+        // Flushes the buffer but ends no turn: the interrupted servers are still to come.
         if (m_trw) m_trw->Napster_DisConnect();
+        for (SearchTurn* turn : active)
+            if (turn->client() && turn->client() != m_trw) turn->client()->Napster_DisConnect();
         m_searchinpause = true;
         notifyControls();
         return;
     }
     m_searchinpause = false;
     m_searching = true;
-    ++m_generation;
     notifyControls();
-    if (m_serverindex > serverCount()) {
-        // The list shrank while paused: nothing is left to visit.
-        completeWalk();
-        return;
-    }
-    announceConnecting();
-    connectCurrent();
+    // The list may have shrunk while paused, leaving nothing to visit.
+    if (!launchTurns()) completeWalk(m_trw);
 }
 
 // --- the walk ---
+
+void SearchDriver::ensureTurns(int count)
+{
+    while (int(m_turns.size()) < count) {
+        trw* client = m_trw;
+        if (!m_turns.empty()) {
+            m_ownClients.push_back(std::make_unique<trw>());
+            client = m_ownClients.back().get();
+        }
+        m_turns.push_back(std::make_unique<SearchTurn>(*this, client));
+    }
+    // The further clients log in with the account and connection settings of `trw1`.
+    if (!m_trw) return;
+    for (const auto& own : m_ownClients) {
+        own->setNapsterUsername(m_trw->NapsterUsername());
+        own->setNapsterPassword(m_trw->NapsterPassword());
+        own->setBehindaFirewall(m_trw->BehindaFirewall());
+        own->setUseSocks5(m_trw->UseSocks5());
+        own->setSocksHost(m_trw->SocksHost());
+        own->setSocksPort(m_trw->SocksPort());
+        own->setPort(m_trw->Port());
+        own->setNapsterVersionString(m_trw->NapsterVersionString());
+        own->dispatchSlice = m_trw->dispatchSlice;
+    }
+}
+
+int SearchDriver::takeNextServer()
+{
+    const int count = serverCount();
+    while (!m_interrupted.isEmpty()) {
+        const int index = m_interrupted.takeFirst();
+        if (index <= count) return index;
+    }
+    return m_nextIndex <= count ? m_nextIndex++ : 0;
+}
+
+bool SearchDriver::launchTurns()
+{
+    bool any = false;
+    for (int i = 0; i < m_walkParallel && i < int(m_turns.size()); ++i) {
+        SearchTurn& turn = *m_turns[size_t(i)];
+        if (turn.active()) {
+            any = true;
+            continue;
+        }
+        const int index = takeNextServer();
+        if (index == 0) break;
+        turn.begin(index, rowAt(index), ++m_turnsBegun, false);
+        any = true;
+        if (!m_searching) break; // the connect ended the walk already
+    }
+    return any;
+}
+
+void SearchDriver::turnLog(const SearchTurn& turn, int kind, const QByteArray& text)
+{
+    if (!m_log) return;
+    // With several servers at once every line names its server.
+    m_log->addtomsgs(kind, m_walkParallel > 1 ? "[" + turn.row() + "] " + text : text);
+}
+
+void SearchDriver::reportProgress(int index)
+{
+    const int count = serverCount();
+    const int percent = count > 0 ? index * 100 / count : 0;
+    const QByteArray label = QByteArray::number(percent) + " % ( Server " +
+                             QByteArray::number(index) + " of " + QByteArray::number(count) + " )";
+    Q_EMIT progressChanged(label, index, count);
+}
+
+void SearchDriver::turnStarted(const SearchTurn& turn)
+{
+    // One server at a time shows the server whose turn starts; several at once count
+    // the turns that ended.
+    if (m_walkParallel == 1) reportProgress(turn.serverindex());
+}
+
+void SearchDriver::turnEnded(SearchTurn& turn, bool connectionGone)
+{
+    ++m_turnsEnded;
+    if (m_walkParallel > 1) reportProgress(m_turnsEnded);
+    const int index = m_searching ? takeNextServer() : 0;
+    if (index != 0) {
+        // Still inside the old connection's packet, connecting anew drops the rest of it.
+        turn.begin(index, rowAt(index), ++m_turnsBegun, connectionGone);
+        return;
+    }
+    turn.abandon();
+    if (!m_searching || !anyTurnActive()) {
+        completeWalk(turn.client());
+        return;
+    }
+    if (turn.client()) turn.client()->Napster_DisConnect();
+}
+
+void SearchDriver::answersEndedOutsideTurn(SearchTurn& turn)
+{
+    flushResults();
+    if (m_searchinpause) return; // the paused servers' turns are still to come
+    setStatus1(kSearchComplete);
+    reportFilesFound();
+    if (turn.client()) turn.client()->Napster_DisConnect();
+}
+
+void SearchDriver::haltWalk()
+{
+    m_searching = false;
+    for (const auto& turn : m_turns)
+        turn->abandon();
+    notifyControls();
+}
+
+int SearchDriver::showWord(int index)
+{
+    m_wordindex = index;
+    refreshWordDisplay();
+    return m_wordindex;
+}
 
 int SearchDriver::serverCount() const
 {
     return m_servers ? int(m_servers->rows().size()) : 0;
 }
 
-QByteArray SearchDriver::currentRow() const
+QByteArray SearchDriver::rowAt(int index) const
 {
-    if (!m_servers || m_serverindex < 1 || m_serverindex > m_servers->rows().size()) return {};
-    return m_servers->rows().at(m_serverindex - 1).address;
+    if (!m_servers || index < 1 || index > m_servers->rows().size()) return {};
+    return m_servers->rows().at(index - 1).address;
+}
+
+SearchTurn* SearchDriver::oldestActiveTurn(bool runningOnly) const
+{
+    SearchTurn* oldest = nullptr;
+    for (const auto& turn : m_turns) {
+        if (!(runningOnly ? turn->running() : turn->active())) continue;
+        if (!oldest || turn->startOrder() < oldest->startOrder()) oldest = turn.get();
+    }
+    return oldest;
+}
+
+bool SearchDriver::anyTurnActive() const
+{
+    return oldestActiveTurn(false) != nullptr;
+}
+
+int SearchDriver::serverindex() const
+{
+    if (const SearchTurn* turn = oldestActiveTurn(false)) return turn->serverindex();
+    if (!m_interrupted.isEmpty()) return m_interrupted.first();
+    return m_nextIndex;
+}
+
+int SearchDriver::timeoutcount() const
+{
+    const SearchTurn* turn = oldestActiveTurn(true);
+    return turn ? turn->timeoutcount() : turnTicks;
 }
 
 void SearchDriver::setStatus1(const QByteArray& text)
@@ -385,238 +542,26 @@ void SearchDriver::setStatus1(const QByteArray& text)
     Q_EMIT status1Changed(text);
 }
 
-void SearchDriver::announceConnecting()
-{
-    const QByteArray text = "Connecting: " + currentRow();
-    setStatus1(text);
-    if (m_log) m_log->addtomsgs(MessageLog::Status, text);
-}
-
-void SearchDriver::connectCurrent()
-{
-    if (!m_trw) return;
-    m_turn = Turn::Connecting;
-    m_failurePending = false;
-    const QByteArray row = currentRow();
-    m_trw->Napster_Connect(TextBeforeColon(row), TextAfterColon(row));
-}
-
 void SearchDriver::flushResults()
 {
     if (m_buffer && m_results) m_results->addrespondtolist(*m_buffer, m_filesizeinbyte);
 }
 
-void SearchDriver::onConnecting()
+void SearchDriver::reportFilesFound()
 {
-    // Only the connection this walk asked for starts a turn; a failed connect reports
-    // its Connecting after its turn has already ended.
-    if (m_turn != Turn::Connecting) return;
-    m_turn = Turn::Running;
-    m_failurePending = false;
-    timeouttimer.start(tickMs);
-    m_timeoutcount = turnTicks;
-    m_wordindex = 0;
-
-    const int count = serverCount();
-    const int percent = count > 0 ? m_serverindex * 100 / count : 0;
-    const QByteArray label = QByteArray::number(percent) + " % ( Server " +
-                             QByteArray::number(m_serverindex) + " of " +
-                             QByteArray::number(count) + " )";
-    Q_EMIT progressChanged(label, m_serverindex, count);
-
-    if (m_log) m_log->addtomsgs(MessageLog::Status, "Connected!");
-    filesfromserver = 0;
-    ignoredfromserver = 0;
+    if (!m_results) return;
+    m_status2 = QByteArray::number(m_results->rowCount()) + " Files found!";
+    Q_EMIT status2Changed(m_status2);
 }
 
-void SearchDriver::onConnected()
-{
-    m_failurePending = false;
-    if (!m_searching || m_turn != Turn::Running) return;
-    sendSearch();
-}
-
-void SearchDriver::sendSearch()
-{
-    m_timeoutcount = turnTicks;
-    if (m_form.method == SearchOptions::WordlistSearch) {
-        refreshWordDisplay();
-        const QByteArray word =
-            m_wordindex < m_words.size() ? m_words.at(m_wordindex) : QByteArray();
-        QByteArray ignoreOnly;
-        makeword(word, &m_searchword, &ignoreOnly);
-        m_ignorewords = joinIgnore(ignoreOnly, m_glignoreword);
-        wordsearch = true;
-    }
-    setStatus1("Searching: " + currentRow());
-    if (m_log) m_log->addtomsgs(MessageLog::Status, "Searching for: " + m_searchword);
-    const Clauses c = buildClauses(m_form);
-    if (m_trw)
-        m_trw->Napster_Search(m_searchword, c.maxResults, c.lineSpeed, c.frequency, c.bitrate);
-}
-
-void SearchDriver::onSearchRespond(const SearchRespond& result)
-{
-    m_failurePending = false;
-    if (!m_searching) {
-        setStatus1(kSearchComplete);
-        return;
-    }
-    if (m_turn != Turn::Running) return;
-    ++filesfromserver;
-    m_timeoutcount = resultTicks;
-    setStatus1(kGettingResults);
-    if (!m_buffer) return;
-    if (takeSearchRespond(*m_buffer, m_ignorewords, result, currentRow())) ++ignoredfromserver;
-}
-
-void SearchDriver::onSearchRespondEnd()
-{
-    m_failurePending = false;
-    if (m_searching) {
-        if (m_turn == Turn::Running) endTurn(false);
-        return;
-    }
-    flushResults();
-    if (m_searchinpause) return; // the paused server's turn is still to come
-    setStatus1(kSearchComplete);
-    if (m_results) {
-        m_status2 = QByteArray::number(m_results->rowCount()) + " Files found!";
-        Q_EMIT status2Changed(m_status2);
-    }
-    if (m_trw) m_trw->Napster_DisConnect();
-}
-
-void SearchDriver::onMotdLine(const QByteArray& text)
-{
-    m_failurePending = false;
-    if (!text.startsWith(kRefusal)) {
-        if (!m_nomotd && m_log) m_log->addtomsgs(MessageLog::Motd, text);
-        return;
-    }
-    // The server refuses this client: the disconnection ends the turn.
-    if (m_log) m_log->addtomsgs(MessageLog::Status, refusalReason(text));
-    if (m_trw) m_trw->Napster_DisConnect();
-}
-
-void SearchDriver::onConnectionError(const QByteArray& error)
-{
-    if (m_log) m_log->addtomsgs(MessageLog::Error, error);
-    if (m_turn != Turn::Connecting && m_turn != Turn::Running) return;
-    // A failing connection's disconnection follows at once, before any other event; a
-    // notice the server sent on a live connection does not, and the flag lapses.
-    m_failurePending = true;
-    QTimer::singleShot(0, this, [this, generation = m_generation] {
-        if (generation == m_generation) m_failurePending = false;
-    });
-}
-
-void SearchDriver::onDisConnected()
-{
-    const bool failed = std::exchange(m_failurePending, false);
-    wordsearch = false;
-    timeouttimer.stop();
-    if (m_log) m_log->addtomsgs(MessageLog::Status, "Disconnected!");
-    flushResults();
-    if (!m_searching) return;
-    // A connection whose turn is over already (it failed and reported twice, or closed
-    // after its end of results) ends nothing more.
-    if (m_turn != Turn::Connecting && m_turn != Turn::Running) return;
-    if (failed) {
-        filesfromserver = 0;
-        ignoredfromserver = 0;
-    }
-    endTurn(true);
-}
-
-void SearchDriver::onTick()
-{
-    if (m_turn != Turn::Running) {
-        timeouttimer.stop();
-        return;
-    }
-    if (m_timeoutcount <= 0) {
-        wordsearch = false;
-        timeouttimer.stop();
-        m_timeoutcount = turnTicks;
-        if (m_log)
-            m_log->addtomsgs(MessageLog::Status, "Timeout reached. Switching to next Server.");
-        // The turn ends through the disconnection.
-        if (m_trw) m_trw->Napster_DisConnect();
-    }
-    m_timeoutcount -= 1;
-}
-
-void SearchDriver::endTurn(bool connectionGone)
-{
-    try {
-        endTurnSteps(connectionGone);
-    } catch (const std::exception& e) {
-        if (m_log) m_log->addtomsgs(MessageLog::Error, QByteArray("Crittical Error: ") + e.what());
-        timeouttimer.stop();
-        m_searching = false;
-        m_turn = Turn::None;
-        ++m_generation;
-        notifyControls();
-    }
-}
-
-void SearchDriver::endTurnSteps(bool connectionGone)
-{
-    flushResults();
-
-    if (wordsearch && m_form.method == SearchOptions::WordlistSearch &&
-        m_wordindex < m_words.size() - 1) {
-        ++m_wordindex;
-        refreshWordDisplay();
-        if (m_log) m_log->addtomsgs(MessageLog::Status, "Switching to next Word in Wordlist...");
-        sendSearch(); // same connection, no new login
-        return;
-    }
-
-    ++m_serverindex;
-    if (filesfromserver != 0) {
-        QByteArray line = "Finished. " + QByteArray::number(filesfromserver) + " Files Recieved!";
-        if (ignoredfromserver != 0)
-            line += " From this files " + QByteArray::number(ignoredfromserver) +
-                    " Files has been ignored";
-        if (m_log) m_log->addtomsgs(MessageLog::Status, line);
-        filesfromserver = 0;
-        ignoredfromserver = 0;
-    }
-
-    if (!m_searching || m_serverindex > serverCount()) {
-        completeWalk();
-        return;
-    }
-
-    m_turn = Turn::Ended;
-    const quint64 generation = ++m_generation;
-    announceConnecting();
-    if (!connectionGone) {
-        // Still inside the old connection's packet: connecting anew drops the rest of it.
-        connectCurrent();
-        return;
-    }
-    // From inside a disconnection the next connect waits for the event loop, so a row of
-    // servers that all fail at once cannot pile up calls on the stack.
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation == m_generation && m_searching && m_turn == Turn::Ended) connectCurrent();
-    });
-}
-
-void SearchDriver::completeWalk()
+void SearchDriver::completeWalk(trw* lastClient)
 {
     setStatus1(kSearchComplete);
-    if (m_results) {
-        m_status2 = QByteArray::number(m_results->rowCount()) + " Files found!";
-        Q_EMIT status2Changed(m_status2);
-    }
+    reportFilesFound();
     m_searching = false;
-    m_turn = Turn::None;
-    ++m_generation;
-    timeouttimer.stop();
+    for (const auto& turn : m_turns)
+        turn->abandon();
     notifyControls();
-    if (m_trw) m_trw->Napster_DisConnect();
+    if (lastClient) lastClient->Napster_DisConnect();
     Q_EMIT searchComplete();
 }

@@ -4,11 +4,15 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
+
+#include <memory>
+#include <vector>
 
 class trw;
+class SearchTurn;
 class MessageLog;
 class ServerList;
 class ResultBuffer;
@@ -33,6 +37,8 @@ struct SearchForm
     // The bitrate and frequency options are fixed and disabled by the Wrapster and
     // Video/Picture methods.
     bool bitrateFrequencyEnabled = true;
+    // "Servers at once": how many turns the walk runs together ([Options] `parallel`).
+    int parallel = 1;
 
     SearchOptionPositions positions() const
     {
@@ -56,13 +62,14 @@ struct SearchControls
     bool operator==(const SearchControls&) const = default;
 };
 
-// The search walk: one search sent to every server of the list in turn over `trw1`,
-// every answer through the ignore test into the result buffer and, at the end of each
-// turn, into the result list. The window and the headless search both drive it.
+// The search walk: one search sent to every server of the list, every answer through
+// the ignore test into the result buffer and, at the end of each turn, into the result
+// list. The window and the headless search both drive it.
 //
-// Each server gets exactly one turn: a failing connection reports an error and then a
-// disconnection, and only the first of them ends the turn. Server notices (404 errors,
-// stats, MOTD lines) are logged and never end a turn.
+// The walk keeps up to `parallel` turns (SearchTurn) running, the first over `trw1` and
+// each further one over a protocol client of its own, and gives a turn the next server
+// as soon as its last one ended. Each server gets exactly one turn; with one turn at a
+// time the servers are searched one after another over `trw1` alone.
 class SearchDriver : public QObject
 {
     Q_OBJECT
@@ -88,6 +95,9 @@ public:
     // presets: what [Options] keeps.
     SearchForm ownOptions() const;
     SearchControls controls() const;
+    // "Servers at once", 1 to SettingsKeys::kMaxParallel; taken at the next start.
+    void setParallel(int servers);
+    int parallel() const { return m_form.parallel; }
 
     // --- word list ---
     void setWordList(const QByteArrayList& entries); // after a successful load
@@ -111,10 +121,14 @@ public:
     // --- state ---
     bool searching() const { return m_searching; }
     bool searchinpause() const { return m_searchinpause; }
-    int serverindex() const { return m_serverindex; }
+    // The server of the oldest running turn; while paused the first interrupted one;
+    // otherwise the next server to take (one past the last once the walk is complete).
+    int serverindex() const;
     QByteArray searchword() const { return m_searchword; }
     QByteArray ignorewords() const { return m_ignorewords; }
-    int timeoutcount() const { return m_timeoutcount; }
+    int timeoutcount() const;
+    // How many turns ran to their end in this walk.
+    int turnsEnded() const { return m_turnsEnded; }
     QByteArray status1() const { return m_status1; }
     QByteArray status2() const { return m_status2; }
 
@@ -156,36 +170,32 @@ Q_SIGNALS:
     void searchTextUsed(const QByteArray& text);
 
 private:
-    // Where the current server's turn stands. A turn starts with our own Napster_Connect
-    // and ends exactly once; reports of a connection whose turn has ended are only logged.
-    enum class Turn
-    {
-        None,       // no turn (idle, paused, complete)
-        Connecting, // Napster_Connect called, NapsterConnecting not yet seen
-        Running,    // NapsterConnecting seen: the countdown runs
-        Ended,      // turn over, the next server's connect is scheduled
-    };
-
-    void onConnecting();
-    void onConnected();
-    void onDisConnected();
-    void onConnectionError(const QByteArray& error);
-    void onSearchRespond(const SearchRespond& result);
-    void onSearchRespondEnd();
-    void onMotdLine(const QByteArray& text);
-    void onTick();
+    // The turn's side of the walk.
+    friend class SearchTurn;
+    void turnLog(const SearchTurn& turn, int kind, const QByteArray& text);
+    void turnStarted(const SearchTurn& turn);
+    void turnEnded(SearchTurn& turn, bool connectionGone);
+    // The answers of a connection ended while no search runs (stopped, paused).
+    void answersEndedOutsideTurn(SearchTurn& turn);
+    // A run-time error while ending a turn: the walk stops where it is.
+    void haltWalk();
+    int showWord(int index); // the display refresh at `index`; returns it clamped
+    QByteArray joinIgnore(const QByteArray& ignoreOnly) const;
 
     bool accountConfigured();
     void beginWalk();
-    void sendSearch(); // the NapsterConnected steps
-    void endTurn(bool connectionGone);
-    void endTurnSteps(bool connectionGone);
-    void completeWalk();
-    void connectCurrent();
-    void announceConnecting();
+    void ensureTurns(int count);
+    // Gives every idle turn a server, as far as servers are left; false when none runs.
+    bool launchTurns();
+    int takeNextServer(); // 0 when every server had its turn
+    void completeWalk(trw* lastClient);
+    void reportProgress(int index);
+    void reportFilesFound();
     void flushResults();
-    QByteArray currentRow() const;
+    QByteArray rowAt(int index) const;
     int serverCount() const;
+    SearchTurn* oldestActiveTurn(bool runningOnly) const;
+    bool anyTurnActive() const;
     void setStatus1(const QByteArray& text);
     void setSearchBox(const QByteArray& text, bool enabled);
     void notifyControls();
@@ -195,7 +205,6 @@ private:
     ResultBuffer* m_buffer = nullptr;
     ResultListModel* m_results = nullptr;
     MessageLog* m_log = nullptr;
-    QTimer timeouttimer;
 
     QByteArray m_glignoreword;
     bool m_nomotd = false;
@@ -209,25 +218,22 @@ private:
     int m_wordindex = 0;
     QByteArray m_curword;
     QByteArray m_nextword;
-    bool wordsearch = false;
 
     bool m_searching = false;
     bool m_searchinpause = false;
-    int m_serverindex = 1;
     QByteArray m_searchword;
     QByteArray m_ignorewords;
-    int m_timeoutcount = 20;
-    int filesfromserver = 0;
-    int ignoredfromserver = 0;
     QByteArray m_status1;
     QByteArray m_status2;
 
-    Turn m_turn = Turn::None;
-    // Bumped by every start, stop, pause, resume and turn end, so a scheduled connect
-    // that was overtaken does nothing.
-    quint64 m_generation = 0;
-    // An error was reported and its disconnection has not come yet. A failing connection
-    // reports both at once; a server notice (404) comes alone and ends nothing.
-    bool m_failurePending = false;
+    // The protocol clients of the turns after the first (the first runs over `trw1`);
+    // declared before the turns so the turns go first.
+    std::vector<std::unique_ptr<trw>> m_ownClients;
+    std::vector<std::unique_ptr<SearchTurn>> m_turns;
+    int m_walkParallel = 1;   // "Servers at once" of the running walk
+    int m_nextIndex = 1;      // the next server of the list to take, 1-based
+    QList<int> m_interrupted; // servers a pause took the turn from, oldest first
+    int m_turnsEnded = 0;
+    quint64 m_turnsBegun = 0;
     SearchControls m_lastControls;
 };

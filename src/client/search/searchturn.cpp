@@ -1,0 +1,267 @@
+#include "client/search/searchturn.h"
+
+#include "client/search/resultintake.h"
+#include "client/search/searchdriver.h"
+#include "client/search/searchoptions.h"
+#include "common/textfields.h"
+#include "protocol/trw.h"
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+const QByteArray kGettingResults = QByteArrayLiteral("Getting search results...");
+const QByteArray kSearchComplete = QByteArrayLiteral("Search Complete!");
+const QByteArray kRefusal = QByteArrayLiteral("TRW NOT ALLOWED");
+
+// The refusal's reason: the text between the first and the second double quote, the rest
+// of the line when the second is missing, nothing without a quote.
+QByteArray refusalReason(const QByteArray& line)
+{
+    const qsizetype first = line.indexOf('"');
+    if (first < 0) return {};
+    const qsizetype second = line.indexOf('"', first + 1);
+    return second < 0 ? line.mid(first + 1) : line.mid(first + 1, second - first - 1);
+}
+
+} // namespace
+
+SearchTurn::SearchTurn(SearchDriver& walk, trw* client, QObject* parent)
+    : QObject(parent), m_walk(walk), m_trw(client)
+{
+    connect(&timeouttimer, &QTimer::timeout, this, &SearchTurn::onTick);
+    if (!client) return;
+    connect(client, &trw::NapsterConnecting, this, &SearchTurn::onConnecting);
+    connect(client, &trw::NapsterConnected, this, &SearchTurn::onConnected);
+    connect(client, &trw::NapsterDisConnected, this, &SearchTurn::onDisConnected);
+    connect(client, &trw::NapsterConnectionError, this,
+            [this](const QByteArray& error, qint32) { onConnectionError(error); });
+    connect(client, &trw::NapsterSearchRespond, this, &SearchTurn::onSearchRespond);
+    connect(client, &trw::NapsterSearchRespondEnd, this, &SearchTurn::onSearchRespondEnd);
+    connect(client, &trw::NapsterReciveMotdLine, this, &SearchTurn::onMotdLine);
+}
+
+SearchTurn::~SearchTurn()
+{
+    timeouttimer.stop();
+}
+
+trw* SearchTurn::client() const
+{
+    return m_trw;
+}
+
+// The one place the turn's state changes.
+void SearchTurn::setState(State next)
+{
+    m_state = next;
+    if (!running()) timeouttimer.stop();
+}
+
+void SearchTurn::log(MessageLog::Kind kind, const QByteArray& text)
+{
+    m_walk.turnLog(*this, kind, text);
+}
+
+void SearchTurn::begin(int index, const QByteArray& row, quint64 startOrder, bool fromEventLoop)
+{
+    m_serverindex = index;
+    m_row = row;
+    m_startOrder = startOrder;
+    const quint64 generation = ++m_generation;
+    setState(State::Scheduled);
+    const QByteArray text = "Connecting: " + row;
+    m_walk.setStatus1(text);
+    log(MessageLog::Status, text);
+    if (!fromEventLoop) {
+        connectNow();
+        return;
+    }
+    // From inside a disconnection the next connect waits for the event loop, so a row of
+    // servers that all fail at once cannot pile up calls on the stack.
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == m_generation && m_state == State::Scheduled && m_walk.searching())
+            connectNow();
+    });
+}
+
+void SearchTurn::abandon()
+{
+    ++m_generation;
+    wordsearch = false;
+    setState(State::Idle);
+}
+
+void SearchTurn::connectNow()
+{
+    if (!m_trw) return;
+    setState(State::Dialing);
+    m_failurePending = false;
+    m_trw->Napster_Connect(TextBeforeColon(m_row), TextAfterColon(m_row));
+}
+
+void SearchTurn::onConnecting()
+{
+    // Only the connection this turn asked for starts it; a failed connect reports its
+    // Connecting after its turn has already ended.
+    if (m_state != State::Dialing) return;
+    setState(State::Connecting);
+    m_failurePending = false;
+    timeouttimer.start(m_walk.tickMs);
+    m_timeoutcount = m_walk.turnTicks;
+    m_wordindex = 0;
+    m_searchword = m_walk.m_searchword;
+    m_ignorewords = m_walk.m_ignorewords;
+    m_walk.turnStarted(*this);
+    log(MessageLog::Status, "Connected!");
+    filesfromserver = 0;
+    ignoredfromserver = 0;
+}
+
+void SearchTurn::onConnected()
+{
+    m_failurePending = false;
+    if (!m_walk.searching() || m_state != State::Connecting) return;
+    setState(State::LoggedIn);
+    sendSearch();
+}
+
+void SearchTurn::sendSearch()
+{
+    m_timeoutcount = m_walk.turnTicks;
+    const SearchForm& form = m_walk.form();
+    if (form.method == SearchOptions::WordlistSearch) {
+        m_wordindex = m_walk.showWord(m_wordindex);
+        const QByteArrayList& words = m_walk.wordList();
+        const QByteArray word = m_wordindex < words.size() ? words.at(m_wordindex) : QByteArray();
+        QByteArray ignoreOnly;
+        SearchDriver::makeword(word, &m_searchword, &ignoreOnly);
+        m_ignorewords = m_walk.joinIgnore(ignoreOnly);
+        wordsearch = true;
+    }
+    setState(State::Searching);
+    m_walk.setStatus1("Searching: " + m_row);
+    log(MessageLog::Status, "Searching for: " + m_searchword);
+    const SearchDriver::Clauses c = SearchDriver::buildClauses(form);
+    if (m_trw)
+        m_trw->Napster_Search(m_searchword, c.maxResults, c.lineSpeed, c.frequency, c.bitrate);
+}
+
+void SearchTurn::onSearchRespond(const SearchRespond& result)
+{
+    m_failurePending = false;
+    if (!m_walk.searching()) {
+        m_walk.setStatus1(kSearchComplete);
+        return;
+    }
+    if (!running() || m_state == State::Dialing) return;
+    ++filesfromserver;
+    m_timeoutcount = m_walk.resultTicks;
+    m_walk.setStatus1(kGettingResults);
+    if (!m_walk.m_buffer) return;
+    if (takeSearchRespond(*m_walk.m_buffer, m_ignorewords, result, m_row)) ++ignoredfromserver;
+}
+
+void SearchTurn::onSearchRespondEnd()
+{
+    m_failurePending = false;
+    if (m_walk.searching()) {
+        if (running() && m_state != State::Dialing) end(false, false);
+        return;
+    }
+    m_walk.answersEndedOutsideTurn(*this);
+}
+
+void SearchTurn::onMotdLine(const QByteArray& text)
+{
+    m_failurePending = false;
+    if (!text.startsWith(kRefusal)) {
+        if (!m_walk.m_nomotd) log(MessageLog::Motd, text);
+        return;
+    }
+    // The server refuses this client: the disconnection ends the turn.
+    log(MessageLog::Status, refusalReason(text));
+    if (m_trw) m_trw->Napster_DisConnect();
+}
+
+void SearchTurn::onConnectionError(const QByteArray& error)
+{
+    log(MessageLog::Error, error);
+    if (!running()) return;
+    // A failing connection's disconnection follows at once, before any other event; a
+    // notice the server sent on a live connection does not, and the flag lapses.
+    m_failurePending = true;
+    QTimer::singleShot(0, this, [this, generation = m_generation] {
+        if (generation == m_generation) m_failurePending = false;
+    });
+}
+
+void SearchTurn::onDisConnected()
+{
+    const bool failed = std::exchange(m_failurePending, false);
+    wordsearch = false;
+    timeouttimer.stop();
+    log(MessageLog::Status, "Disconnected!");
+    m_walk.flushResults();
+    if (!m_walk.searching()) return;
+    // A connection whose turn is over already (it failed and reported twice, or closed
+    // after its end of results) ends nothing more.
+    if (!running()) return;
+    end(true, failed);
+}
+
+void SearchTurn::onTick()
+{
+    if (m_state < State::Connecting || !running()) {
+        timeouttimer.stop();
+        return;
+    }
+    if (m_timeoutcount <= 0) {
+        wordsearch = false;
+        timeouttimer.stop();
+        m_timeoutcount = m_walk.turnTicks;
+        log(MessageLog::Status, "Timeout reached. Switching to next Server.");
+        // The turn ends through the disconnection.
+        if (m_trw) m_trw->Napster_DisConnect();
+    }
+    m_timeoutcount -= 1;
+}
+
+void SearchTurn::end(bool connectionGone, bool failed)
+{
+    try {
+        endSteps(connectionGone, failed);
+    } catch (const std::exception& e) {
+        log(MessageLog::Error, QByteArray("Crittical Error: ") + e.what());
+        m_walk.haltWalk();
+    }
+}
+
+void SearchTurn::endSteps(bool connectionGone, bool failed)
+{
+    m_walk.flushResults();
+
+    if (wordsearch && m_walk.form().method == SearchOptions::WordlistSearch &&
+        m_wordindex < m_walk.wordList().size() - 1) {
+        ++m_wordindex;
+        m_wordindex = m_walk.showWord(m_wordindex);
+        log(MessageLog::Status, "Switching to next Word in Wordlist...");
+        sendSearch(); // same connection, no new login
+        return;
+    }
+
+    if (failed) filesfromserver = ignoredfromserver = 0;
+    if (filesfromserver != 0) {
+        QByteArray line = "Finished. " + QByteArray::number(filesfromserver) + " Files Recieved!";
+        if (ignoredfromserver != 0)
+            line += " From this files " + QByteArray::number(ignoredfromserver) +
+                    " Files has been ignored";
+        log(MessageLog::Status, line);
+        filesfromserver = 0;
+        ignoredfromserver = 0;
+    }
+    ++m_generation;
+    setState(failed ? State::Failed : State::Finished);
+    m_walk.turnEnded(*this, connectionGone);
+}
