@@ -3,12 +3,14 @@
 #include "client/search/searchdriver.h"
 #include "client/search/searchoptions.h"
 #include "client/ui/pagestyle.h"
+#include "common/settingskeys.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace {
 
@@ -36,6 +38,14 @@ AdvancePanel::AdvancePanel(SearchDriver& driver, QWidget* parent)
     m_fre = addList("fre", SearchOptions::frequency());
     m_fre->setToolTip(QStringLiteral("in Hz"));
 
+    m_parallel = new QSpinBox(this);
+    m_parallel->setObjectName(QStringLiteral("parallel"));
+    m_parallel->setRange(1, SettingsKeys::kMaxParallel);
+    m_parallel->setToolTip(QStringLiteral("How many servers are searched at the same time"));
+    connect(m_parallel, &QSpinBox::valueChanged, this, [this](int servers) {
+        if (!m_syncing) m_driver.setParallel(servers);
+    });
+
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("Command8"));
     connect(close, &QPushButton::clicked, this, [this] {
@@ -58,10 +68,12 @@ AdvancePanel::AdvancePanel(SearchDriver& driver, QWidget* parent)
     grid->addWidget(PageStyle::makeLabel("Label12", "Freq:", this), 3, 0);
     grid->addWidget(m_compare3, 3, 1);
     grid->addWidget(m_fre, 3, 2);
+    grid->addWidget(PageStyle::makeLabel("lbl_parallel", "Servers at once:", this), 4, 0);
+    grid->addWidget(m_parallel, 4, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(close);
-    grid->addLayout(buttons, 4, 0, 1, 3);
+    grid->addLayout(buttons, 5, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
 
@@ -94,6 +106,7 @@ void AdvancePanel::syncFromDriver()
     select(m_br, form.br);
     select(m_compare3, form.compare3);
     select(m_fre, form.fre);
+    m_parallel->setValue(form.parallel);
     for (QComboBox* fixed : {m_compare2, m_br, m_compare3, m_fre})
         fixed->setEnabled(form.bitrateFrequencyEnabled);
     m_syncing = false;

@@ -5,11 +5,12 @@
 #include <QWidget>
 
 class QComboBox;
+class QSpinBox;
 class SearchDriver;
 
-// The advanced search options: maximum results and the line speed, bitrate and
-// frequency comparisons. The driver's form is the truth; the panel mirrors it on
-// formChanged and reports the user's picks with setOptions().
+// The advanced search options: maximum results, the line speed, bitrate and frequency
+// comparisons, and how many servers the walk searches at once. The driver's form is the truth; the
+// panel mirrors it on formChanged and reports the user's picks with setOptions().
 class AdvancePanel : public QWidget
 {
     Q_OBJECT
@@ -36,5 +37,6 @@ private:
     QComboBox* m_br = nullptr;
     QComboBox* m_compare3 = nullptr;
     QComboBox* m_fre = nullptr;
+    QSpinBox* m_parallel = nullptr;
     bool m_syncing = false;
 };

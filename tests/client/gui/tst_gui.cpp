@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -149,6 +150,7 @@ private Q_SLOTS:
     void shutdownSavesEverything();
     void presetMethodIsNotSavedAsTheUsersOptions_data();
     void presetMethodIsNotSavedAsTheUsersOptions();
+    void serversAtOnceRoundTripsThroughTrwIni();
 };
 
 void TestGui::firstStartShowsMessagesTabBannerAndChrome()
@@ -208,6 +210,7 @@ void TestGui::everyControlCarriesItsName()
                                  "resivebar1",
                                  "list_results",
                                  "advance",
+                                 "parallel",
                                  "twl",
                                  "msgs",
                                  "stbar",
@@ -900,6 +903,32 @@ void TestGui::presetMethodIsNotSavedAsTheUsersOptions()
     const SearchDriver::Clauses clauses = SearchDriver::buildClauses(again.core->driver().form());
     QCOMPARE(clauses.bitrate, bitrate);
     QCOMPARE(clauses.frequency, QByteArray());
+}
+
+// "Servers at once" shows what [Options] holds, and the user's pick is what the next start
+// finds there and searches with.
+void TestGui::serversAtOnceRoundTripsThroughTrwIni()
+{
+    Window w;
+    QVERIFY(w.open(kAccount + "[Options]\r\nparallel=5\r\n"));
+    auto* servers = w.child<QSpinBox>("parallel");
+    QCOMPARE(servers->value(), 5);
+    QCOMPARE(servers->minimum(), 1);
+    QCOMPARE(servers->maximum(), 32);
+    QCOMPARE(w.core->driver().parallel(), 5);
+    w.window->selectTab(MainWindow::SearchTab);
+    QTest::mouseClick(w.child<QToolButton>("Command7"), Qt::LeftButton);
+    QTRY_VERIFY(servers->isVisible());
+    servers->selectAll();
+    QTest::keyClicks(servers, QStringLiteral("12"));
+    QCOMPARE(w.core->driver().parallel(), 12);
+    QVERIFY(w.window->close());
+    QVERIFY(readFile(w.iniPath()).contains("\r\nparallel=12\r\n"));
+
+    Window again;
+    QVERIFY(again.open(readFile(w.iniPath())));
+    QCOMPARE(again.child<QSpinBox>("parallel")->value(), 12);
+    QCOMPARE(again.core->driver().parallel(), 12);
 }
 
 QTEST_MAIN(TestGui)
