@@ -9,8 +9,8 @@ class QSpinBox;
 class SearchDriver;
 
 // The advanced search options: maximum results, the line speed, bitrate and frequency
-// comparisons, and how many servers the walk searches at once. The driver's form is the truth; the
-// panel mirrors it on formChanged and reports the user's picks with setOptions().
+// comparisons, and how many servers the walk searches at once. The driver's form is the
+// truth; the panel mirrors it on formChanged and reports the user's picks back.
 class AdvancePanel : public QWidget
 {
     Q_OBJECT
