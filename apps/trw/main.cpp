@@ -7,6 +7,7 @@
 #include "client/users/headlessbrowse.h"
 #include "client/users/headlesswhois.h"
 #include "client/users/usersession.h"
+#include "common/settingskeys.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -142,13 +143,18 @@ int main(int argc, char** argv)
                                      QStringLiteral("Give up --browse or --whois after this many "
                                                     "seconds without an answer (default 60)."),
                                      QStringLiteral("SECONDS"), QStringLiteral("60"));
-    
+    const QCommandLineOption parallel(
+        QStringLiteral("parallel"),
+        QStringLiteral("Search K servers at once, 1 to 32 (default: \"Servers at once\" of "
+                       "TRW.ini)."),
+        QStringLiteral("K"));
     const QCommandLineOption enginePath(
         QStringLiteral("engine-path"),
         QStringLiteral("Print the download engine that downloads start (the trwdownload "
                        "beside trw, else the first on PATH) and exit; exit status 1 when "
                        "it does not exist."));
-    parser.addOptions({search, method, wordlist, home, browse, whois, server, timeout, enginePath});
+    parser.addOptions(
+        {search, method, wordlist, parallel, home, browse, whois, server, timeout, enginePath});
     // Argument errors are usage errors like an unknown method; help, help-all and
     // version are left to process().
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -180,8 +186,8 @@ int main(int argc, char** argv)
     if (parser.isSet(browse) || parser.isSet(whois)) {
         if (parser.isSet(browse) && parser.isSet(whois))
             return usageError("--browse and --whois cannot be used together.");
-        if (parser.isSet(search))
-            return usageError("--search cannot be used with --browse or --whois.");
+        if (parser.isSet(search) || parser.isSet(parallel))
+            return usageError("--search and --parallel cannot be used with --browse or --whois.");
         if (!parser.positionalArguments().isEmpty())
             return usageError("Unexpected argument: " +
                               parser.positionalArguments().constFirst().toLocal8Bit());
@@ -225,13 +231,23 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "--search TEXT is missing.\n");
         return HeadlessSearch::UsageError;
     }
+    int servers = 0; // the stored "Servers at once"
+    if (parser.isSet(parallel)) {
+        bool ok = false;
+        servers = parser.value(parallel).toInt(&ok);
+        if (!ok || servers < 1 || servers > SettingsKeys::kMaxParallel)
+            return usageError("Bad --parallel " + parser.value(parallel).toLocal8Bit() +
+                              ": a number of servers from 1 to " +
+                              QByteArray::number(SettingsKeys::kMaxParallel) + " expected.");
+    }
     HeadlessSearch headless(core, stdout, stderr);
     // Queued: a walk whose every server fails at once ends inside start(), before exec()
     // runs, and an exit() asked for then would be lost.
     QObject::connect(
         &headless, &HeadlessSearch::finished, app.get(),
         [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
-    if (!headless.start(parser.value(search).toLatin1(), methodNumber, parser.value(wordlist)))
+    if (!headless.start(parser.value(search).toLatin1(), methodNumber, parser.value(wordlist),
+                        servers))
         return HeadlessSearch::NotStarted;
     return app->exec();
 }

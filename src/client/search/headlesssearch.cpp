@@ -43,11 +43,13 @@ int HeadlessSearch::methodFromName(const QString& name)
     return -1;
 }
 
-bool HeadlessSearch::start(const QByteArray& text, int method, const QString& wordlist)
+bool HeadlessSearch::start(const QByteArray& text, int method, const QString& wordlist,
+                           int parallel)
 {
     m_core.load(method);
     m_core.Apply();
     SearchDriver& driver = m_core.driver();
+    if (parallel > 0) driver.setParallel(parallel);
 
     if (m_core.servers().rows().isEmpty()) {
         writeLine(m_err, "No servers in " + ServerList::fileIn(m_core.appdir()).toLocal8Bit() +

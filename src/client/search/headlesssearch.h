@@ -29,9 +29,10 @@ public:
     // -1 for anything else.
     static int methodFromName(const QString& name);
 
-    // Loads the configuration and starts the walk. Returns false (with the reason on
-    // `err`) when nothing was started; otherwise finished() follows.
-    bool start(const QByteArray& text, int method, const QString& wordlist);
+    // Loads the configuration and starts the walk, `parallel` servers at once (0: the
+    // stored setting). Returns false (with the reason on `err`) when nothing was
+    // started; otherwise finished() follows.
+    bool start(const QByteArray& text, int method, const QString& wordlist, int parallel = 0);
 
 Q_SIGNALS:
     void finished(int exitCode);

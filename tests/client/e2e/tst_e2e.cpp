@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -38,6 +40,8 @@ private Q_SLOTS:
     void storedOptionsReachEveryMethod_data();
     void storedOptionsReachEveryMethod();
     void wordListSearchesEveryEntryOnEveryServer();
+    void serversAtOnceFromTrwIniOrTheCommandLine_data();
+    void serversAtOnceFromTrwIniOrTheCommandLine();
     void refusesToStartWithoutAccountOrServers_data();
     void refusesToStartWithoutAccountOrServers();
     void walkEndingAtOnceStillExits();
@@ -244,6 +248,79 @@ void TestEndToEnd::wordListSearchesEveryEntryOnEveryServer()
     QCOMPARE(outputLines(run.out).size(), 2);
 }
 
+// Several servers at once, from [Options] parallel or --parallel for one run: every server
+// still gets one turn and the rows are those of the walk of one server after another;
+// with more than one at once each line of a turn names its server.
+void TestEndToEnd::serversAtOnceFromTrwIniOrTheCommandLine_data()
+{
+    QTest::addColumn<QByteArray>("options"); // [Options] of TRW.ini
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("one at a time") << QByteArray() << QStringList{} << false;
+    QTest::newRow("stored") << QByteArray("[Options]\r\nparallel=3\r\n") << QStringList{} << true;
+    QTest::newRow("command line") << QByteArray() << QStringList{u"--parallel"_s, u"3"_s} << true;
+    QTest::newRow("command line over stored") << QByteArray("[Options]\r\nparallel=3\r\n")
+                                              << QStringList{u"--parallel"_s, u"1"_s} << false;
+}
+
+void TestEndToEnd::serversAtOnceFromTrwIniOrTheCommandLine()
+{
+    QFETCH(QByteArray, options);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, atOnce);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    NapsimProcess a, b, c;
+    QVERIFY(a.start(home.path(), u"a"_s,
+                    serverConfig("a", "file = al | C:\\mp3\\A Song.mp3 | 11 | 128 | 44100 | 60 | "
+                                      "8 | 6699\n")));
+    QVERIFY(b.start(home.path(), u"b"_s, serverConfig("b", "search = close\n")));
+    QVERIFY(c.start(home.path(), u"c"_s,
+                    serverConfig("c", "file = cy | C:\\mp3\\C Song.mp3 | 33 | 128 | 44100 | 60 | "
+                                      "8 | 6699\n")));
+    const QByteArray gone = "127.0.0.1:" + QByteArray::number(closedPort());
+    const QByteArrayList rows{a.address(), gone, b.address(), c.address()};
+    QByteArray list;
+    for (const QByteArray& row : rows)
+        list += row + "|\r\n";
+    const QByteArray ini = "[CFG]\r\ntname=u\r\ntpass=p\r\n" + options;
+    QVERIFY(writeFile(home.filePath(u"TRW.ini"_s), ini));
+    QVERIFY(writeFile(home.filePath(u"servers.ini"_s), list));
+
+    const Run run = runTrw(home.path(), QStringList{u"--search"_s, u"song"_s} + arguments);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+
+    // The same rows whatever the count, in the order the servers' answers reached the list.
+    QByteArrayList out = outputLines(run.out);
+    QCOMPARE(out.size(), 4);
+    out.removeFirst();
+    std::sort(out.begin(), out.end());
+    QVERIFY2(out.at(0).startsWith("A Song.mp3\t"), out.at(0).constData());
+    QVERIFY(out.at(0).contains("\t" + a.address() + "\t"));
+    QVERIFY2(out.at(1).startsWith("C Song.mp3\t"), out.at(1).constData());
+    QVERIFY(out.at(1).contains("\t" + c.address() + "\t"));
+    QVERIFY2(out.at(2).startsWith("Harbour Song.mp3\t"), out.at(2).constData());
+    QVERIFY(out.at(2).contains("\t" + a.address() + "\t") ||
+            out.at(2).contains("\t" + c.address() + "\t"));
+
+    // Each server once; its lines carry its name only with several at once.
+    for (const QByteArray& row : rows) {
+        const QByteArray prefix = atOnce ? "[" + row + "] " : QByteArray();
+        QCOMPARE(run.err.count("<STAT>" + prefix + "Connecting: " + row + "\n"), 1);
+    }
+    for (NapsimProcess* server : {&a, &b, &c})
+        QCOMPARE(server->receivedOfType(2).size(), 1);
+    for (const NapsimProcess* answering : {&a, &c}) {
+        const QByteArray prefix = atOnce ? "[" + answering->address() + "] " : QByteArray();
+        QCOMPARE(run.err.count("<STAT>" + prefix + "Finished. 2 Files Recieved!\n"),
+                 atOnce ? 1 : 2);
+    }
+    QCOMPARE(run.err.contains("<STAT>["), atOnce);
+    // The count of one run is no change to the stored settings.
+    QCOMPARE(readFile(home.filePath(u"TRW.ini"_s)), ini);
+}
+
 void TestEndToEnd::refusesToStartWithoutAccountOrServers_data()
 {
     QTest::addColumn<QByteArray>("ini");
@@ -324,6 +401,16 @@ void TestEndToEnd::argumentErrorsAreUsageErrors_data()
                                         << QByteArray("Unexpected argument: song");
     QTest::newRow("unknown option alone")
         << QStringList{u"--frobnicate"_s} << QByteArray("Unknown option 'frobnicate'");
+    // Servers at once: 1 to 32, never a walk of none or an unbounded number of connections.
+    for (const char* bad : {"0", "33", "-2", "four", ""}) {
+        QTest::addRow("--parallel '%s'", bad)
+            << QStringList{u"--search"_s, u"x"_s, u"--parallel"_s, QString::fromLatin1(bad)}
+            << QByteArray("Bad --parallel ") + bad + ": a number of servers from 1 to 32 expected.";
+    }
+    QTest::newRow("--parallel with --whois")
+        << QStringList{u"--whois"_s,     u"bob"_s,        u"--server"_s,
+                       u"127.0.0.1:1"_s, u"--parallel"_s, u"2"_s}
+        << QByteArray("--search and --parallel cannot be used with --browse or --whois.");
 }
 
 void TestEndToEnd::argumentErrorsAreUsageErrors()
