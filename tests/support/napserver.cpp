@@ -260,7 +260,19 @@ void NapServer::handlePacket(Client* client, int type, const QByteArray& payload
     const QPointer<NapServer> self(this);
     const bool handled = handler && handler(connection, type, payload);
     if (!self) return;
-    if (!handled && !client->gone) answer(client, type, payload);
+    if (!handled && !client->gone) {
+        if (replyDelayMs <= 0) {
+            answer(client, type, payload);
+        } else {
+            // Timers of one interval fire in the order they were started, so the answers
+            // keep the order of the requests. The client may have gone meanwhile.
+            QTimer::singleShot(replyDelayMs, Qt::PreciseTimer, this,
+                               [this, connection, type, payload] {
+                                   Client* c = clientFor(connection);
+                                   if (c && !c->gone) answer(c, type, payload);
+                               });
+        }
+    }
     if (self) Q_EMIT packetReceived(connection, type, payload);
 }
 

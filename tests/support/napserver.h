@@ -92,6 +92,10 @@ public:
     int pingDelayMs = 0;                 // > 0: the 752 goes out this much later
     BrowseMode browseMode = BrowseMode::Answer;
     int chunkSize = 0; // > 0: write replies in pieces of this many bytes
+    // > 0: every answer goes out this many milliseconds after its request arrived, in
+    // the order of the requests, as from a server that far away; the connect itself and
+    // what a handler sends are not delayed.
+    int replyDelayMs = 0;
 
     // A test's own handler runs first; returning true means it handled the packet.
     std::function<bool(int connection, int type, const QByteArray& payload)> handler;

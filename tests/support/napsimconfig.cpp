@@ -201,6 +201,10 @@ QString applySetting(const QByteArray& key, const QByteArray& value, NapServer& 
         const auto n = number(word, 0, 65536);
         if (!n) return badValue();
         server.chunkSize = int(*n);
+    } else if (key == "reply-delay") {
+        const auto n = number(word, 0, 600000);
+        if (!n) return badValue();
+        server.replyDelayMs = int(*n);
     } else if (key == "whois") {
         const qsizetype bar = value.indexOf(" | ");
         const QByteArray nick = bar < 0 ? QByteArray() : value.left(bar).trimmed();

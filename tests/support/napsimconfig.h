@@ -24,6 +24,7 @@
 //                                     files the sign-off notice 210 first); noend leaves out
 //                                     the 213; close closes instead of the 213
 //   chunk = 0                         > 0: write replies in pieces of this many bytes
+//   reply-delay = 0                   milliseconds before each request's answer goes out
 //   whois = nick | payload            the whole 604 payload for that nick
 //   file = nick | path | size | bitrate | freq | length | speed | port [| ip]
 //

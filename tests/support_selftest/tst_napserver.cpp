@@ -5,6 +5,7 @@
 #include "napserver.h"
 #include "napsimconfig.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -179,6 +180,7 @@ private Q_SLOTS:
     void download_data();
     void download();
     void chunkedRepliesReassemble();
+    void replyDelayKeepsTheOrder();
     void clientStreamReassembled_data();
     void clientStreamReassembled();
     void connectionsAreNumbered();
@@ -570,6 +572,32 @@ void TestNapServer::chunkedRepliesReassemble()
     QVERIFY2(client.reads > expected.size(), qPrintable(QString::number(client.reads)));
 }
 
+// A distant server: nothing comes back before the delay, then every answer in the order
+// of the requests, the login's before the search's.
+void TestNapServer::replyDelayKeepsTheOrder()
+{
+    NapServer server;
+    server.sendStats = false;
+    server.files = {shared("alice", "C:\\MP3\\Song.mp3", 10)};
+    server.replyDelayMs = 120;
+    QVERIFY(server.listen());
+    RawClient client(server.port());
+    QTRY_VERIFY(client.socket.state() == QAbstractSocket::ConnectedState);
+    QElapsedTimer clock;
+    clock.start();
+    client.send(2, "me secret 6699 \"TRW v2\" 0");
+    client.send(200, "FILENAME CONTAINS \"song\" MAX_RESULTS 10");
+    sendFence(client);
+    QTRY_VERIFY(fenced(client));
+    QVERIFY2(clock.elapsed() >= 115, QByteArray::number(clock.elapsed()).constData());
+
+    QCOMPARE(client.packets.size(), 4);
+    QCOMPARE(client.packets.at(0).type, 3);
+    QCOMPARE(client.packets.at(1).type, 201);
+    QCOMPARE(client.packets.at(2), (Packet{202, {}}));
+    QCOMPARE(client.packets.at(3), fenceReply);
+}
+
 void TestNapServer::clientStreamReassembled_data()
 {
     QTest::addColumn<int>("pieceSize"); // 0: everything in one write
@@ -728,6 +756,7 @@ void TestNapServer::configApplies()
                             "ping-delay = 250  # ms\n"
                             "browse = noend\n"
                             "chunk = 3\n"
+                            "reply-delay = 40\n"
                             "whois = dave | dave \"User\" 1 \" \" \"Active\" 0 0 0 1 \"x\"\n"
                             "file = alice | C:\\MP3\\Band - Song|wav.mp3 | 3000000 | 160 | 48000 | "
                             "200 | 8 | 0 | 192.168.1.1\n"
@@ -749,6 +778,7 @@ void TestNapServer::configApplies()
     QCOMPARE(server.pingDelayMs, 250);
     QCOMPARE(server.browseMode, NapServer::BrowseMode::NoEnd);
     QCOMPARE(server.chunkSize, 3);
+    QCOMPARE(server.replyDelayMs, 40);
     QCOMPARE(server.whois.value("dave"),
              QByteArray("dave \"User\" 1 \" \" \"Active\" 0 0 0 1 \"x\""));
     QVERIFY(server.loginRefusal.isEmpty());
@@ -791,6 +821,9 @@ void TestNapServer::configErrors_data()
     QTest::newRow("negative ping delay")
         << QByteArray("ping-delay = -5\n")
         << QStringLiteral("line 1: bad value '-5' for 'ping-delay'");
+    QTest::newRow("negative reply delay")
+        << QByteArray("reply-delay = -1\n")
+        << QStringLiteral("line 1: bad value '-1' for 'reply-delay'");
     QTest::newRow("negative chunk")
         << QByteArray("chunk = -1\n") << QStringLiteral("line 1: bad value '-1' for 'chunk'");
     QTest::newRow("file, too few fields")
