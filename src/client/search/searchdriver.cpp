@@ -489,6 +489,21 @@ void SearchDriver::haltWalk()
     notifyControls();
 }
 
+bool SearchDriver::takeResult(const SearchRespond& result, const QByteArray& ignorewords,
+                              const QByteArray& row, int& rowsOfSearch)
+{
+    if (!m_buffer) return false;
+    // One search of a turn keeps at most what the buffer holds, as a lone turn does; the
+    // rest is counted but dropped. Rows the other turns left there are moved into the
+    // list to make room, so a server that floods the buffer takes nothing from them.
+    if (rowsOfSearch >= ResultBuffer::Capacity) return checkignore(ignorewords, result.filename);
+    if (m_buffer->isFull()) flushResults();
+    const qsizetype before = m_buffer->count();
+    const bool ignored = takeSearchRespond(*m_buffer, ignorewords, result, row);
+    rowsOfSearch += int(m_buffer->count() - before);
+    return ignored;
+}
+
 int SearchDriver::showWord(int index)
 {
     m_wordindex = index;

@@ -180,6 +180,10 @@ private:
     // A run-time error while ending a turn: the walk stops where it is.
     void haltWalk();
     int showWord(int index); // the display refresh at `index`; returns it clamped
+    // One answer of a turn through the ignore test into the buffer; true when ignored.
+    // `rowsOfSearch` counts the rows the turn's current search put there.
+    bool takeResult(const SearchRespond& result, const QByteArray& ignorewords,
+                    const QByteArray& row, int& rowsOfSearch);
     QByteArray joinIgnore(const QByteArray& ignoreOnly) const;
 
     bool accountConfigured();

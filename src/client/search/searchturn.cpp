@@ -1,6 +1,5 @@
 #include "client/search/searchturn.h"
 
-#include "client/search/resultintake.h"
 #include "client/search/searchdriver.h"
 #include "client/search/searchoptions.h"
 #include "common/textfields.h"
@@ -117,6 +116,7 @@ void SearchTurn::onConnecting()
     log(MessageLog::Status, "Connected!");
     filesfromserver = 0;
     ignoredfromserver = 0;
+    m_rowsOfThisSearch = 0;
 }
 
 void SearchTurn::onConnected()
@@ -130,6 +130,7 @@ void SearchTurn::onConnected()
 void SearchTurn::sendSearch()
 {
     m_timeoutcount = m_walk.turnTicks;
+    m_rowsOfThisSearch = 0;
     const SearchForm& form = m_walk.form();
     if (form.method == SearchOptions::WordlistSearch) {
         m_wordindex = m_walk.showWord(m_wordindex);
@@ -159,8 +160,7 @@ void SearchTurn::onSearchRespond(const SearchRespond& result)
     ++filesfromserver;
     m_timeoutcount = m_walk.resultTicks;
     m_walk.setStatus1(kGettingResults);
-    if (!m_walk.m_buffer) return;
-    if (takeSearchRespond(*m_walk.m_buffer, m_ignorewords, result, m_row)) ++ignoredfromserver;
+    if (m_walk.takeResult(result, m_ignorewords, m_row, m_rowsOfThisSearch)) ++ignoredfromserver;
 }
 
 void SearchTurn::onSearchRespondEnd()

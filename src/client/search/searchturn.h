@@ -92,6 +92,8 @@ private:
     QByteArray m_ignorewords;
     int filesfromserver = 0;
     int ignoredfromserver = 0;
+    // Rows this turn's current search put into the result buffer.
+    int m_rowsOfThisSearch = 0;
     // An error was reported and its disconnection has not come yet. A failing connection
     // reports both at once; a server notice (404) comes alone and ends nothing.
     bool m_failurePending = false;

@@ -2,6 +2,7 @@
 // each server exactly once, the controls over every running turn, and a flooding server
 // that costs the other turns nothing.
 #include "../driver/walkrig.h"
+#include "client/search/resultbuffer.h"
 #include "client/search/searchoptions.h"
 #include "napsimprocess.h"
 #include "trwrun.h"
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void nextServerEndsTheTurnThatStartedFirst();
     void pauseAndResumeGiveEachInterruptedServerItsTurnAgain();
     void wordListRunsInEveryTurn();
+    void floodingServerCostsTheOtherTurnsNothing();
 };
 
 // napsim processes, one server listed twice, one unreachable and one silent: the walk of
@@ -416,6 +418,56 @@ void TestParallel::wordListRunsInEveryTurn()
         QVERIFY(lines.contains("<STAT>Finished. 2 Files Recieved!"));
     }
     QCOMPARE(rig.results.rowCount(), 6);
+}
+
+// A server that sends more results than a turn may keep gets what a lone turn gets, and
+// its flood takes no room from the other turn: that turn's answer, coming once the flood
+// has filled the buffer, is listed, and its turn ends while the flooding one goes on.
+void TestParallel::floodingServerCostsTheOtherTurnsNothing()
+{
+    constexpr int kFlood = int(ResultBuffer::Capacity) + 5000;
+    Server flood;
+    Server other;
+    QVERIFY(flood.listen());
+    QVERIFY(other.listen());
+    QByteArrayList results;
+    for (int i = 0; i < kFlood; ++i)
+        results << "result song " + QByteArray::number(i) + ".mp3";
+    flood.scripts = {results}; // then silence: the turn ends at its countdown
+    Rig rig;
+    rig.driver.setParallel(2);
+    // The other server waits for the flood to fill the buffer, however long that takes.
+    rig.driver.turnTicks = 600;
+    rig.add(flood);
+    rig.add(other);
+    other.nap.handler = [&](int connection, int type, const QByteArray&) {
+        if (type != 200) return false;
+        auto* poll = new QTimer(&other.nap);
+        QObject::connect(poll, &QTimer::timeout, &other.nap, [&, poll, connection] {
+            if (rig.buffer.count() < ResultBuffer::Capacity) return;
+            poll->deleteLater();
+            play(other.nap, connection, {"result song other.mp3", "end"});
+        });
+        poll->start(2);
+        return true;
+    };
+
+    QVERIFY(rig.search("song"));
+    QVERIFY(rig.waitForCompletion());
+
+    const ListedRows rows = listed(rig.results);
+    QCOMPARE(rows.server.value("\"song other.mp3\" 1014"), other.row());
+    int fromFlood = 0;
+    for (const QByteArray& server : rows.server)
+        fromFlood += server == flood.row() ? 1 : 0;
+    QCOMPARE(fromFlood, int(ResultBuffer::Capacity));
+    const QByteArray otherDone = "<STAT>[" + other.row() + "] Finished. 1 Files Recieved!";
+    const QByteArray floodDone =
+        "<STAT>[" + flood.row() + "] Timeout reached. Switching to next Server.";
+    QVERIFY(rig.lines.contains(otherDone));
+    QVERIFY(rig.lines.indexOf(otherDone) < rig.lines.indexOf(floodDone));
+    QVERIFY(rig.lines.contains("<STAT>[" + flood.row() + "] Finished. " +
+                               QByteArray::number(kFlood) + " Files Recieved!"));
 }
 
 QTEST_GUILESS_MAIN(TestParallel)
