@@ -5,7 +5,6 @@
 #include "client/search/resultbuffer.h"
 #include "client/search/searchoptions.h"
 #include "napsimprocess.h"
-#include "trwrun.h"
 
 #include <QHash>
 #include <QSignalSpy>
@@ -100,7 +99,8 @@ void TestParallel::sameRowsOneAtATimeOrFourAtOnce()
     QVERIFY(silent.start(home.path(), QStringLiteral("silent"), "search = silent\n" + common));
     QVERIFY(c.start(home.path(), QStringLiteral("c"),
                     "login-ack = c@napsim\n" + common + napsimFile("cy", "Song C.mp3", 31)));
-    const QByteArray gone = "127.0.0.1:" + QByteArray::number(closedPort());
+    const QByteArray gone = deadRow();
+    QVERIFY(!gone.isEmpty());
     const QByteArrayList rows{a.address(),      gone,        b.address(),
                               silent.address(), c.address(), b.address()};
 

@@ -5,6 +5,12 @@
 #include <QFile>
 #include <QRegularExpression>
 
+NapsimProcess::NapsimProcess(const QString& program, bool keepLog)
+    : m_program(program.isEmpty() ? qEnvironmentVariable("TRW_NAPSIM") : program),
+      m_keepLog(keepLog)
+{
+}
+
 NapsimProcess::~NapsimProcess()
 {
     if (m_process.state() == QProcess::NotRunning) return;
@@ -22,7 +28,8 @@ bool NapsimProcess::start(const QString& dir, const QString& name, const QByteAr
     if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size()) return false;
     file.close();
 
-    m_process.start(qEnvironmentVariable("TRW_NAPSIM"),
+    if (!m_keepLog) m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.start(m_program,
                     {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"),
                      configPath, QStringLiteral("--exit-on-stdin-close")});
     if (!m_process.waitForStarted(5000)) return false;

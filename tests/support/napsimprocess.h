@@ -5,12 +5,15 @@
 #include <QProcess>
 #include <QString>
 
-// One napsim server as a child process on a port it picked itself. It ends with the
-// test: its stdin is closed when this object goes away.
+// One napsim server as a child process on a port it picked itself. It ends with its
+// owner: its stdin is closed when this object goes away.
 class NapsimProcess
 {
 public:
-    NapsimProcess() = default;
+    // `program` is the napsim binary; empty takes $TRW_NAPSIM. Without `keepLog` what
+    // napsim logs goes nowhere, so a long run cannot fill the pipe, and receivedOfType()
+    // finds nothing.
+    explicit NapsimProcess(const QString& program = {}, bool keepLog = true);
     ~NapsimProcess();
     NapsimProcess(const NapsimProcess&) = delete;
     NapsimProcess& operator=(const NapsimProcess&) = delete;
@@ -25,6 +28,8 @@ public:
 
 private:
     QProcess m_process;
+    QString m_program;
+    bool m_keepLog = true;
     quint16 m_port = 0;
     QByteArray m_log;
 };
