@@ -261,6 +261,7 @@ void SearchDriver::beginWalk()
         turn->abandon();
     m_walkParallel = m_form.parallel;
     ensureTurns(m_walkParallel);
+    shareDispatchSlice();
     m_nextIndex = 1;
     m_interrupted.clear();
     m_turnsEnded = 0;
@@ -399,8 +400,20 @@ void SearchDriver::ensureTurns(int count)
         own->setSocksPort(m_trw->SocksPort());
         own->setPort(m_trw->Port());
         own->setNapsterVersionString(m_trw->NapsterVersionString());
-        own->dispatchSlice = m_trw->dispatchSlice;
     }
+}
+
+void SearchDriver::shareDispatchSlice()
+{
+    if (!m_trw) return;
+    // trw1's own slice, unless an earlier walk lent it a share.
+    if (!m_sliceShared) m_ownSlice = m_trw->dispatchSlice;
+    // One pass of the event loop may run every turn's dispatch once: the turns share one
+    // slice, so that floods from all of them stall the window no longer than one does.
+    const auto share = m_ownSlice / m_walkParallel;
+    for (const auto& turn : m_turns)
+        if (turn->client()) turn->client()->dispatchSlice = share;
+    m_sliceShared = m_walkParallel > 1;
 }
 
 int SearchDriver::takeNextServer()

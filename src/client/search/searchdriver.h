@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -189,6 +190,7 @@ private:
     bool accountConfigured();
     void beginWalk();
     void ensureTurns(int count);
+    void shareDispatchSlice();
     // Gives every idle turn a server, as far as servers are left; false when none runs.
     bool launchTurns();
     int takeNextServer(); // 0 when every server had its turn
@@ -239,5 +241,8 @@ private:
     QList<int> m_interrupted; // servers a pause took the turn from, oldest first
     int m_turnsEnded = 0;
     quint64 m_turnsBegun = 0;
+    // How long trw1 dispatches before it yields, and whether it holds a share of it.
+    std::chrono::microseconds m_ownSlice{0};
+    bool m_sliceShared = false;
     SearchControls m_lastControls;
 };
