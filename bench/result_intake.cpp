@@ -7,27 +7,20 @@
 #include "client/search/resultintake.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
+#include "napsimprocess.h"
 #include "protocol/trw.h"
+#include "stallmeter.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
 
 namespace {
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QByteArray napsimConfig(int files)
 {
@@ -41,54 +34,6 @@ QByteArray napsimConfig(int files)
     }
     return config;
 }
-
-quint16 startNapsim(QProcess& process, const QString& config)
-{
-    process.start(QStringLiteral(TRW_NAPSIM_PATH),
-                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"),
-                   config, QStringLiteral("--exit-on-stdin-close")});
-    process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.waitForStarted(5000)) return 0;
-    static const QRegularExpression listening(QStringLiteral("127\\.0\\.0\\.1:(\\d+)"));
-    QByteArray out;
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired() && process.waitForReadyRead(int(deadline.remainingTime()))) {
-        out += process.readAllStandardOutput();
-        const auto m = listening.match(QString::fromLatin1(out));
-        if (m.hasMatch()) return quint16(m.captured(1).toUInt());
-    }
-    return 0;
-}
-
-// Largest gap between ticks of a 5 ms timer while it runs.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0 && now - m_last > m_worst) m_worst = now - m_last;
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = -1;
-        m_worst = 0;
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    double worstMs() const { return m_worst / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = -1;
-    qint64 m_worst = 0;
-};
 
 struct Figures
 {
@@ -187,17 +132,12 @@ int main(int argc, char** argv)
     const int files = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
 
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("bench.cfg"));
-    if (!dir.isValid() || !writeFile(config, napsimConfig(files))) {
-        std::fprintf(stderr, "cannot write the napsim configuration\n");
-        return 1;
-    }
-    QProcess napsim;
-    const quint16 port = startNapsim(napsim, config);
-    if (!port) {
+    NapsimProcess napsim(QStringLiteral(TRW_NAPSIM_PATH), false);
+    if (!dir.isValid() || !napsim.start(dir.path(), QStringLiteral("bench"), napsimConfig(files))) {
         std::fprintf(stderr, "napsim did not start (%s)\n", TRW_NAPSIM_PATH);
         return 1;
     }
+    const quint16 port = napsim.port();
 
     const Figures bare = bareProtocolTurn(port);
 
@@ -224,8 +164,6 @@ int main(int argc, char** argv)
         std::printf("ratio walk / baseline:             %.2f\n",
                     walk.firstToRowsMs / bare.firstToRowsMs);
 
-    napsim.closeWriteChannel();
-    napsim.waitForFinished(3000);
     const bool ok = bare.results == files && walk.results == files && rows == files;
     if (!ok) std::fprintf(stderr, "unexpected counts: not every result arrived\n");
     return ok ? 0 : 1;
