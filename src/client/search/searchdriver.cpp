@@ -273,7 +273,7 @@ void SearchDriver::beginWalk()
     // The first turn's client is taken over by the new walk; the others' connections of
     // the old walk that no turn takes over now are closed.
     const int used = std::min(m_walkParallel, serverCount());
-    for (size_t i = size_t(std::max(used, 1)); i < m_turns.size(); ++i)
+    for (size_t i = size_t(std::max(used, 1)); i < wasActive.size(); ++i)
         if (wasActive[i] && m_turns[i]->client()) m_turns[i]->client()->Napster_DisConnect();
 }
 

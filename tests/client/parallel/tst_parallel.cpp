@@ -78,6 +78,7 @@ private Q_SLOTS:
     void nextServerEndsTheTurnThatStartedFirst();
     void pauseAndResumeGiveEachInterruptedServerItsTurnAgain();
     void wordListRunsInEveryTurn();
+    void startWhileRunningBeginsAgainWithTheNewCount();
     void floodingServerCostsTheOtherTurnsNothing();
 };
 
@@ -468,6 +469,58 @@ void TestParallel::floodingServerCostsTheOtherTurnsNothing()
     QVERIFY(rig.lines.indexOf(otherDone) < rig.lines.indexOf(floodDone));
     QVERIFY(rig.lines.contains("<STAT>[" + flood.row() + "] Finished. " +
                                QByteArray::number(kFlood) + " Files Recieved!"));
+}
+
+// A start while turns run leaves them all, whatever the new count: every server of the
+// new walk gets its turn, no connection of the old walk stays open.
+void TestParallel::startWhileRunningBeginsAgainWithTheNewCount()
+{
+    Server servers[3];
+    Rig rig;
+    std::vector<std::unique_ptr<QSignalSpy>> gone;
+    for (Server& s : servers) {
+        QVERIFY(s.listen());
+        s.scripts = {{}}; // the first walk's search gets no answer
+        s.nap.files = {shared("other " + s.row() + ".mp3")};
+        gone.push_back(std::make_unique<QSignalSpy>(&s.nap, &NapServer::clientDisconnected));
+        rig.add(s);
+    }
+    rig.driver.setParallel(3);
+    QVERIFY(rig.search("song"));
+    QTRY_VERIFY_WITH_TIMEOUT(servers[0].searches == 1 && servers[1].searches == 1 &&
+                                 servers[2].searches == 1,
+                             kWalkTimeoutMs);
+    rig.driver.setParallel(1);
+    QVERIFY(rig.search("other"));
+    QVERIFY(rig.waitForCompletion());
+
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(servers[i].nap.connectionCount(), 2);
+        QCOMPARE(servers[i].searchPayloads().last(),
+                 QByteArray("FILENAME CONTAINS \"other\" MAX_RESULTS 100"));
+        QTRY_COMPARE(gone[size_t(i)]->size(), 2);
+    }
+    QCOMPARE(rig.results.rowCount(), 3);
+    QCOMPARE(rig.completions, 1);
+
+    // And from one turn to more than there are servers.
+    for (Server& s : servers) {
+        s.scripts = {};
+        s.searches = 0;
+    }
+    servers[0].scripts = {{}}; // holds the walk of one turn on its server
+    rig.driver.setParallel(1);
+    QVERIFY(rig.search("song"));
+    QTRY_COMPARE(servers[0].searches, 1);
+    rig.driver.setParallel(8);
+    QVERIFY(rig.search("other"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.completions, 2, kWalkTimeoutMs);
+    QCOMPARE(rig.driver.turnsEnded(), 3);
+    QCOMPARE(rig.results.rowCount(), 3); // the same files again
+    QVERIFY(containing(rig.lines, "Timeout").isEmpty());
+    QCOMPARE(servers[0].nap.connectionCount(), 4);
+    QCOMPARE(servers[1].nap.connectionCount(), 3);
+    QCOMPARE(servers[2].nap.connectionCount(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestParallel)
