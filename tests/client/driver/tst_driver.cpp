@@ -47,6 +47,7 @@ private Q_SLOTS:
     void wordListSearchesEveryEntryOnEveryServer_data();
     void wordListSearchesEveryEntryOnEveryServer();
     void coreCarriesSavedSettingsIntoTheWalk();
+    void repeatedLoginAcknowledgementSendsNoSecondSearch();
 };
 
 // Server 1 ends its turn in one of the ways a turn can end (or carries on through
@@ -801,6 +802,23 @@ void TestDriver::coreCarriesSavedSettingsIntoTheWalk()
     QCOMPARE(core.results().rowCount(), 1);
     QCOMPARE(history.size(), 1);
     QCOMPARE(core.searchHistoryEntries(), QByteArrayList{"love"});
+}
+
+// A server that acknowledges the login again and again gets one search, and its turn
+// ends on the countdown of that one: a repeated acknowledgement is no new login.
+void TestDriver::repeatedLoginAcknowledgementSendsNoSecondSearch()
+{
+    Server server;
+    QVERIFY(server.listen());
+    server.scripts = {{"3 anon@napsim", "3 anon@napsim", "3 anon@napsim"}};
+    Rig rig;
+    rig.add(server);
+    QVERIFY(rig.search("song"));
+    QVERIFY(rig.waitForCompletion());
+
+    QCOMPARE(server.searches, 1);
+    QCOMPARE(rig.linesStartingWith("<STAT>Searching for: ").size(), 1);
+    QCOMPARE(rig.linesStartingWith("<STAT>Timeout reached.").size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDriver)
