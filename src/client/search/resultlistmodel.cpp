@@ -252,6 +252,32 @@ bool ResultListModel::clearRow(int row)
     return true;
 }
 
+int ResultListModel::clearRowsWhere(int column, const std::function<bool(QByteArrayView)>& match)
+{
+    if (column < 0 || column >= ColumnCount) return 0;
+    const auto matches = [&](const ResultRow& row) { return match(cell(row, column)); };
+    const auto first = std::find_if(m_rows.begin(), m_rows.end(), matches);
+    if (first == m_rows.end()) return 0;
+    // Rows may go from anywhere in the list: one pass moves the kept ones up and touches
+    // the key index only for the rows that go or move (rebuilding it costs more). A moved
+    // row keeps its block, so the index's views stay valid.
+    beginResetModel();
+    size_t kept = size_t(first - m_rows.begin());
+    for (size_t i = kept; i < m_rows.size(); ++i) {
+        if (matches(m_rows[i])) {
+            m_keyIndex.remove(m_rows[i].text(ResultRow::Key));
+            continue;
+        }
+        m_rows[kept] = std::move(m_rows[i]); // i > kept: the first match went before it
+        m_keyIndex[m_rows[kept].text(ResultRow::Key)] = int(kept);
+        ++kept;
+    }
+    const int removed = int(m_rows.size() - kept);
+    m_rows.erase(m_rows.begin() + qsizetype(kept), m_rows.end());
+    endResetModel();
+    return removed;
+}
+
 QByteArrayView ResultListModel::textView(int row, int column) const
 {
     if (!isRow(row) || column < 0 || column >= ColumnCount) return {};

@@ -8,6 +8,7 @@
 #include "client/search/resultbuffer.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 // The result list: one row per distinct result key, eight text columns. Rows stay in
@@ -60,6 +61,9 @@ public:
     void clearAll();
     // Removes one row; false when `row` is not a row.
     bool clearRow(int row);
+    // Removes every row whose text in `column` satisfies `match`, in one pass; the other
+    // rows keep their order. Returns how many went.
+    int clearRowsWhere(int column, const std::function<bool(QByteArrayView)>& match);
 
     QByteArray text(int row, int column) const { return textView(row, column).toByteArray(); }
     // The same text in place; valid until the list changes.

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "client/queue/queuemodel.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QObject>
+#include <QString>
+
+class MessageLog;
+
+// The download manager's logic: its table `all` and the queue file "TRW.que" in the data
+// folder. Every value is read with the shared INI reader, as the file's other readers do,
+// and the file is always written whole and atomically. Failures go to the message log
+// and never stop the client.
+class DownloadQueue : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A queue file beyond this is refused rather than read: every value is looked up on
+    // its own, so reading time grows with the square of the file's size.
+    static constexpr qint64 kMaxFileBytes = 256 * 1024;
+
+    DownloadQueue(const QString& appdir, MessageLog& log, QObject* parent = nullptr);
+
+    QueueModel& all() { return m_all; }
+    const QueueModel& all() const { return m_all; }
+    QString filePath() const { return m_path; }
+
+    // `lQuery_Click`: empties the table and reads "TRW.que" into it. A missing file gives
+    // an empty manager; one that is not a plain file or too large is refused with a line
+    // in the log, so that the next save replaces it with a clean one.
+    void lQuery_Click();
+    // `sQuery_Click`: writes the table into "TRW.que". False when the write failed; the old
+    // file is kept and the log says why.
+    bool sQuery_Click();
+    // `loadQuery`'s reading: the category names of the file's [QUERYNAMES], up to the first
+    // missing or empty one.
+    QByteArrayList loadQuery() const;
+
+    // "Remove file from list": the entry goes, then the table is saved and read again.
+    void removeEntry(const QByteArray& key);
+
+    // The whole file for `model`: single-byte text, CR LF line ends.
+    static QByteArray serialize(const QueueModel& model);
+    // One entry line of section `category`, key `n`, as the load reads it.
+    static QueueEntry parseLine(const QByteArray& line, int category, int n);
+
+private:
+    QueueModel m_all;
+    MessageLog& m_log;
+    QString m_path;
+};

@@ -1,0 +1,51 @@
+#include "client/queue/queueentriesmodel.h"
+
+QueueEntriesModel::QueueEntriesModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int QueueEntriesModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int QueueEntriesModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant QueueEntriesModel::data(const QModelIndex& index, int role) const
+{
+    const QueueEntry* e = index.isValid() ? entryAt(index.row()) : nullptr;
+    if (role != Qt::DisplayRole || !e) return {};
+    switch (index.column()) {
+    case NrColumn:
+        return QString::fromLatin1(e->nr);
+    case FilenameColumn:
+        return QString::fromLatin1(e->filename);
+    case UsernameColumn:
+        return QString::fromLatin1(e->user);
+    case ServerColumn:
+        return QString::fromLatin1(e->server);
+    default:
+        return {};
+    }
+}
+
+QVariant QueueEntriesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char* const captions[ColumnCount] = {"Nr", "Filename", "Username", "Server"};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section < 0 || section >= ColumnCount) return {};
+    return QLatin1String(captions[section]);
+}
+
+void QueueEntriesModel::show(std::vector<QueueEntry> entries)
+{
+    beginResetModel();
+    m_rows = std::move(entries);
+    endResetModel();
+}
+
+const QueueEntry* QueueEntriesModel::entryAt(int row) const
+{
+    return row >= 0 && size_t(row) < m_rows.size() ? &m_rows[size_t(row)] : nullptr;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "client/queue/queuemodel.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+// The file list `entrys` of the download manager: the entries of the chosen category as
+// they were when it was chosen, numbered 1, 2, ... It is a snapshot; entries added to the
+// category later show when the category is chosen again.
+class QueueEntriesModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column
+    {
+        NrColumn,
+        FilenameColumn,
+        UsernameColumn,
+        ServerColumn,
+        ColumnCount
+    };
+
+    explicit QueueEntriesModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    void show(std::vector<QueueEntry> entries);
+    void clear() { show({}); }
+    // Row `row`, or nullptr.
+    const QueueEntry* entryAt(int row) const;
+
+private:
+    std::vector<QueueEntry> m_rows;
+};

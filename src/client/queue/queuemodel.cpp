@@ -1,0 +1,133 @@
+#include "client/queue/queuemodel.h"
+
+#include <algorithm>
+
+QueueModel::QueueModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    setObjectName(QStringLiteral("all"));
+}
+
+int QueueModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+int QueueModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant QueueModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
+    const QueueEntry& e = m_entries[size_t(index.row())];
+    switch (index.column()) {
+    case CategoryColumn:
+        return QString::number(e.category);
+    case NrColumn:
+        return QString::fromLatin1(e.nr);
+    case FilenameColumn:
+        return QString::fromLatin1(e.filename);
+    case UsernameColumn:
+        return QString::fromLatin1(e.user);
+    case ServerColumn:
+        return QString::fromLatin1(e.server);
+    default:
+        return {};
+    }
+}
+
+QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char* const captions[ColumnCount] = {"Category", "Nr", "Filename", "Username",
+                                                      "Server"};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section < 0 || section >= ColumnCount) return {};
+    return QLatin1String(captions[section]);
+}
+
+void QueueModel::setContent(const QByteArrayList& categories, std::vector<QueueEntry> entries)
+{
+    beginResetModel();
+    m_categories = categories;
+    m_entries.clear();
+    m_keys.clear();
+    m_entries.reserve(entries.size());
+    for (QueueEntry& e : entries) {
+        if (e.category < 1 || e.category > categoryCount() || m_keys.contains(e.key)) continue;
+        m_keys.insert(e.key);
+        m_entries.push_back(std::move(e));
+    }
+    endResetModel();
+}
+
+void QueueModel::clear()
+{
+    setContent({}, {});
+}
+
+void QueueModel::addCategory(const QByteArray& name)
+{
+    m_categories.append(name);
+}
+
+bool QueueModel::categoryHasEntries(int category) const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [category](const QueueEntry& e) { return e.category == category; });
+}
+
+void QueueModel::removeCategory(int category)
+{
+    if (category < 1 || category > categoryCount()) return;
+    beginResetModel();
+    std::erase_if(m_entries, [&](const QueueEntry& e) {
+        if (e.category != category) return false;
+        m_keys.remove(e.key);
+        return true;
+    });
+    m_categories.removeAt(category - 1);
+    for (QueueEntry& e : m_entries)
+        if (e.category > category) --e.category;
+    endResetModel();
+}
+
+QueueModel::AddResult QueueModel::addEntry(int category, const QByteArray& key,
+                                           const QByteArray& filename, const QByteArray& user,
+                                           const QByteArray& server)
+{
+    if (category < 1 || category > categoryCount()) return AddResult::NoCategory;
+    if (m_keys.contains(key)) return AddResult::Duplicate;
+    const int row = rowCount();
+    beginInsertRows({}, row, row);
+    m_entries.push_back({category, {}, filename, user, server, key});
+    m_keys.insert(key);
+    endInsertRows();
+    return AddResult::Added;
+}
+
+bool QueueModel::removeEntry(const QByteArray& key)
+{
+    if (!m_keys.contains(key)) return false;
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [&](const QueueEntry& e) { return e.key == key; });
+    const int row = int(it - m_entries.begin());
+    beginRemoveRows({}, row, row);
+    m_entries.erase(it);
+    m_keys.remove(key);
+    endRemoveRows();
+    return true;
+}
+
+std::vector<QueueEntry> QueueModel::entriesOf(int category) const
+{
+    std::vector<QueueEntry> view;
+    int running = 0;
+    for (const QueueEntry& e : m_entries) {
+        if (e.category != category) continue;
+        QueueEntry shown = e;
+        shown.nr = QByteArray::number(++running);
+        view.push_back(std::move(shown));
+    }
+    return view;
+}

@@ -1,0 +1,288 @@
+// The download manager's table and its file "TRW.que": what a save writes, what a load
+// reads back, and what damaged or unwritable files do.
+#include "client/messages/messagelog.h"
+#include "client/queue/downloadqueue.h"
+#include "client/queue/queuemodel.h"
+#include "filesizelimit.h"
+#include "testfiles.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One line per category and per entry, so a table of cases compares whole contents.
+QByteArray summary(const QueueModel& model)
+{
+    QByteArray out = "categories=" + model.categories().join('|');
+    for (const QueueEntry& e : model.entries())
+        out += "\n" + QByteArray::number(e.category) + '/' + e.nr + " [" + e.filename + "] [" +
+               e.user + "] [" + e.server + "] " + e.key;
+    return out;
+}
+
+struct Home
+{
+    QTemporaryDir dir;
+    MessageLog log;
+    QByteArrayList lines;
+    DownloadQueue queue{dir.path(), log};
+
+    Home()
+    {
+        QObject::connect(&log, &MessageLog::lineAdded,
+                         [this](const MessageLog::Line& line) { lines << line.text; });
+    }
+    QString path() const { return queue.filePath(); }
+};
+
+} // namespace
+
+class TstQueue : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void saveAndLoadKeepCategoriesEntriesAndOrder();
+    void theSingleCategoryFileByteForByte();
+    void loadReadsWhatTheFileHolds_data();
+    void loadReadsWhatTheFileHolds();
+    void refusedFilesLoadNothingAndAreReplacedByTheNextSave_data();
+    void refusedFilesLoadNothingAndAreReplacedByTheNextSave();
+    void failedSaveKeepsTheOldFileAndTheTable();
+    void removingACategoryRenumbersTheOnesBehind();
+    void keysAreUniqueAcrossCategories();
+};
+
+void TstQueue::saveAndLoadKeepCategoriesEntriesAndOrder()
+{
+    Home h;
+    QueueModel& all = h.queue.all();
+    for (const char* name : {"music", "empty", "video"})
+        all.addCategory(name);
+    // Table order interleaves the categories; each section keeps its own order.
+    QCOMPARE(all.addEntry(1, R"("C:\m\a.mp3" 100 s1:8888)", "a.mp3", "ann", "s1:8888"),
+             QueueModel::AddResult::Added);
+    QCOMPARE(all.addEntry(3, R"("C:\v\clip.avi" 300 s2:7777)", "clip.avi", "vic", "s2:7777"),
+             QueueModel::AddResult::Added);
+    QCOMPARE(all.addEntry(1, R"("C:\m\b.mp3" 200 s1:8888)", "b.mp3", "bob", "s1:8888"),
+             QueueModel::AddResult::Added);
+    QCOMPARE(all.rowCount(), 3);
+    QCOMPARE(all.headerData(QueueModel::UsernameColumn, Qt::Horizontal), QVariant(u"Username"_s));
+    QCOMPARE(all.index(1, QueueModel::CategoryColumn).data(), QVariant(u"3"_s));
+    QCOMPARE(all.index(1, QueueModel::NrColumn).data(), QVariant(QString()));
+
+    QVERIFY(h.queue.sQuery_Click());
+    QCOMPARE(readFile(h.path()), QByteArray("[QUERYNAMES]\r\n1=music\r\n2=empty\r\n3=video\r\n"
+                                            "[1]\r\n"
+                                            "1=\"C:\\m\\a.mp3\" 100 s1:8888 ann\r\n"
+                                            "2=\"C:\\m\\b.mp3\" 200 s1:8888 bob\r\n"
+                                            "[2]\r\n"
+                                            "[3]\r\n"
+                                            "1=\"C:\\v\\clip.avi\" 300 s2:7777 vic\r\n"));
+
+    h.queue.lQuery_Click();
+    QCOMPARE(summary(all), QByteArray("categories=music|empty|video\n"
+                                      "1/1 [a.mp3] [ann] [s1:8888] \"C:\\m\\a.mp3\" 100 s1:8888\n"
+                                      "1/2 [b.mp3] [bob] [s1:8888] \"C:\\m\\b.mp3\" 200 s1:8888\n"
+                                      "3/1 [clip.avi] [vic] [s2:7777] \"C:\\v\\clip.avi\" 300 "
+                                      "s2:7777"));
+    const std::vector<QueueEntry> music = all.entriesOf(1);
+    QCOMPARE(music.size(), size_t(2));
+    QCOMPARE(music[1].nr, QByteArray("2"));
+    QVERIFY(all.entriesOf(2).empty());
+    QVERIFY(h.lines.isEmpty());
+}
+
+void TstQueue::theSingleCategoryFileByteForByte()
+{
+    const QByteArray file = "[QUERYNAMES]\r\n1=music\r\n[1]\r\n"
+                            "1=\"C:\\My Music\\song.mp3\" 4096 host:8888 nick\r\n";
+    Home h;
+    QVERIFY(writeFile(h.path(), file));
+    h.queue.lQuery_Click();
+    QCOMPARE(summary(h.queue.all()),
+             QByteArray("categories=music\n1/1 [song.mp3] [nick] [host:8888] "
+                        "\"C:\\My Music\\song.mp3\" 4096 host:8888"));
+    QVERIFY(QFile::remove(h.path()));
+    QVERIFY(h.queue.sQuery_Click());
+    QCOMPARE(readFile(h.path()), file);
+}
+
+void TstQueue::loadReadsWhatTheFileHolds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray names = "[QUERYNAMES]\r\n1=a\r\n";
+
+    QTest::newRow("names stop at a gap")
+        << QByteArray(
+               "[QUERYNAMES]\r\n1=a\r\n2=b\r\n4=d\r\n[1]\r\n[2]\r\n[4]\r\n1=\"x\" 1 s:1 u\r\n")
+        << QByteArray("categories=a|b");
+    QTest::newRow("an empty name ends the names")
+        << QByteArray("[QUERYNAMES]\r\n1=a\r\n2=\r\n3=c\r\n") << QByteArray("categories=a");
+    QTest::newRow("entries stop at a gap")
+        << names + "[1]\r\n1=\"x\" 1 s:1 u\r\n3=\"y\" 1 s:1 u\r\n"
+        << QByteArray("categories=a\n1/1 [x] [u] [s:1] \"x\" 1 s:1");
+    QTest::newRow("a line beyond 254 characters is cut before parsing")
+        << names + "[1]\r\n1=\"" + QByteArray(240, 'p') + "\" 4096 host:8888 nick\r\n"
+        << "categories=a\n1/1 [" + QByteArray(240, 'p') + "] [] [host:8] \"" +
+               QByteArray(240, 'p') + "\" 4096 host:8";
+    QTest::newRow("the same key twice keeps the first")
+        << names + "2=b\r\n[1]\r\n1=\"x\" 1 s:1 first\r\n2=\"x\" 1 s:1 again\r\n"
+                   "[2]\r\n1=\"x\" 1 s:1 third\r\n2=\"y\" 1 s:1 other\r\n"
+        << QByteArray("categories=a|b\n1/1 [x] [first] [s:1] \"x\" 1 s:1\n"
+                      "2/2 [y] [other] [s:1] \"y\" 1 s:1");
+    QTest::newRow("a missing section is an empty category")
+        << QByteArray("[QUERYNAMES]\r\n1=a\r\n2=b\r\n[2]\r\n1=\"C:\\z\" 5 s:1 u\r\n")
+        << QByteArray("categories=a|b\n2/1 [z] [u] [s:1] \"C:\\z\" 5 s:1");
+    QTest::newRow("entries without names are not read")
+        << QByteArray("[1]\r\n1=\"x\" 1 s:1 u\r\n") << QByteArray("categories=");
+    QTest::newRow("a line without quotes is a path only")
+        << names + "[1]\r\n1=plain\r\n"
+        << QByteArray("categories=a\n1/1 [lain] [] [] \"lain\"  ");
+    static const char binary[] = "\x00\xff\x01\r\n[QUERYNAMES]\r\n1=a\x00zz\r\n\xfe\xfe\r\n[1]\r\n"
+                                 "1=\"b\xe4"
+                                 "d\" 7 s:1 u\x00x\r\n\x00\x00";
+    QTest::newRow("binary around the sections") << QByteArray(binary, sizeof binary - 1)
+                                                << QByteArray("categories=a\n1/1 [b\xe4"
+                                                              "d] [u] [s:1] \"b\xe4"
+                                                              "d\" 7 s:1");
+    QTest::newRow("empty file") << QByteArray() << QByteArray("categories=");
+}
+
+void TstQueue::loadReadsWhatTheFileHolds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, expected);
+    Home h;
+    QVERIFY(writeFile(h.path(), file));
+    h.queue.all().addCategory("stale");
+    h.queue.lQuery_Click();
+    QCOMPARE(summary(h.queue.all()), expected);
+    QVERIFY(h.lines.isEmpty());
+}
+
+void TstQueue::refusedFilesLoadNothingAndAreReplacedByTheNextSave_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("too large") << u"large"_s
+                               << QByteArray("<ERR>TRW.que is larger than 256 kb and was not "
+                                             "loaded; the next save replaces it.");
+    // A reader that opened it would wait for a writer forever.
+    QTest::newRow("a FIFO") << u"fifo"_s
+                            << QByteArray("<ERR>TRW.que is not a plain file and was not loaded; "
+                                          "the next save replaces it.");
+}
+
+void TstQueue::refusedFilesLoadNothingAndAreReplacedByTheNextSave()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, message);
+    Home h;
+    if (kind == u"large"_s) {
+        QByteArray big = "[QUERYNAMES]\r\n1=a\r\n[1]\r\n";
+        while (big.size() <= DownloadQueue::kMaxFileBytes)
+            big += "1=\"x\" 1 s:1 u\r\n";
+        QVERIFY(writeFile(h.path(), big));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(h.path()).constData(), 0600), 0);
+    }
+    h.queue.lQuery_Click();
+    QCOMPARE(h.queue.all().categoryCount(), 0);
+    QCOMPARE(h.lines, QByteArrayList{message});
+
+    h.queue.all().addCategory("fresh");
+    QVERIFY(h.queue.sQuery_Click());
+    QVERIFY(QFileInfo(h.path()).isFile());
+    QCOMPARE(readFile(h.path()), QByteArray("[QUERYNAMES]\r\n1=fresh\r\n[1]\r\n"));
+}
+
+void TstQueue::failedSaveKeepsTheOldFileAndTheTable()
+{
+    Home h;
+    const QByteArray old = "[QUERYNAMES]\r\n1=a\r\n[1]\r\n1=\"x\" 1 s:1 u\r\n2=\"y\" 2 s:1 u\r\n";
+    QVERIFY(writeFile(h.path(), old));
+    h.queue.lQuery_Click();
+    h.queue.all().addCategory("added since");
+    {
+        FileSizeLimit limit(16);
+        QVERIFY(limit.ok());
+        QVERIFY(!h.queue.sQuery_Click());
+        // Removing an entry saves and loads; reading the old file back would undo both
+        // the removal and the category added since.
+        h.queue.removeEntry("\"x\" 1 s:1");
+    }
+    QCOMPARE(readFile(h.path()), old);
+    QCOMPARE(h.lines.size(), 2);
+    for (const QByteArray& line : h.lines)
+        QVERIFY2(line.startsWith("<ERR>Could not save TRW.que, the old file is kept: ") &&
+                     line.size() > 52,
+                 line.constData());
+    QCOMPARE(summary(h.queue.all()),
+             QByteArray("categories=a|added since\n1/2 [y] [u] [s:1] \"y\" 2 s:1"));
+
+    // Once the disk takes it again, the removal saves and reads back.
+    h.queue.removeEntry("\"y\" 2 s:1");
+    QCOMPARE(readFile(h.path()),
+             QByteArray("[QUERYNAMES]\r\n1=a\r\n2=added since\r\n[1]\r\n[2]\r\n"));
+    QCOMPARE(summary(h.queue.all()), QByteArray("categories=a|added since"));
+}
+
+void TstQueue::removingACategoryRenumbersTheOnesBehind()
+{
+    QueueModel all;
+    for (const char* name : {"one", "two", "three"})
+        all.addCategory(name);
+    all.addEntry(3, "\"c\" 1 s:1", "c", "u", "s:1");
+    all.addEntry(2, "\"b\" 1 s:1", "b", "u", "s:1");
+    all.addEntry(1, "\"a\" 1 s:1", "a", "u", "s:1");
+    all.addEntry(3, "\"d\" 1 s:1", "d", "u", "s:1");
+    QVERIFY(all.categoryHasEntries(2));
+
+    QSignalSpy reset(&all, &QAbstractItemModel::modelReset);
+    all.removeCategory(2);
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(summary(all), QByteArray("categories=one|three\n"
+                                      "2/ [c] [u] [s:1] \"c\" 1 s:1\n"
+                                      "1/ [a] [u] [s:1] \"a\" 1 s:1\n"
+                                      "2/ [d] [u] [s:1] \"d\" 1 s:1"));
+    QVERIFY(!all.categoryHasEntries(3));
+    // The removed entry's key is free again.
+    QCOMPARE(all.addEntry(1, "\"b\" 1 s:1", "b", "u", "s:1"), QueueModel::AddResult::Added);
+    // Numbers that name no category change nothing.
+    all.removeCategory(0);
+    all.removeCategory(3);
+    QCOMPARE(all.categoryCount(), 2);
+}
+
+void TstQueue::keysAreUniqueAcrossCategories()
+{
+    QueueModel all;
+    all.addCategory("one");
+    all.addCategory("two");
+    const QByteArray result = "\"C:\\a.mp3\" 100";
+    using R = QueueModel::AddResult;
+    QCOMPARE(all.addEntry(1, result + " s1:8888", "a.mp3", "u", "s1:8888"), R::Added);
+    QCOMPARE(all.addEntry(1, result + " s1:8888", "a.mp3", "u", "s1:8888"), R::Duplicate);
+    QCOMPARE(all.addEntry(2, result + " s1:8888", "a.mp3", "other", "s1:8888"), R::Duplicate);
+    // The same file from another server is another entry.
+    QCOMPARE(all.addEntry(2, result + " s2:8888", "a.mp3", "u", "s2:8888"), R::Added);
+    QCOMPARE(all.addEntry(0, "\"z\" 1 s:1", "z", "u", "s:1"), R::NoCategory);
+    QCOMPARE(all.addEntry(3, "\"z\" 1 s:1", "z", "u", "s:1"), R::NoCategory);
+    QCOMPARE(all.rowCount(), 2);
+    QVERIFY(all.removeEntry(result + " s1:8888"));
+    QVERIFY(!all.removeEntry(result + " s1:8888"));
+    QCOMPARE(all.addEntry(2, result + " s1:8888", "a.mp3", "u", "s1:8888"), R::Added);
+}
+
+QTEST_GUILESS_MAIN(TstQueue)
+#include "tst_queue.moc"
