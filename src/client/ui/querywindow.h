@@ -1,0 +1,93 @@
+#pragma once
+
+#include "client/queue/queueentriesmodel.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QWidget>
+
+class DownloadQueue;
+class QAction;
+class QInputDialog;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMessageBox;
+class QTreeView;
+class TitleStrip;
+
+// The download manager window `query`: the categories in `list`, the files of the chosen
+// one in `entrys`, and the menus `mnu_right` and `mnu_2`. It lives hidden from the main
+// window's start to the program's end; the close picture only hides it. The table and
+// the queue file belong to the DownloadQueue it shows.
+class QueryWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit QueryWindow(DownloadQueue& queue, QWidget* owner = nullptr);
+
+    DownloadQueue& queue() const { return m_queue; }
+
+    // Shows the window, centred on its owner the first time.
+    void showWindow();
+
+    // `list` click: `entrys` shows category `row` (from 0) as the table holds it now.
+    void chooseCategory(int row);
+    // The chosen category's position in `list`, or -1.
+    int chosenCategory() const { return m_chosen; }
+
+    // "Add New Categorie": asks for the name without waiting for the answer.
+    void askNewCategory();
+    // The answer of that box. Blanks around the name go, as the file would drop them;
+    // nothing is added for an empty name or one the file could not give back.
+    void addCategory(const QString& answer);
+    // "Remove Selected Categorie": asks first only when the category holds entries.
+    void removeSelectedCategory();
+    // "Download selected file" and "Remove file from list" for the selected entry.
+    void downloadSelected();
+    void removeSelectedEntry();
+
+    // The menus as they pop up: the category menu follows the choice, the entry menu's
+    // header names the selected file.
+    QMenu* prepareCategoryMenu();
+    QMenu* prepareEntryMenu();
+    QMenu* categoryMenu() const { return m_mnuRight; }
+    QMenu* entryMenu() const { return m_mnu2; }
+    QAction* menuAction(const QString& objectName) const;
+
+    // The no-selection text of the entry menu's header; the language module may replace it.
+    void setNoSelectionText(const QByteArray& text) { m_noSelection = text; }
+
+    QListWidget* categoryList() const { return m_list; }
+    QTreeView* entryList() const { return m_entrys; }
+    const QueueEntriesModel& shownEntries() const { return m_shown; }
+    TitleStrip* titleStrip() const { return m_title; }
+
+Q_SIGNALS:
+    // `startdownload` for a kept file; the entry stays in the manager.
+    void downloadRequested(const QueueEntry& entry);
+
+private:
+    const QueueEntry* selectedEntry() const;
+    void refillCategories();
+    void forgetChoice();
+
+    DownloadQueue& m_queue;
+    QueueEntriesModel m_shown;
+    TitleStrip* m_title = nullptr;
+    QListWidget* m_list = nullptr;
+    QTreeView* m_entrys = nullptr;
+    QMenu* m_mnuRight = nullptr;
+    QAction* m_add = nullptr;
+    QAction* m_rem = nullptr;
+    QMenu* m_mnu2 = nullptr;
+    QAction* m_header = nullptr;
+    QAction* m_dl = nullptr;
+    QAction* m_rmentry = nullptr;
+    QPointer<QInputDialog> m_askName;
+    QPointer<QMessageBox> m_askRemove;
+    QByteArray m_noSelection = QByteArrayLiteral("Nothing selected!!");
+    int m_chosen = -1;
+    bool m_placed = false;
+};

@@ -1,0 +1,23 @@
+#include "client/ui/windowplace.h"
+
+#include "client/ui/twips.h"
+
+#include <QScreen>
+
+void centreOnOwner(QWidget* window)
+{
+    QRect area;
+    if (const QWidget* owner = window->parentWidget())
+        area = owner->window()->frameGeometry();
+    else if (const QScreen* where = window->screen())
+        area = where->availableGeometry();
+    if (area.isValid())
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
+void fixClassicSize(QWidget* window, int widthTwips, int heightTwips)
+{
+    const QSize least = window->sizeHint();
+    window->setFixedSize(qMax(least.width(), Twips::toPixelsX(widthTwips, window)),
+                         qMax(least.height(), Twips::toPixelsY(heightTwips, window)));
+}
