@@ -97,6 +97,9 @@ QueueModel::AddResult QueueModel::addEntry(int category, const QByteArray& key,
                                            const QByteArray& server)
 {
     if (category < 1 || category > categoryCount()) return AddResult::NoCategory;
+    for (const QByteArray* field : {&key, &filename, &user, &server})
+        if (field->contains('\r') || field->contains('\n') || field->contains('\0'))
+            return AddResult::Unstorable;
     if (m_keys.contains(key)) return AddResult::Duplicate;
     const int row = rowCount();
     beginInsertRows({}, row, row);

@@ -44,6 +44,8 @@ public:
         Added,
         Duplicate, // the key is held already, in this or another category
         NoCategory,
+        // A line break or NUL in a field would break the queue file's lines.
+        Unstorable,
     };
 
     explicit QueueModel(QObject* parent = nullptr);

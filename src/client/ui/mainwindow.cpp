@@ -2,15 +2,20 @@
 
 #include "client/core/clientcore.h"
 #include "client/messages/messagelog.h"
+#include "client/queue/downloadqueue.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
+#include "client/settings/clientsettings.h"
 #include "client/settings/configstore.h"
+#include "client/ui/advancedclearform.h"
 #include "client/ui/advancepanel.h"
+#include "client/ui/globalignoreform.h"
 #include "client/ui/hotlistwindow.h"
 #include "client/ui/messageview.h"
 #include "client/ui/napigatorform.h"
 #include "client/ui/optionsframe.h"
 #include "client/ui/pictures.h"
+#include "client/ui/querywindow.h"
 #include "client/ui/resultview.h"
 #include "client/ui/searchpage.h"
 #include "common/ui/theme.h"
@@ -37,6 +42,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -105,6 +111,20 @@ void MainWindow::buildWindow()
     buildTray();
     m_napigator = new NapigatorForm(m_core.directory(), this);
 
+    m_queue = std::make_unique<DownloadQueue>(m_core.appdir(), m_core.log());
+    m_query = new QueryWindow(*m_queue, this);
+    connect(m_query, &QueryWindow::downloadRequested, this, [this](const QueueEntry& entry) {
+        handOff(HandoffCaller::DownloadManager, entry.filename, entry.key, entry.user,
+                entry.server);
+    });
+    connect(this, &MainWindow::shuttingDown, m_queue.get(), &DownloadQueue::sQuery_Click);
+    // Reachable from every tab, beside the tabs themselves.
+    m_queryButton = new QPushButton(QStringLiteral("Download Manager"), m_tabs);
+    m_queryButton->setObjectName(QStringLiteral("querycmd"));
+    m_queryButton->setFocusPolicy(Qt::TabFocus);
+    m_tabs->setCornerWidget(m_queryButton, Qt::TopRightCorner);
+    connect(m_queryButton, &QPushButton::clicked, m_query, &QueryWindow::showWindow);
+
     auto* body = new QVBoxLayout;
     body->setContentsMargins(8, 8, 8, 0);
     body->addWidget(m_tabs, 1);
@@ -123,6 +143,9 @@ void MainWindow::buildWindow()
     });
     connect(list, &ResultView::browseUserFiles, this, [this](int row) { openHotlist(row); });
     connect(list, &ResultView::whoisUser, this, [this](int row) { openWhois(row); });
+    connect(list, &ResultView::queueMenuRefresh, this, &MainWindow::refreshQueueMenu);
+    connect(list, &ResultView::addToQueue, this, &MainWindow::addToQueue);
+    connect(list, &ResultView::advancedClear, this, &MainWindow::openAdvancedClear);
 
     setMinimumSize(Twips::toPixelsX(kMinWidth, this), Twips::toPixelsY(kMinHeight, this));
     // The classic first-start size, widened when this desktop's fonts would make the
@@ -171,6 +194,7 @@ QWidget* MainWindow::buildOptionsPage()
         applyOptions();
     });
     connect(m_options, &OptionsFrame::applyClicked, this, &MainWindow::applyOptions);
+    connect(m_options, &OptionsFrame::globalIgnoreClicked, this, &MainWindow::openGlobalIgnore);
     return scroll;
 }
 
@@ -266,6 +290,7 @@ void MainWindow::startup()
 
     rsize();
     m_tray->show();
+    m_queue->lQuery_Click();
 
     connectDriver();
     m_core.load();
@@ -586,17 +611,24 @@ void MainWindow::applyOptions()
     applyBannerProxy();
 }
 
-// Raised from network handlers, so never modal-blocking; one box of a kind at a time.
 HandoffResult MainWindow::startdownload(int row)
 {
     const ResultListModel& results = m_core.results();
     if (row < 0 || row >= results.rowCount()) return {};
+    return handOff(HandoffCaller::ResultList, results.displayNameAt(row), results.keyAt(row),
+                   results.text(row, ResultListModel::UserColumn),
+                   results.text(row, ResultListModel::OnServerColumn));
+}
+
+// Raised from network handlers, so never modal-blocking; one box of a kind at a time.
+HandoffResult MainWindow::handOff(HandoffCaller caller, const QByteArray& displayName,
+                                  const QByteArray& fileKey, const QByteArray& user,
+                                  const QByteArray& server)
+{
     QByteArray folder = m_core.config().savepath;
     if (folder.isEmpty()) folder = DefaultSavePath(); // the folder the engine falls back to
-    HandoffResult result = m_handoff.startdownload(
-        HandoffCaller::ResultList, results.displayNameAt(row), results.keyAt(row),
-        results.text(row, ResultListModel::UserColumn),
-        results.text(row, ResultListModel::OnServerColumn), QString::fromLatin1(folder));
+    HandoffResult result = m_handoff.startdownload(caller, displayName, fileKey, user, server,
+                                                   QString::fromLatin1(folder));
     if (result.showMessage) {
         if (m_handoffBox) m_handoffBox->setWindowTitle(result.title);
         showMessage(m_handoffBox, "handoff_error", result.title, result.text,
@@ -654,6 +686,72 @@ WhoisWindow* MainWindow::openWhois(int row)
     window->centreOn(this);
     window->show();
     return window;
+}
+
+// `unloadQuery` has emptied the submenu; the queue is saved and its categories read back.
+// When the save failed the file holds old names, so the table's own names are shown.
+void MainWindow::refreshQueueMenu(QMenu* submenu)
+{
+    const QByteArrayList names =
+        m_queue->sQuery_Click() ? m_queue->loadQuery() : m_queue->all().categories();
+    for (int n = 1; n <= int(names.size()); ++n) {
+        QAction* item = submenu->addAction(QString::fromLatin1(names[n - 1]));
+        item->setObjectName(QStringLiteral("mnu_towichquery_%1").arg(n));
+        item->setData(n);
+    }
+}
+
+void MainWindow::addToQueue(int row, int category)
+{
+    const ResultListModel& results = m_core.results();
+    if (category < 1 || row < 0 || row >= results.rowCount()) return;
+    const QByteArray server = results.text(row, ResultListModel::OnServerColumn);
+    const QByteArray name = results.displayNameAt(row);
+    const QueueModel::AddResult added =
+        m_queue->all().addEntry(category, results.keyAt(row) + ' ' + server, name,
+                                results.text(row, ResultListModel::UserColumn), server);
+    if (added == QueueModel::AddResult::Duplicate)
+        showMessage(m_couldNotAddBox, "couldNotAddBox", QStringLiteral("Could not add!"),
+                    QStringLiteral("Error the selected File allready exists in this (or another) "
+                                   "Categorie."),
+                    QMessageBox::Critical);
+    else if (added == QueueModel::AddResult::Unstorable)
+        showMessage(m_couldNotAddBox, "couldNotAddBox", QStringLiteral("Could not add!"),
+                    QLatin1String("'") + QString::fromLatin1(name) +
+                        QLatin1String("' cannot be kept: its details hold a line break."),
+                    QMessageBox::Critical);
+}
+
+void MainWindow::openGlobalIgnore()
+{
+    if (!m_form4) {
+        m_form4 = new GlobalIgnoreForm(m_options->globalIgnore(), this);
+        connect(m_form4, &GlobalIgnoreForm::accepted, this, [this](const QByteArray& words) {
+            // Into the settings at once: the next search ignores the new words.
+            m_options->setGlobalIgnore(words);
+            ConfigValues values = m_core.config();
+            values.globalignore = words;
+            m_core.settings().setValues(values);
+        });
+    }
+    m_form4->show();
+    m_form4->raise();
+    m_form4->activateWindow();
+}
+
+GlobalIgnoreForm* MainWindow::globalIgnoreForm() const
+{
+    return m_form4;
+}
+
+void MainWindow::openAdvancedClear()
+{
+    const int row = resultList()->selectedRow();
+    const ResultListModel& results = m_core.results();
+    auto* form = new AdvancedClearForm(m_core.results(), results.displayNameAt(row),
+                                       results.text(row, ResultListModel::UserColumn),
+                                       results.text(row, ResultListModel::OnServerColumn), this);
+    form->show();
 }
 
 void MainWindow::showMessage(QPointer<QMessageBox>& box, const char* objectName,

@@ -7,8 +7,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class BannerWatch;
 class ClientCore;
+class DownloadQueue;
+class GlobalIgnoreForm;
 class HotlistWindow;
 class WhoisWindow;
 class MessageView;
@@ -18,6 +22,9 @@ class QAction;
 class QLabel;
 class QMenu;
 class QMessageBox;
+class QPushButton;
+class QueryWindow;
+struct QueueEntry;
 class QStatusBar;
 class QSystemTrayIcon;
 class QTabWidget;
@@ -91,6 +98,17 @@ public:
     HotlistWindow* openHotlist(int row);
     WhoisWindow* openWhois(int row);
     static constexpr int kUserWindowSlots = 20;
+    // The download manager: its table and file, its window `query` (hidden until the
+    // "Download Manager" button shows it) and the submenu of the result list's menu.
+    DownloadQueue& downloadQueue() { return *m_queue; }
+    QueryWindow* queryWindow() const { return m_query; }
+    // "Add to Download Manager", item `category` (0 is the title item and adds nothing).
+    void addToQueue(int row, int category);
+    // "Global Ignore": the window `form4`, one at a time; null while none is open.
+    void openGlobalIgnore();
+    GlobalIgnoreForm* globalIgnoreForm() const;
+    // "Advanced Clear" for the selected result row.
+    void openAdvancedClear();
 
 Q_SIGNALS:
     // The shutdown has begun: the download manager saves its queue now.
@@ -125,6 +143,10 @@ private:
     void widenForOptions();
     void startBanner();
     void applyBannerProxy();
+    void refreshQueueMenu(QMenu* submenu);
+    HandoffResult handOff(HandoffCaller caller, const QByteArray& displayName,
+                          const QByteArray& fileKey, const QByteArray& user,
+                          const QByteArray& server);
 
     ClientCore& m_core;
     TitleStrip* m_title = nullptr;
@@ -148,6 +170,11 @@ private:
     QPointer<QMessageBox> m_tooManyWhoisBox;
     WindowSlots<HotlistWindow, kUserWindowSlots> m_hotlists;
     WindowSlots<WhoisWindow, kUserWindowSlots> m_whoisWindows;
+    QPointer<QMessageBox> m_couldNotAddBox;
+    std::unique_ptr<DownloadQueue> m_queue;
+    QueryWindow* m_query = nullptr;
+    QPushButton* m_queryButton = nullptr;
+    QPointer<GlobalIgnoreForm> m_form4;
     DownloadHandoff m_handoff;
     // The [Window] values read at start-up, so that an unchanged window is saved with
     // the same values it was read with.

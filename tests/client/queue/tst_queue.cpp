@@ -278,6 +278,9 @@ void TstQueue::keysAreUniqueAcrossCategories()
     QCOMPARE(all.addEntry(2, result + " s2:8888", "a.mp3", "u", "s2:8888"), R::Added);
     QCOMPARE(all.addEntry(0, "\"z\" 1 s:1", "z", "u", "s:1"), R::NoCategory);
     QCOMPARE(all.addEntry(3, "\"z\" 1 s:1", "z", "u", "s:1"), R::NoCategory);
+    QCOMPARE(all.addEntry(1, "\"x\r\n[1]\" 1 s:1", "x", "u", "s:1"), R::Unstorable);
+    QCOMPARE(all.addEntry(1, "\"x\" 1 s:1", "x", "u\n2=\"y\" 1 s:1", "s:1"), R::Unstorable);
+    QCOMPARE(all.addEntry(1, QByteArray("\"x\0\" 1 s:1", 10), "x", "u", "s:1"), R::Unstorable);
     QCOMPARE(all.rowCount(), 2);
     QVERIFY(all.removeEntry(result + " s1:8888"));
     QVERIFY(!all.removeEntry(result + " s1:8888"));
