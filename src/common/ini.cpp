@@ -2,6 +2,7 @@
 
 #include "common/textfile.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <algorithm>
@@ -83,6 +84,49 @@ IniLine classify(QByteArrayView raw)
     return result;
 }
 
+QByteArrayView unquoted(QByteArrayView value)
+{
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.sliced(1, value.size() - 2);
+    return value;
+}
+
+// The value as the reader hands it out: cut to the value area, ended at its first NUL,
+// trailing blanks dropped (the classic trim removes blanks only, not other white space);
+// nothing left gives `def`.
+QByteArray finished(QByteArrayView value, qsizetype valueArea, const QByteArray& def)
+{
+    const QByteArray received =
+        value.first(std::clamp(valueArea, qsizetype(0), value.size())).toByteArray();
+    if (received.isEmpty()) return def;
+    QByteArray text = CutAtNul(received);
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == ' ')
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+QByteArray folded(QByteArrayView name)
+{
+    QByteArray out(name.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < name.size(); ++i)
+        out[i] = char(foldCase(uchar(name[i])));
+    return out;
+}
+
+// The lines of a profile as ReadIni sees them: a UTF-8 mark in front of the first line is
+// not part of it, as on Windows.
+void forEachProfileLine(QIODevice& in, const std::function<bool(QByteArrayView)>& onLine)
+{
+    bool first = true;
+    ForEachLine(in, kMaxLine, kMaxProfileBytes, [&](QByteArrayView raw) {
+        if (first && raw.startsWith("\xEF\xBB\xBF")) raw = raw.sliced(3);
+        first = false;
+        return onLine(raw);
+    });
+}
+
 } // namespace
 
 QByteArrayView IniEntryKey(QByteArrayView line)
@@ -114,34 +158,49 @@ QByteArray ReadIni(const QString& file, QByteArrayView section, QByteArrayView k
 
     bool inSection = false;
     bool found = false;
-    bool first = true;
     QByteArray received;
-    ForEachLine(in, kMaxLine, kMaxProfileBytes, [&](QByteArrayView raw) {
-        // A UTF-8 mark in front of the first line is not part of it, as on Windows.
-        if (first && raw.startsWith("\xEF\xBB\xBF")) raw = raw.sliced(3);
-        first = false;
+    forEachProfileLine(in, [&](QByteArrayView raw) {
         const IniLine line = classify(raw);
         if (line.kind == IniLine::Section) {
             // Only the first section of that name counts; its end ends the search.
             if (inSection) return false;
             inSection = sameName(line.name, wantedSection);
         } else if (line.kind == IniLine::Entry && inSection && sameName(line.name, wantedKey)) {
-            QByteArrayView value = line.value;
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                value = value.sliced(1, value.size() - 2);
-            received = value.first(std::clamp(valueArea, qsizetype(0), value.size())).toByteArray();
+            received = unquoted(line.value).toByteArray();
             found = true;
             return false;
         }
         return true;
     });
+    return found ? finished(received, valueArea, def) : def;
+}
 
-    if (!found || received.isEmpty()) return def;
-    // The classic trim removes blanks only, not other white space.
-    QByteArray text = CutAtNul(received);
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == ' ')
-        --end;
-    text.truncate(end);
-    return text;
+IniDocument::IniDocument(QByteArrayView bytes)
+{
+    QByteArray copy = bytes.toByteArray();
+    QBuffer in(&copy);
+    in.open(QIODevice::ReadOnly);
+    QHash<QByteArray, QByteArray>* current = nullptr; // null: no section, or a repeated one
+    forEachProfileLine(in, [&](QByteArrayView raw) {
+        const IniLine line = classify(raw);
+        if (line.kind == IniLine::Section) {
+            const QByteArray name = folded(line.name);
+            current = m_sections.contains(name) ? nullptr : &m_sections[name];
+        } else if (line.kind == IniLine::Entry && current) {
+            const QByteArray key = folded(line.name);
+            if (!current->contains(key)) current->insert(key, unquoted(line.value).toByteArray());
+        }
+        return true;
+    });
+}
+
+QByteArray IniDocument::value(QByteArrayView section, QByteArrayView key, const QByteArray& def,
+                              qsizetype valueArea) const
+{
+    const QByteArrayView wantedSection = trimWhite(section);
+    if (wantedSection.isEmpty()) return def;
+    const auto keys = m_sections.constFind(folded(wantedSection));
+    if (keys == m_sections.cend()) return def;
+    const auto found = keys->constFind(folded(trimWhite(key)));
+    return found == keys->cend() ? def : finished(*found, valueArea, def);
 }

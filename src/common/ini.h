@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 
 // Reads one value the way the classic Windows profile reader does: lines end with
@@ -25,6 +26,23 @@ QByteArrayView IniEntryKey(QByteArrayView line);
 
 // Whether ReadIni takes two section or key names for the same (letter case aside).
 bool SameIniName(QByteArrayView a, QByteArrayView b);
+
+// A profile read once and answered from memory with exactly ReadIni's rules, for a reader
+// that looks up many keys of one file: each ReadIni call reads the file again up to its
+// key, which grows with the square of the file's size.
+class IniDocument
+{
+public:
+    explicit IniDocument(QByteArrayView bytes);
+
+    QByteArray value(QByteArrayView section, QByteArrayView key, const QByteArray& def,
+                     qsizetype valueArea = kIniValueArea) const;
+
+private:
+    // Folded section name -> folded key -> the value as the line holds it, unquoted. Only
+    // the first section of a name and the first key of a name in it are kept.
+    QHash<QByteArray, QHash<QByteArray, QByteArray>> m_sections;
+};
 
 // The text up to its first NUL character, or the whole text when it has none.
 QByteArray CutAtNul(const QByteArray& text);

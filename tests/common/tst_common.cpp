@@ -661,6 +661,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, key);
         QFETCH(QByteArray, value);
         QCOMPARE(ReadIni(writeFile(content), section, key, "<def>"_ba), value);
+        // The in-memory form answers by the same rules.
+        QCOMPARE(IniDocument(content).value(section, key, "<def>"_ba), value);
     }
 
     // A caller whose values must not be cut passes a larger area; the rest of the rules
@@ -689,6 +691,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, read);
         const QString path = writeFile("[S]\r\nk=" + value + "\r\n");
         QCOMPARE(ReadIni(path, "S", "k", "<def>"_ba, area), read);
+        QCOMPARE(IniDocument("[S]\r\nk=" + value + "\r\n").value("S", "k", "<def>"_ba, area), read);
     }
 
     void readIniWithoutFile()

@@ -5,8 +5,10 @@
 #include "common/ini.h"
 #include "common/names.h"
 #include "common/textfields.h"
+#include "common/textfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -46,30 +48,45 @@ QueueEntry DownloadQueue::parseLine(const QByteArray& line, int category, int n)
     return e;
 }
 
+namespace {
+
+// The category names of [QUERYNAMES], up to the first missing or empty one.
+QByteArrayList categoryNames(const IniDocument& file)
+{
+    QByteArrayList names;
+    for (int n = 1;; ++n) {
+        const QByteArray name = file.value(kNames, QByteArray::number(n), kEnd);
+        if (name == kEnd) break;
+        names.append(name);
+    }
+    return names;
+}
+
+} // namespace
+
+std::optional<IniDocument> DownloadQueue::readFile(bool report) const
+{
+    const RegularFileRead read = ReadRegularFile(m_path, kMaxFileBytes);
+    if (read.status == RegularFileRead::Ok) return IniDocument(read.bytes);
+    const QFileInfo info(m_path);
+    // A missing file is an empty manager and says nothing.
+    if (!report || (!info.exists() && !info.isSymLink())) return std::nullopt;
+    m_log.addtomsgs(MessageLog::Error, "TRW.que was not loaded, it " + read.reason.toLatin1() +
+                                           "; the next save replaces it.");
+    return std::nullopt;
+}
+
 void DownloadQueue::lQuery_Click()
 {
     m_all.clear();
-    const QFileInfo info(m_path);
-    if (!info.exists() && !info.isSymLink()) return;
-    if (!info.isFile()) {
-        m_log.addtomsgs(MessageLog::Error, "TRW.que is not a plain file and was not loaded; "
-                                           "the next save replaces it.");
-        return;
-    }
-    if (info.size() > kMaxFileBytes) {
-        m_log.addtomsgs(MessageLog::Error, "TRW.que is larger than " +
-                                               QByteArray::number(kMaxFileBytes / 1024) +
-                                               " kb and was not loaded; the next save "
-                                               "replaces it.");
-        return;
-    }
-
-    const QByteArrayList names = loadQuery();
+    const std::optional<IniDocument> file = readFile(true);
+    if (!file) return;
+    const QByteArrayList names = categoryNames(*file);
     std::vector<QueueEntry> entries;
     for (int c = 1; c <= int(names.size()); ++c) {
         const QByteArray section = QByteArray::number(c);
         for (int n = 1;; ++n) {
-            const QByteArray line = ReadIni(m_path, section, QByteArray::number(n), kEnd);
+            const QByteArray line = file->value(section, QByteArray::number(n), kEnd);
             if (line == kEnd) break;
             entries.push_back(parseLine(line, c, n));
         }
@@ -79,13 +96,8 @@ void DownloadQueue::lQuery_Click()
 
 QByteArrayList DownloadQueue::loadQuery() const
 {
-    QByteArrayList names;
-    for (int n = 1;; ++n) {
-        const QByteArray name = ReadIni(m_path, kNames, QByteArray::number(n), kEnd);
-        if (name == kEnd) break;
-        names.append(name);
-    }
-    return names;
+    const std::optional<IniDocument> file = readFile(false);
+    return file ? categoryNames(*file) : QByteArrayList{};
 }
 
 QByteArray DownloadQueue::serialize(const QueueModel& model)
@@ -109,6 +121,10 @@ QByteArray DownloadQueue::serialize(const QueueModel& model)
 
 bool DownloadQueue::sQuery_Click()
 {
+    // The atomic write follows a link and replaces what it points to; a link to a pipe
+    // or device is dropped instead, so that the clean file takes its place.
+    const QFileInfo info(m_path);
+    if (info.isSymLink() && info.exists() && !info.isFile()) QFile::remove(m_path);
     const QString reason = writeFileAtomically(m_path, serialize(m_all));
     if (reason.isEmpty()) return true;
     m_log.addtomsgs(MessageLog::Error,

@@ -1,26 +1,29 @@
 #pragma once
 
 #include "client/queue/queuemodel.h"
+#include "common/ini.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class MessageLog;
 
 // The download manager's logic: its table `all` and the queue file "TRW.que" in the data
-// folder. Every value is read with the shared INI reader, as the file's other readers do,
-// and the file is always written whole and atomically. Failures go to the message log
-// and never stop the client.
+// folder. The file is read once and every value is looked up by the shared INI rules, as
+// the program's other files are read; it is always written whole and atomically. Failures go to the
+// message log and never stop the client.
 class DownloadQueue : public QObject
 {
     Q_OBJECT
 
 public:
-    // A queue file beyond this is refused rather than read: every value is looked up on
-    // its own, so reading time grows with the square of the file's size.
-    static constexpr qint64 kMaxFileBytes = 256 * 1024;
+    // A queue file beyond this is refused rather than read: far more than any user keeps,
+    // and it bounds what a damaged file can make the client hold.
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
     DownloadQueue(const QString& appdir, MessageLog& log, QObject* parent = nullptr);
 
@@ -48,6 +51,10 @@ public:
     static QueueEntry parseLine(const QByteArray& line, int category, int n);
 
 private:
+    // The file read once, or nothing when it is missing or refused (`report`: say why
+    // in the log).
+    std::optional<IniDocument> readFile(bool report) const;
+
     QueueModel m_all;
     MessageLog& m_log;
     QString m_path;

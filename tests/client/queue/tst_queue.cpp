@@ -6,7 +6,7 @@
 #include "filesizelimit.h"
 #include "testfiles.h"
 
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -52,6 +52,7 @@ class TstQueue : public QObject
 private Q_SLOTS:
     void saveAndLoadKeepCategoriesEntriesAndOrder();
     void theSingleCategoryFileByteForByte();
+    void aLargeQueueComesBackWhole();
     void loadReadsWhatTheFileHolds_data();
     void loadReadsWhatTheFileHolds();
     void refusedFilesLoadNothingAndAreReplacedByTheNextSave_data();
@@ -116,6 +117,31 @@ void TstQueue::theSingleCategoryFileByteForByte()
     QCOMPARE(readFile(h.path()), file);
 }
 
+// Thousands of kept files load in one reading of the file, all of them.
+void TstQueue::aLargeQueueComesBackWhole()
+{
+    Home h;
+    QueueModel& all = h.queue.all();
+    all.addCategory("a");
+    all.addCategory("b");
+    constexpr int kEntries = 20000;
+    for (int i = 0; i < kEntries; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        QCOMPARE(all.addEntry(1 + i % 2, "\"C:\\music\\" + n + ".mp3\" " + n + " s:1", n + ".mp3",
+                              "u" + n, "s:1"),
+                 QueueModel::AddResult::Added);
+    }
+    QVERIFY(h.queue.sQuery_Click());
+    const QByteArray saved = readFile(h.path());
+    h.queue.lQuery_Click();
+    QCOMPARE(all.rowCount(), kEntries);
+    QCOMPARE(all.entriesOf(2).back().nr, QByteArray::number(kEntries / 2));
+    QCOMPARE(all.entriesOf(2).back().user, "u" + QByteArray::number(kEntries - 1));
+    QVERIFY(h.queue.sQuery_Click());
+    QVERIFY(readFile(h.path()) == saved);
+    QVERIFY(h.lines.isEmpty());
+}
+
 void TstQueue::loadReadsWhatTheFileHolds_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -175,12 +201,20 @@ void TstQueue::refusedFilesLoadNothingAndAreReplacedByTheNextSave_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("too large") << u"large"_s
-                               << QByteArray("<ERR>TRW.que is larger than 256 kb and was not "
-                                             "loaded; the next save replaces it.");
+                               << QByteArray("<ERR>TRW.que was not loaded, it is larger than "
+                                             "16777216 bytes; the next save replaces it.");
     // A reader that opened it would wait for a writer forever.
     QTest::newRow("a FIFO") << u"fifo"_s
-                            << QByteArray("<ERR>TRW.que is not a plain file and was not loaded; "
-                                          "the next save replaces it.");
+                            << QByteArray("<ERR>TRW.que was not loaded, it is not a regular "
+                                          "file; the next save replaces it.");
+    // The save must replace the link, never write through it.
+    QTest::newRow("a link to a FIFO")
+        << u"link"_s
+        << QByteArray("<ERR>TRW.que was not loaded, it is not a regular file; the next save "
+                      "replaces it.");
+    QTest::newRow("a folder") << u"folder"_s
+                              << QByteArray("<ERR>TRW.que was not loaded, it is not a regular "
+                                            "file; the next save replaces it.");
 }
 
 void TstQueue::refusedFilesLoadNothingAndAreReplacedByTheNextSave()
@@ -189,20 +223,35 @@ void TstQueue::refusedFilesLoadNothingAndAreReplacedByTheNextSave()
     QFETCH(QByteArray, message);
     Home h;
     if (kind == u"large"_s) {
-        QByteArray big = "[QUERYNAMES]\r\n1=a\r\n[1]\r\n";
-        while (big.size() <= DownloadQueue::kMaxFileBytes)
-            big += "1=\"x\" 1 s:1 u\r\n";
-        QVERIFY(writeFile(h.path(), big));
-    } else {
+        const QByteArray head = "[QUERYNAMES]\r\n1=a\r\n[1]\r\n";
+        QVERIFY(writeFile(h.path(), head + QByteArray(DownloadQueue::kMaxFileBytes, 'x')));
+    } else if (kind == u"fifo"_s) {
         QCOMPARE(::mkfifo(QFile::encodeName(h.path()).constData(), 0600), 0);
+    } else if (kind == u"link"_s) {
+        const QString fifo = h.dir.filePath(u"pipe"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, h.path()));
+    } else {
+        QVERIFY(QDir().mkdir(h.path()));
     }
     h.queue.lQuery_Click();
     QCOMPARE(h.queue.all().categoryCount(), 0);
     QCOMPARE(h.lines, QByteArrayList{message});
+    // The submenu's reading says nothing more and finds no categories.
+    QVERIFY(h.queue.loadQuery().isEmpty());
+    QCOMPARE(h.lines.size(), 1);
 
     h.queue.all().addCategory("fresh");
+    if (kind == u"folder"_s) {
+        // A folder is not replaced; the save says so and the client goes on.
+        QVERIFY(!h.queue.sQuery_Click());
+        QCOMPARE(h.lines.size(), 2);
+        return;
+    }
     QVERIFY(h.queue.sQuery_Click());
     QVERIFY(QFileInfo(h.path()).isFile());
+    QVERIFY(!QFileInfo(h.path()).isSymLink());
+    if (kind == u"link"_s) QVERIFY(QFileInfo(h.dir.filePath(u"pipe"_s)).exists());
     QCOMPARE(readFile(h.path()), QByteArray("[QUERYNAMES]\r\n1=fresh\r\n[1]\r\n"));
 }
 
