@@ -1,6 +1,9 @@
 // Feeds arbitrary bytes to every reader of the search client's own files and of the
 // directory's answer, and checks what each promises: bounded output, no separators left
-// inside a field, and a settings file that always loads.
+// inside a field, a settings file that always loads, and a queue file that loads what it
+// can and is replaced by a clean one at the next save.
+#include "client/messages/messagelog.h"
+#include "client/queue/downloadqueue.h"
 #include "client/search/wordlist.h"
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
@@ -9,6 +12,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -63,6 +67,55 @@ void checkSettings(const QByteArray& bytes)
     if (ConfigStore::serialize(values, 768).isEmpty()) std::abort();
 }
 
+// Every entry in a category that exists, keys unique, no field that would break a line.
+void checkQueueTable(const QueueModel& all)
+{
+    QSet<QByteArray> keys;
+    for (const QueueEntry& e : all.entries()) {
+        if (e.category < 1 || e.category > all.categoryCount()) std::abort();
+        if (keys.contains(e.key)) std::abort();
+        keys.insert(e.key);
+        for (const QByteArray* field : {&e.key, &e.filename, &e.user, &e.server})
+            if (field->contains('\r') || field->contains('\n') || field->contains('\0'))
+                std::abort();
+    }
+    for (const QByteArray& name : all.categories())
+        if (name.isEmpty() || name.contains('\r') || name.contains('\n')) std::abort();
+}
+
+void checkQueue(const QByteArray& bytes)
+{
+    static QTemporaryDir* home = [] {
+        auto* created = new QTemporaryDir;
+        if (!created->isValid()) std::abort();
+        return created;
+    }();
+    static MessageLog log;
+    DownloadQueue queue(home->path(), log);
+    QFile file(queue.filePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
+    file.close();
+    queue.lQuery_Click();
+    const QueueModel& all = queue.all();
+    checkQueueTable(all);
+    const int categories = all.categoryCount();
+    const int entries = all.rowCount();
+
+    // The save writes one header per category after the names, CR LF after every line,
+    // and nothing a later load reads as more than was saved.
+    if (!queue.sQuery_Click()) std::abort();
+    QFile saved(queue.filePath());
+    if (!saved.open(QIODevice::ReadOnly)) std::abort();
+    const QByteArray out = saved.readAll();
+    if (!out.startsWith("[QUERYNAMES]\r\n") || !out.endsWith("\r\n")) std::abort();
+    if (out.count('\n') != out.count("\r\n")) std::abort();
+    if (out.count("\r\n[") != categories) std::abort();
+    queue.lQuery_Click();
+    checkQueueTable(all);
+    if (all.categoryCount() > categories || all.rowCount() > entries) std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
@@ -71,5 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     checkWordList(data);
     checkServerList(data);
     checkSettings(data);
+    checkQueue(data);
     return 0;
 }

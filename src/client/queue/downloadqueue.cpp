@@ -56,7 +56,9 @@ QByteArrayList categoryNames(const IniDocument& file)
     QByteArrayList names;
     for (int n = 1;; ++n) {
         const QByteArray name = file.value(kNames, QByteArray::number(n), kEnd);
-        if (name == kEnd) break;
+        // A value that starts with NUL reads as empty, not as missing: it ends the names
+        // as an empty one does.
+        if (name == kEnd || name.isEmpty()) break;
         names.append(name);
     }
     return names;
@@ -98,6 +100,14 @@ QByteArrayList DownloadQueue::loadQuery() const
 {
     const std::optional<IniDocument> file = readFile(false);
     return file ? categoryNames(*file) : QByteArrayList{};
+}
+
+bool DownloadQueue::keepsCategoryName(const QByteArray& name)
+{
+    const IniDocument file("[QUERYNAMES]\r\n1=" + name + "\r\n");
+    // The end mark itself reads back as "no such name".
+    return name != kEnd && !name.contains('\r') && !name.contains('\n') &&
+           file.value(kNames, "1", kEnd) == name;
 }
 
 QByteArray DownloadQueue::serialize(const QueueModel& model)

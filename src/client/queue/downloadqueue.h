@@ -45,6 +45,9 @@ public:
     // "Remove file from list": the entry goes, then the table is saved and read again.
     void removeEntry(const QByteArray& key);
 
+    // Whether "TRW.que" gives `name` back unchanged as a category name.
+    static bool keepsCategoryName(const QByteArray& name);
+
     // The whole file for `model`: single-byte text, CR LF line ends.
     static QByteArray serialize(const QueueModel& model);
     // One entry line of section `category`, key `n`, as the load reads it.

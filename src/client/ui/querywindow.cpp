@@ -202,10 +202,11 @@ void QueryWindow::askNewCategory()
 
 void QueryWindow::addCategory(const QString& answer)
 {
-    // The reader drops blanks around a value and ends the names at an empty one or at
-    // its own "<>": such a name would lose every category behind it at the next load.
+    // Only a name the file gives back as it stands: the reader drops blanks around a
+    // value and a pair of quotes around it, cuts it at 254 characters, and ends the names
+    // at an empty one, so such a name would change or lose every category behind it.
     const QByteArray name = answer.toLatin1().trimmed();
-    if (name.isEmpty() || name == "<>") return;
+    if (name.isEmpty() || !DownloadQueue::keepsCategoryName(name)) return;
     m_queue.all().addCategory(name);
     m_list->addItem(QString::fromLatin1(name));
 }

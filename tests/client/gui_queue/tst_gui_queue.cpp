@@ -261,7 +261,7 @@ void TestGuiQueue::categoryMenuAddsAndRemoves()
 
     // "Add New Categorie": the box does not wait; an empty answer adds nothing.
     QVERIFY(!q->prepareCategoryMenu()->actions()[1]->isEnabled());
-    for (const QString& answer : {QString(), u"four"_s}) {
+    for (const QString& answer : {QString(), u"\"\""_s, u"  four "_s}) {
         q->menuAction(u"add"_s)->trigger();
         QPointer<QInputDialog> box = q->findChild<QInputDialog*>(u"addCategorieBox"_s);
         QVERIFY(box && box->isVisible());

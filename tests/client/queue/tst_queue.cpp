@@ -60,6 +60,8 @@ private Q_SLOTS:
     void failedSaveKeepsTheOldFileAndTheTable();
     void removingACategoryRenumbersTheOnesBehind();
     void keysAreUniqueAcrossCategories();
+    void categoryNamesTheFileGivesBack_data();
+    void categoryNamesTheFileGivesBack();
 };
 
 void TstQueue::saveAndLoadKeepCategoriesEntriesAndOrder()
@@ -154,6 +156,8 @@ void TstQueue::loadReadsWhatTheFileHolds_data()
         << QByteArray("categories=a|b");
     QTest::newRow("an empty name ends the names")
         << QByteArray("[QUERYNAMES]\r\n1=a\r\n2=\r\n3=c\r\n") << QByteArray("categories=a");
+    QTest::newRow("a name that starts with NUL ends the names")
+        << QByteArray("[QUERYNAMES]\r\n1=a\r\n2=\0b\r\n3=c\r\n", 30) << QByteArray("categories=a");
     QTest::newRow("entries stop at a gap")
         << names + "[1]\r\n1=\"x\" 1 s:1 u\r\n3=\"y\" 1 s:1 u\r\n"
         << QByteArray("categories=a\n1/1 [x] [u] [s:1] \"x\" 1 s:1");
@@ -334,6 +338,39 @@ void TstQueue::keysAreUniqueAcrossCategories()
     QVERIFY(all.removeEntry(result + " s1:8888"));
     QVERIFY(!all.removeEntry(result + " s1:8888"));
     QCOMPARE(all.addEntry(2, result + " s1:8888", "a.mp3", "u", "s1:8888"), R::Added);
+}
+
+void TstQueue::categoryNamesTheFileGivesBack_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("plain") << QByteArray("New Categorie") << true;
+    QTest::newRow("equals sign and brackets") << QByteArray("[a]=b") << true;
+    QTest::newRow("one quote") << QByteArray("\"live") << true;
+    QTest::newRow("254 characters") << QByteArray(254, 'n') << true;
+    QTest::newRow("255 characters are cut") << QByteArray(255, 'n') << false;
+    QTest::newRow("quoted, loses its quotes") << QByteArray("\"best\"") << false;
+    // Read back empty, it would end the names and lose every category behind it.
+    QTest::newRow("two quotes") << QByteArray("\"\"") << false;
+    QTest::newRow("the reader's end mark") << QByteArray("<>") << false;
+    QTest::newRow("blank at the end") << QByteArray("a ") << false;
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << false;
+    QTest::newRow("line break") << QByteArray("a\r\n2=b") << false;
+}
+
+void TstQueue::categoryNamesTheFileGivesBack()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, kept);
+    QCOMPARE(DownloadQueue::keepsCategoryName(name), kept);
+    if (!kept) return;
+    // What it promises, through a real save and load, with a category behind it.
+    Home h;
+    h.queue.all().addCategory(name);
+    h.queue.all().addCategory("after");
+    QVERIFY(h.queue.sQuery_Click());
+    h.queue.lQuery_Click();
+    QCOMPARE(h.queue.all().categories(), (QByteArrayList{name, "after"}));
 }
 
 QTEST_GUILESS_MAIN(TstQueue)
