@@ -131,10 +131,12 @@ QByteArray DownloadQueue::serialize(const QueueModel& model)
 
 bool DownloadQueue::sQuery_Click()
 {
-    // The atomic write follows a link and replaces what it points to; a link to a pipe
-    // or device is dropped instead, so that the clean file takes its place.
+    // The atomic write rewrites regular files only. A pipe, device node or link to one
+    // under the queue's name is only a name in the data folder: it is dropped (never
+    // what a link points to), so that the clean file takes its place. A folder stays.
     const QFileInfo info(m_path);
-    if (info.isSymLink() && info.exists() && !info.isFile()) QFile::remove(m_path);
+    if ((info.exists() || info.isSymLink()) && !info.isFile() && !info.isDir())
+        QFile::remove(m_path);
     const QString reason = writeFileAtomically(m_path, serialize(m_all));
     if (reason.isEmpty()) return true;
     m_log.addtomsgs(MessageLog::Error,

@@ -1,5 +1,6 @@
 #include "client/ui/mainwindow.h"
 
+#include "client/banner/bannerwatch.h"
 #include "client/core/clientcore.h"
 #include "client/messages/messagelog.h"
 #include "client/queue/downloadqueue.h"
@@ -9,8 +10,10 @@
 #include "client/settings/configstore.h"
 #include "client/ui/advancedclearform.h"
 #include "client/ui/advancepanel.h"
+#include "client/ui/bannerview.h"
 #include "client/ui/globalignoreform.h"
 #include "client/ui/hotlistwindow.h"
+#include "client/ui/languagecaptions.h"
 #include "client/ui/messageview.h"
 #include "client/ui/napigatorform.h"
 #include "client/ui/optionsframe.h"
@@ -27,9 +30,6 @@
 #include "client/users/filebrowser.h"
 #include "client/users/usersession.h"
 #include "client/users/whoisquery.h"
-#include "client/banner/bannerwatch.h"
-#include "client/ui/bannerview.h"
-#include "client/ui/languagecaptions.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -112,8 +112,8 @@ void MainWindow::buildWindow()
     m_napigator = new NapigatorForm(m_core.directory(), this);
 
     m_queue = std::make_unique<DownloadQueue>(m_core.appdir(), m_core.log());
-    m_query = new QueryWindow(*m_queue, this);
-    connect(m_query, &QueryWindow::downloadRequested, this, [this](const QueueEntry& entry) {
+    m_query = std::make_unique<QueryWindow>(*m_queue, this);
+    connect(m_query.get(), &QueryWindow::downloadRequested, this, [this](const QueueEntry& entry) {
         handOff(HandoffCaller::DownloadManager, entry.filename, entry.key, entry.user,
                 entry.server);
     });
@@ -123,7 +123,7 @@ void MainWindow::buildWindow()
     m_queryButton->setObjectName(QStringLiteral("querycmd"));
     m_queryButton->setFocusPolicy(Qt::TabFocus);
     m_tabs->setCornerWidget(m_queryButton, Qt::TopRightCorner);
-    connect(m_queryButton, &QPushButton::clicked, m_query, &QueryWindow::showWindow);
+    connect(m_queryButton, &QPushButton::clicked, m_query.get(), &QueryWindow::showWindow);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(8, 8, 8, 0);

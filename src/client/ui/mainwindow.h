@@ -101,7 +101,7 @@ public:
     // The download manager: its table and file, its window `query` (hidden until the
     // "Download Manager" button shows it) and the submenu of the result list's menu.
     DownloadQueue& downloadQueue() { return *m_queue; }
-    QueryWindow* queryWindow() const { return m_query; }
+    QueryWindow* queryWindow() const { return m_query.get(); }
     // "Add to Download Manager", item `category` (0 is the title item and adds nothing).
     void addToQueue(int row, int category);
     // "Global Ignore": the window `form4`, one at a time; null while none is open.
@@ -172,7 +172,8 @@ private:
     WindowSlots<WhoisWindow, kUserWindowSlots> m_whoisWindows;
     QPointer<QMessageBox> m_couldNotAddBox;
     std::unique_ptr<DownloadQueue> m_queue;
-    QueryWindow* m_query = nullptr;
+    // Not a child: see QueryWindow. Gone before the queue it shows.
+    std::unique_ptr<QueryWindow> m_query;
     QPushButton* m_queryButton = nullptr;
     QPointer<GlobalIgnoreForm> m_form4;
     DownloadHandoff m_handoff;

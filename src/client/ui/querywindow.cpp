@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <functional>
 
@@ -60,7 +61,7 @@ QAction* addEntry(QMenu* menu, const char* objectName, const char* caption)
 } // namespace
 
 QueryWindow::QueryWindow(DownloadQueue& queue, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), m_queue(queue)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_queue(queue), m_owner(owner)
 {
     setObjectName(QStringLiteral("query"));
     setWindowTitle(QStringLiteral("TRW Download Manager"));
@@ -152,7 +153,11 @@ QueryWindow::QueryWindow(DownloadQueue& queue, QWidget* owner)
 
 void QueryWindow::showWindow()
 {
-    if (!m_placed) centreOnOwner(this);
+    if (m_owner && m_owner->window()->windowHandle()) {
+        winId(); // the native window, to be kept above the owner's
+        windowHandle()->setTransientParent(m_owner->window()->windowHandle());
+    }
+    if (!m_placed) centreOnOwner(this, m_owner);
     m_placed = true;
     show();
     raise();

@@ -20,6 +20,10 @@ class TitleStrip;
 // one in `entrys`, and the menus `mnu_right` and `mnu_2`. It lives hidden from the main
 // window's start to the program's end; the close picture only hides it. The table and
 // the queue file belong to the DownloadQueue it shows.
+//
+// It stays above its owner but is not the owner's child: the owner's controls are found
+// by their names (the language texts among them), and this window's `Label2` and
+// `Label3` are not the owner's.
 class QueryWindow : public QWidget
 {
     Q_OBJECT
@@ -87,6 +91,7 @@ private:
     QAction* m_rmentry = nullptr;
     QPointer<QInputDialog> m_askName;
     QPointer<QMessageBox> m_askRemove;
+    QPointer<QWidget> m_owner;
     QByteArray m_noSelection = QByteArrayLiteral("Nothing selected!!");
     int m_chosen = -1;
     bool m_placed = false;

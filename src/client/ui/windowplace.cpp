@@ -4,10 +4,11 @@
 
 #include <QScreen>
 
-void centreOnOwner(QWidget* window)
+void centreOnOwner(QWidget* window, const QWidget* owner)
 {
+    if (!owner) owner = window->parentWidget();
     QRect area;
-    if (const QWidget* owner = window->parentWidget())
+    if (owner)
         area = owner->window()->frameGeometry();
     else if (const QScreen* where = window->screen())
         area = where->availableGeometry();
