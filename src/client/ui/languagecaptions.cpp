@@ -6,6 +6,7 @@
 #include "client/search/searchdriver.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/optionsframe.h"
+#include "client/ui/querywindow.h"
 #include "client/ui/resultview.h"
 #include "client/ui/searchpage.h"
 
@@ -122,4 +123,6 @@ void applyLanguageTexts(MainWindow& window, ClientCore& core, const LanguageModu
     core.driver().wordlistLabel = language.shared(LanguageModule::WordlistLabel);
     core.driver().noWordlistText = language.shared(LanguageModule::WordlistHint);
     window.resultList()->setNoSelectionText(language.shared(LanguageModule::NoSelection));
+    if (QueryWindow* query = window.queryWindow())
+        query->setNoSelectionText(language.shared(LanguageModule::NoSelection));
 }

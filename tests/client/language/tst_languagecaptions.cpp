@@ -6,6 +6,7 @@
 #include "client/search/searchdriver.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/optionsframe.h"
+#include "client/ui/querywindow.h"
 #include "client/ui/resultview.h"
 #include "client/ui/searchpage.h"
 #include "common/datafolder.h"
@@ -198,6 +199,8 @@ void TestLanguageCaptions::theGermanLibraryTranslatesTheWindow()
              QStringLiteral("Wortliste: < Bitte zuerst eine TWL-Datei laden > "));
     mw.resultList()->prepareMenu();
     QCOMPARE(mw.resultList()->menuAction(QStringLiteral("mnu_header"))->text(),
+             QString::fromUtf8("-= Nichts ausgewählt!! =-"));
+    QCOMPARE(mw.queryWindow()->prepareEntryMenu()->defaultAction()->text(),
              QString::fromUtf8("-= Nichts ausgewählt!! =-"));
 
     QVERIFY(logText(*w.window).contains(
