@@ -258,22 +258,25 @@ int ResultListModel::clearRowsWhere(int column, const std::function<bool(QByteAr
     const auto matches = [&](const ResultRow& row) { return match(cell(row, column)); };
     const auto first = std::find_if(m_rows.begin(), m_rows.end(), matches);
     if (first == m_rows.end()) return 0;
-    // Rows may go from anywhere in the list: one pass moves the kept ones up and touches
-    // the key index only for the rows that go or move (rebuilding it costs more). A moved
-    // row keeps its block, so the index's views stay valid.
     beginResetModel();
-    size_t kept = size_t(first - m_rows.begin());
-    for (size_t i = kept; i < m_rows.size(); ++i) {
-        if (matches(m_rows[i])) {
-            m_keyIndex.remove(m_rows[i].text(ResultRow::Key));
-            continue;
-        }
-        m_rows[kept] = std::move(m_rows[i]); // i > kept: the first match went before it
-        m_keyIndex[m_rows[kept].text(ResultRow::Key)] = int(kept);
-        ++kept;
-    }
-    const int removed = int(m_rows.size() - kept);
-    m_rows.erase(m_rows.begin() + qsizetype(kept), m_rows.end());
+    // The new row of every row from the first match on, -1 for one that goes.
+    const size_t from = size_t(first - m_rows.begin());
+    std::vector<int> newRowOf(m_rows.size() - from);
+    int kept = int(from);
+    for (size_t i = from; i < m_rows.size(); ++i)
+        newRowOf[i - from] = matches(m_rows[i]) ? -1 : kept++;
+    // Walking the key index in its own order, as the sort does, instead of one lookup per
+    // row: a lookup hashes the key and lands anywhere in a large table. The entries go
+    // while every row still holds its key, since the index's keys are views into the rows;
+    // erasing may bring an entry round to the walk again, so the removal tests only the mark.
+    for (auto it = m_keyIndex.begin(); it != m_keyIndex.end(); ++it)
+        if (size_t(it.value()) >= from) it.value() = newRowOf[size_t(it.value()) - from];
+    m_keyIndex.removeIf([](const auto& entry) { return entry.value() < 0; });
+    for (size_t i = from; i < m_rows.size(); ++i)
+        if (const int to = newRowOf[i - from]; to >= 0 && size_t(to) != i)
+            m_rows[size_t(to)] = std::move(m_rows[i]);
+    const int removed = int(m_rows.size()) - kept;
+    m_rows.erase(m_rows.begin() + kept, m_rows.end());
     endResetModel();
     return removed;
 }

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void ignoreListEdits();
     void advancedClearRemovesWholeFieldMatches_data();
     void advancedClearRemovesWholeFieldMatches();
+    void advancedClearEqualsTheRescanLoop_data();
     void advancedClearEqualsTheRescanLoop();
 };
 
@@ -163,8 +164,17 @@ void TstIgnore::advancedClearRemovesWholeFieldMatches()
 
 // Rows of a random list go in one pass; the list must be what the one-at-a-time rescan
 // leaves, and its key index must follow, so removed files can be found again.
+void TstIgnore::advancedClearEqualsTheRescanLoop_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::newRow("rows as they came") << false;
+    // Sorted, rows no longer stand in the order their keys went into the index.
+    QTest::newRow("sorted by file name") << true;
+}
+
 void TstIgnore::advancedClearEqualsTheRescanLoop()
 {
+    QFETCH(bool, sorted);
     std::mt19937 random(7);
     const QByteArray users[] = {"bob", "Bob", "ann", "BOB", "bobby", "carl"};
     QList<RowSpec> rows;
@@ -174,6 +184,10 @@ void TstIgnore::advancedClearEqualsTheRescanLoop()
     ResultListModel rescan;
     fill(bulk, rows);
     fill(rescan, rows);
+    if (sorted) {
+        bulk.sort(ResultListModel::FilenameColumn, Qt::DescendingOrder);
+        rescan.sort(ResultListModel::FilenameColumn, Qt::DescendingOrder);
+    }
 
     int expected = 0;
     for (bool found = true; found;) {
@@ -194,12 +208,23 @@ void TstIgnore::advancedClearEqualsTheRescanLoop()
         QCOMPARE(bulk.rowOfKey(bulk.keyAt(r)), r);
     }
 
+    // Every removed row's key has left the index.
+    const auto keyOf = [](int i) {
+        return "\"C:\\f" + QByteArray::number(i) + "\" " + QByteArray::number(i + 1);
+    };
+    int left = 0;
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const bool removed = rows[i].user.toLower() == "bob";
+        QCOMPARE(bulk.rowOfKey(keyOf(i)) < 0, removed);
+        left += removed ? 0 : 1;
+    }
+    QCOMPARE(left, bulk.rowCount());
+
     // A removed result found again is a new row, not a duplicate of a stale key.
     int gone = 0;
     while (rows[gone].user.toLower() != "bob")
         ++gone;
-    const QByteArray key =
-        "\"C:\\f" + QByteArray::number(gone) + "\" " + QByteArray::number(gone + 1);
+    const QByteArray key = keyOf(gone);
     QCOMPARE(rescan.rowOfKey(key), -1);
     QCOMPARE(bulk.rowOfKey(key), -1);
     const int before = bulk.rowCount();
