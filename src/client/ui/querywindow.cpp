@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -83,7 +84,11 @@ QueryWindow::QueryWindow(DownloadQueue& queue, QWidget* owner)
     m_list = list;
     connect(m_list, &QListWidget::clicked, this,
             [this](const QModelIndex& index) { chooseCategory(index.row()); });
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+    // Keys choose as a click does. Not the current row: the list makes its first row
+    // current when it takes the focus, and showing the window chooses nothing.
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = m_list->selectedItems();
+        const int row = selected.isEmpty() ? -1 : m_list->row(selected.first());
         if (row >= 0 && row != m_chosen) chooseCategory(row);
     });
 
@@ -99,9 +104,13 @@ QueryWindow::QueryWindow(DownloadQueue& queue, QWidget* owner)
     entrys->setSelectionBehavior(QAbstractItemView::SelectRows);
     entrys->setEditTriggers(QAbstractItemView::NoEditTriggers);
     entrys->header()->setStretchLastSection(false);
-    entrys->header()->resizeSection(QueueEntriesModel::NrColumn, Twips::toPixelsX(kNrTwips, this));
-    entrys->header()->resizeSection(QueueEntriesModel::FilenameColumn,
-                                    Twips::toPixelsX(kFilenameTwips, this));
+    entrys->header()->ensurePolished(); // the caption's size in the window's style
+    // The classic widths, or as much as the caption needs in this desktop's font.
+    for (const auto& [column, twips] : {std::pair{int(QueueEntriesModel::NrColumn), kNrTwips},
+                                        std::pair{int(QueueEntriesModel::FilenameColumn),
+                                                  kFilenameTwips}})
+        entrys->header()->resizeSection(column, qMax(Twips::toPixelsX(twips, this),
+                                                     entrys->header()->sectionSizeHint(column)));
     entrys->onMenu = [this](const QPoint& at) {
         QMenu* menu = prepareEntryMenu();
         menu->popup(at, m_header);

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -181,8 +182,23 @@ void TestGuiQueue::buttonShowsAndCloseImageHidesTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(q));
     QVERIFY(q->windowFlags().testFlag(Qt::FramelessWindowHint));
     QCOMPARE(q->titleStrip()->title(), u"TRW Download Manager"_s);
-    q->chooseCategory(0);
+    // Showing the window and giving the list the focus chooses no category.
+    q->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(q));
+    q->categoryList()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(q->categoryList()->hasFocus());
+    QCOMPARE(q->chosenCategory(), -1);
+    QVERIFY(shownNames(q).isEmpty());
+    // A key chooses as a click does.
+    QTest::keyClick(q->categoryList(), Qt::Key_End);
+    QCOMPARE(q->chosenCategory(), 1);
+    QTest::keyClick(q->categoryList(), Qt::Key_Home);
+    QCOMPARE(q->chosenCategory(), 0);
     QCOMPARE(shownNames(q), QStringList{u"old.mp3"_s});
+    // The captions fit their columns.
+    const QHeaderView* head = q->entryList()->header();
+    for (int column : {0, 1})
+        QVERIFY(head->sectionSize(column) >= head->sectionSizeHint(column));
 
     QToolButton* close = q->titleStrip()->button(0);
     QVERIFY(close && close->isVisible());
@@ -511,6 +527,8 @@ void TestGuiQueue::advancedClear_data()
     QTest::newRow("server") << 3 << 2 << u"h2:8888"_s
                             << u"2 Entry(s) have been removed with the Name 'h2:8888'"_s
                             << QByteArrayList{"Bob", "bob", "Bobby"};
+    // No status: "Cancel" instead of "Remove".
+    QTest::newRow("cancel") << 0 << 1 << u"Bob"_s << QString() << all;
 }
 
 void TestGuiQueue::advancedClear()
@@ -556,8 +574,15 @@ void TestGuiQueue::advancedClear()
     }
     form->containsBox()->setText(contains);
     QPointer<AdvancedClearForm> guard(form);
-    QTest::mouseClick(form->findChild<QPushButton*>(u"Command1"_s), Qt::LeftButton);
+    const bool cancel = status.isEmpty();
+    QTest::mouseClick(form->findChild<QPushButton*>(cancel ? u"Command2"_s : u"Command1"_s),
+                      Qt::LeftButton);
     QTRY_VERIFY(!guard);
+    if (cancel) {
+        QVERIFY(!w.window->findChild<QMessageBox*>(u"advancedClearStatus"_s));
+        QCOMPARE(w.users(), left);
+        return;
+    }
 
     auto* box = w.window->findChild<QMessageBox*>(u"advancedClearStatus"_s);
     QVERIFY(box && box->isVisible());
