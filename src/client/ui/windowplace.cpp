@@ -18,7 +18,9 @@ void centreOnOwner(QWidget* window, const QWidget* owner)
 
 void fixClassicSize(QWidget* window, int widthTwips, int heightTwips)
 {
-    const QSize least = window->sizeHint();
+    // The least the layout needs, not what it would like: a list's preferred size alone
+    // outgrows a small window.
+    const QSize least = window->minimumSizeHint();
     window->setFixedSize(qMax(least.width(), Twips::toPixelsX(widthTwips, window)),
                          qMax(least.height(), Twips::toPixelsY(heightTwips, window)));
 }

@@ -14,6 +14,7 @@
 #include "client/ui/querywindow.h"
 #include "client/ui/resultview.h"
 #include "client/ui/titlestrip.h"
+#include "client/ui/twips.h"
 #include "napserver.h"
 #include "testfiles.h"
 
@@ -119,6 +120,13 @@ QStringList shownNames(const QueryWindow* q)
     return out;
 }
 
+// A small window's size in 1/1440 inch, grown only where its layout cannot do with less.
+QSize classicSize(const QWidget* window, int widthTwips, int heightTwips)
+{
+    return QSize(Twips::toPixelsX(widthTwips, window), Twips::toPixelsY(heightTwips, window))
+        .expandedTo(window->minimumSizeHint());
+}
+
 void selectEntry(QueryWindow* q, int row)
 {
     q->entryList()->setCurrentIndex(q->entryList()->model()->index(row, 0));
@@ -182,6 +190,7 @@ void TestGuiQueue::buttonShowsAndCloseImageHidesTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(q));
     QVERIFY(q->windowFlags().testFlag(Qt::FramelessWindowHint));
     QCOMPARE(q->titleStrip()->title(), u"TRW Download Manager"_s);
+    QCOMPARE(q->size(), classicSize(q, 8865, 4665));
     // Showing the window and giving the list the focus chooses no category.
     q->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(q));
@@ -429,6 +438,7 @@ void TestGuiQueue::globalIgnoreWindow()
     QPointer<GlobalIgnoreForm> form = w.window->globalIgnoreForm();
     QVERIFY(form && QTest::qWaitForWindowExposed(form));
     QVERIFY(!form->isModal());
+    QCOMPARE(form->size(), classicSize(form, 3435, 3030));
     // A second click finds the same window.
     QTest::mouseClick(open, Qt::LeftButton);
     QCOMPARE(w.window->globalIgnoreForm(), form.data());
@@ -552,6 +562,7 @@ void TestGuiQueue::advancedClear()
     auto* form = w.window->findChild<AdvancedClearForm*>(u"Form2"_s);
     QVERIFY(form && QTest::qWaitForWindowExposed(form));
     QCOMPARE(form->windowModality(), Qt::WindowModal);
+    QCOMPARE(form->size(), classicSize(form, 3975, 2760));
     QCOMPARE(form->containsBox()->text(),
              QString::fromLatin1(w.core->results().displayNameAt(selected)));
     QVERIFY(form->option(0)->isChecked());
