@@ -85,13 +85,10 @@ void checkQueueTable(const QueueModel& all)
 
 void checkQueue(const QByteArray& bytes)
 {
-    static QTemporaryDir* home = [] {
-        auto* created = new QTemporaryDir;
-        if (!created->isValid()) std::abort();
-        return created;
-    }();
+    static QTemporaryDir home; // removed when the run ends
+    if (!home.isValid()) std::abort();
     static MessageLog log;
-    DownloadQueue queue(home->path(), log);
+    DownloadQueue queue(home.path(), log);
     QFile file(queue.filePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         std::abort();
