@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the INI reader as a file and checks what it promises: the
 // default, or a value of at most 254 characters without NUL and without trailing blanks,
-// and the same value's beginning when a caller passes a larger value area.
+// and the same value's beginning when a caller passes a larger value area; the profile
+// read once into memory answers every lookup as the file reader does.
 #include "common/ini.h"
 
 #include <QByteArray>
@@ -15,9 +16,11 @@ namespace {
 
 const QByteArray kDefault = QByteArrayLiteral("\x01<def>");
 
-void check(const QString& path, QByteArrayView section, QByteArrayView key)
+void check(const QString& path, const IniDocument& document, QByteArrayView section,
+           QByteArrayView key)
 {
     const QByteArray value = ReadIni(path, section, key, kDefault);
+    if (document.value(section, key, kDefault) != value) std::abort();
     if (value == kDefault) return;
     if (value.size() > 254 || value.contains('\0') || value.endsWith(' ')) std::abort();
     // A larger area only lets more of the same value arrive: what the classic area gives
@@ -56,22 +59,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         file->write(data.data(), data.size()) != data.size() || !file->flush())
         std::abort();
     const QString path = file->fileName();
+    const IniDocument document(data);
 
-    check(path, "CFG", "nick");
-    check(path, "", "");
-    check(path, "a", "a");
+    check(path, document, "CFG", "nick");
+    check(path, document, "", "");
+    check(path, document, "a", "a");
 
     QByteArrayView section;
     QByteArrayView key;
     derivedNames(data, &section, &key);
-    check(path, section, key);
+    check(path, document, section, key);
 
     // Names cut straight from the input, bytes of any value included.
     if (size >= 2) {
         const qsizetype sectionLength = std::min<qsizetype>(bytes[0] % 16, data.size() - 2);
         const qsizetype keyLength =
             std::min<qsizetype>(bytes[1] % 16, data.size() - 2 - sectionLength);
-        check(path, data.sliced(2, sectionLength), data.sliced(2 + sectionLength, keyLength));
+        check(path, document, data.sliced(2, sectionLength),
+              data.sliced(2 + sectionLength, keyLength));
     }
     return 0;
 }

@@ -170,6 +170,15 @@ void TstQueue::loadReadsWhatTheFileHolds_data()
                    "[2]\r\n1=\"x\" 1 s:1 third\r\n2=\"y\" 1 s:1 other\r\n"
         << QByteArray("categories=a|b\n1/1 [x] [first] [s:1] \"x\" 1 s:1\n"
                       "2/2 [y] [other] [s:1] \"y\" 1 s:1");
+    // A number given twice, or a section given twice, reads as its first occurrence.
+    QTest::newRow("the same number twice keeps the first")
+        << QByteArray("[QUERYNAMES]\r\n1=a\r\n1=z\r\n2=b\r\n[1]\r\n1=\"x\" 1 s:1 first\r\n"
+                      "1=\"y\" 1 s:1 again\r\n2=\"w\" 1 s:1 u\r\n")
+        << QByteArray("categories=a|b\n1/1 [x] [first] [s:1] \"x\" 1 s:1\n"
+                      "1/2 [w] [u] [s:1] \"w\" 1 s:1");
+    QTest::newRow("the same section twice keeps the first")
+        << names + "[1]\r\n1=\"x\" 1 s:1 u\r\n[1]\r\n1=\"y\" 1 s:1 u\r\n2=\"z\" 1 s:1 u\r\n"
+        << QByteArray("categories=a\n1/1 [x] [u] [s:1] \"x\" 1 s:1");
     QTest::newRow("a missing section is an empty category")
         << QByteArray("[QUERYNAMES]\r\n1=a\r\n2=b\r\n[2]\r\n1=\"C:\\z\" 5 s:1 u\r\n")
         << QByteArray("categories=a|b\n2/1 [z] [u] [s:1] \"C:\\z\" 5 s:1");
