@@ -21,7 +21,6 @@
 #include <QWindow>
 
 #include <functional>
-#include <utility>
 
 namespace {
 
@@ -106,11 +105,13 @@ QueryWindow::QueryWindow(DownloadQueue& queue, QWidget* owner)
     entrys->header()->setStretchLastSection(false);
     entrys->header()->ensurePolished(); // the caption's size in the window's style
     // The classic widths, or as much as the caption needs in this desktop's font.
-    for (const auto& [column, twips] : {std::pair{int(QueueEntriesModel::NrColumn), kNrTwips},
-                                        std::pair{int(QueueEntriesModel::FilenameColumn),
-                                                  kFilenameTwips}})
-        entrys->header()->resizeSection(column, qMax(Twips::toPixelsX(twips, this),
-                                                     entrys->header()->sectionSizeHint(column)));
+    const auto classicWidth = [entrys, this](int column, int twips) {
+        QHeaderView* head = entrys->header();
+        head->resizeSection(column,
+                            qMax(Twips::toPixelsX(twips, this), head->sectionSizeHint(column)));
+    };
+    classicWidth(QueueEntriesModel::NrColumn, kNrTwips);
+    classicWidth(QueueEntriesModel::FilenameColumn, kFilenameTwips);
     entrys->onMenu = [this](const QPoint& at) {
         QMenu* menu = prepareEntryMenu();
         menu->popup(at, m_header);
