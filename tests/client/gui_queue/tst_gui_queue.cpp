@@ -341,11 +341,11 @@ void TestGuiQueue::downloadAndRemoveAKeptFile()
                    "[QUERYNAMES]\r\n1=music\r\n[1]\r\n"
                    "1=\"C:\\kept\\old.mp3\" 77 127.0.0.1:8888 carol\r\n"
                    "2=\"C:\\kept\\new.mp3\" 88 127.0.0.1:8888 dave\r\n"));
-    // A stand-in engine that records the argument it was started with.
+    // A stand-in engine that records the arguments it was started with.
     const QString argsFile = work.filePath(u"args"_s);
     const QString fake = work.filePath(u"trwdownload"_s);
-    QVERIFY(
-        writeFile(fake, "#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(argsFile) + "'\n"));
+    QVERIFY(writeFile(fake, "#!/bin/sh\nprintf '%s %s' \"$1\" \"$2\" > '" +
+                                QFile::encodeName(argsFile) + "'\n"));
     QVERIFY(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     w.window->handoff().enginePath = fake;
 
@@ -366,7 +366,7 @@ void TestGuiQueue::downloadAndRemoveAKeptFile()
     QCOMPARE(readFile(infoFile), QByteArray("[TRW Download]\r\nfilename=\"C:\\kept\\new.mp3\" 88 "
                                             "127.0.0.1:8888\r\n"
                                             "user=dave\r\nserver=127.0.0.1:8888\r\n"));
-    QTRY_COMPARE(readFile(argsFile), "\"" + QFile::encodeName(infoFile) + "\"");
+    QTRY_COMPARE(readFile(argsFile), "--save-beside \"" + QFile::encodeName(infoFile) + "\"");
     QCOMPARE(shownNames(q), (QStringList{u"old.mp3"_s, u"new.mp3"_s}));
 
     // Removing saves and loads: no choice and an empty list afterwards.
