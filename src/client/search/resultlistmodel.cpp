@@ -1,5 +1,6 @@
 #include "client/search/resultlistmodel.h"
 
+#include "client/search/columnvalue.h"
 #include "client/search/latin1fold.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultintake.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -167,7 +169,13 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
 void ResultListModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount || m_rows.size() < 2) return;
+    const bool byText =
+        column == FilenameColumn || column == UserColumn || column == OnServerColumn;
+    reorder(byText ? rankByText(column, order) : rankByValue(column, order));
+}
 
+std::vector<int> ResultListModel::rankByText(int column, Qt::SortOrder order) const
+{
     static const FoldTable table;
     qsizetype total = 0;
     for (const ResultRow& row : m_rows)
@@ -196,14 +204,62 @@ void ResultListModel::sort(int column, Qt::SortOrder order)
     else
         std::stable_sort(items.begin(), items.end(),
                          [less](const SortItem& a, const SortItem& b) { return less(b, a); });
+    std::vector<int> ranking;
+    ranking.reserve(items.size());
+    for (const SortItem& item : items)
+        ranking.push_back(item.row);
+    return ranking;
+}
 
+std::vector<int> ResultListModel::rankByValue(int column, Qt::SortOrder order) const
+{
+    // A cell without a value ranks below every value, as an empty text would.
+    constexpr double kNoValue = -std::numeric_limits<double>::infinity();
+    std::vector<std::pair<double, int>> items;
+    items.reserve(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const ResultRow& row = m_rows[i];
+        std::optional<double> value;
+        switch (column) {
+        case FilesizeColumn: // the server's digits, whatever style the cell shows
+            value = ColumnValue::number(row.text(ResultRow::Size));
+            break;
+        case TimeColumn:
+            value = ColumnValue::seconds(row.text(ResultRow::Time));
+            break;
+        case LinespeedColumn:
+            value = ColumnValue::linkSpeed(row.text(ResultRow::Speed));
+            break;
+        default:
+            value = ColumnValue::number(row.text(fieldOf(column)));
+            break;
+        }
+        items.emplace_back(value.value_or(kNoValue), int(i));
+    }
+    const auto less = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+        return a.first < b.first;
+    };
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(items.begin(), items.end(), less);
+    else
+        std::stable_sort(items.begin(), items.end(),
+                         [less](const auto& a, const auto& b) { return less(b, a); });
+    std::vector<int> ranking;
+    ranking.reserve(items.size());
+    for (const auto& item : items)
+        ranking.push_back(item.second);
+    return ranking;
+}
+
+void ResultListModel::reorder(const std::vector<int>& ranking)
+{
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(m_rows.size());
     std::vector<ResultRow> sorted;
     sorted.reserve(m_rows.size());
-    for (const SortItem& item : items) {
-        newRowOf[size_t(item.row)] = int(sorted.size());
-        sorted.push_back(std::move(m_rows[size_t(item.row)]));
+    for (const int old : ranking) {
+        newRowOf[size_t(old)] = int(sorted.size());
+        sorted.push_back(std::move(m_rows[size_t(old)]));
     }
     m_rows = std::move(sorted);
     // Every row moved, so every index entry changes; walking the table avoids hashing

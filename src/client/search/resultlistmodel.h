@@ -42,8 +42,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
-    // Sorts once by the column's text, stably: bytes compared after Latin-1 letter-case
-    // folding, so sizes and numbers sort as text too.
+    // Sorts once, stably: Filename, User and On Server by their text (bytes compared
+    // after Latin-1 letter-case folding), the other columns by what they are worth
+    // (bytes, numbers, seconds, the line speed).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // The language module may replace the default captions.
@@ -85,6 +86,10 @@ Q_SIGNALS:
 private:
     bool isRow(int row) const { return row >= 0 && size_t(row) < m_rows.size(); }
     void reindexFrom(int first);
+    // The rows in their new order; every row moves, selection and focus follow them.
+    void reorder(const std::vector<int>& ranking);
+    std::vector<int> rankByText(int column, Qt::SortOrder order) const;
+    std::vector<int> rankByValue(int column, Qt::SortOrder order) const;
 
     static ResultRow::Field fieldOf(int column) { return ResultRow::Field(column + 1); }
     static QByteArrayView cell(const ResultRow& row, int column);

@@ -1,5 +1,6 @@
 #include "client/users/browselistmodel.h"
 
+#include "client/search/columnvalue.h"
 #include "client/search/latin1fold.h"
 #include "client/search/resultintake.h"
 #include "common/formatting.h"
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -82,6 +84,11 @@ BrowseListModel::AddResult BrowseListModel::addFile(const QByteArray& filename,
     row.columns[BitrateColumn] = bitrate;
     row.columns[FreqColumn] = freq;
     row.columns[TimeColumn] = TimeText(ttime, false);
+    constexpr double kNoValue = -std::numeric_limits<double>::infinity();
+    row.values[FilesizeColumn] = ColumnValue::number(tsize).value_or(kNoValue);
+    row.values[BitrateColumn] = ColumnValue::number(bitrate).value_or(kNoValue);
+    row.values[FreqColumn] = ColumnValue::number(freq).value_or(kNoValue);
+    row.values[TimeColumn] = ColumnValue::seconds(row.columns[TimeColumn]).value_or(kNoValue);
 
     if (!m_flushScheduled) {
         m_flushScheduled = true;
@@ -114,21 +121,30 @@ void BrowseListModel::sort(int column, Qt::SortOrder order)
     flush();
     if (m_rows.size() < 2) return;
 
-    // Fold once up front; the comparison is then a plain byte compare, equal texts keep
-    // their order.
-    std::vector<QByteArray> folded;
-    folded.reserve(m_rows.size());
-    for (const Row& row : m_rows)
-        folded.push_back(latin1Folded(row.columns[size_t(column)]));
     std::vector<int> ranking(m_rows.size());
     for (size_t i = 0; i < ranking.size(); ++i)
         ranking[i] = int(i);
-    const auto less = [&folded](int a, int b) { return folded[size_t(a)] < folded[size_t(b)]; };
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(ranking.begin(), ranking.end(), less);
-    else
-        std::stable_sort(ranking.begin(), ranking.end(),
-                         [&less](int a, int b) { return less(b, a); });
+    const auto rank = [&ranking, order](auto less) {
+        if (order == Qt::AscendingOrder)
+            std::stable_sort(ranking.begin(), ranking.end(), less);
+        else
+            std::stable_sort(ranking.begin(), ranking.end(),
+                             [&less](int a, int b) { return less(b, a); });
+    };
+    if (column == FilenameColumn) {
+        // Fold once up front; the comparison is then a plain byte compare, equal texts
+        // keep their order.
+        std::vector<QByteArray> folded;
+        folded.reserve(m_rows.size());
+        for (const Row& row : m_rows)
+            folded.push_back(latin1Folded(row.columns[size_t(column)]));
+        rank([&folded](int a, int b) { return folded[size_t(a)] < folded[size_t(b)]; });
+    } else {
+        const size_t c = size_t(column);
+        rank([this, c](int a, int b) {
+            return m_rows[size_t(a)].values[c] < m_rows[size_t(b)].values[c];
+        });
+    }
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(m_rows.size());

@@ -10,7 +10,8 @@
 // The file list of one user as a browser window shows it: five text columns and the row
 // key. Rows come in through addFile() and reach the view in batches, one insertion per
 // event-loop turn, so a user sharing tens of thousands of files never stalls the window.
-// A header click sorts once by the shown text; rows arriving later are appended.
+// A header click sorts once, the names by their text and the other columns by what they
+// are worth (bytes, numbers, seconds); rows arriving later are appended.
 class BrowseListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -85,6 +86,9 @@ private:
     {
         QByteArray key;
         std::array<QByteArray, ColumnCount> columns;
+        // What each column sorts by when it is not sorted as text; a cell without a
+        // value ranks below every value.
+        std::array<double, ColumnCount> values{};
     };
 
     bool isRow(int row) const { return row >= 0 && size_t(row) < m_rows.size(); }

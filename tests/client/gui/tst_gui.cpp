@@ -674,14 +674,14 @@ void TestGui::headerClickSortsOnceEachWay()
             out << QString::fromLatin1(w.core->results().displayNameAt(r));
         return out;
     };
-    // Text order: "10 bytes" < "100 bytes" < "9 bytes", then reversed.
+    // By bytes: 9 < 10 < 100, then reversed.
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
-    QCOMPARE(sizes(), (QStringList{QStringLiteral("a.mp3"), QStringLiteral("c.mp3"),
-                                   QStringLiteral("b.mp3")}));
+    QCOMPARE(sizes(), (QStringList{QStringLiteral("b.mp3"), QStringLiteral("a.mp3"),
+                                   QStringLiteral("c.mp3")}));
     QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
-    QCOMPARE(sizes(), (QStringList{QStringLiteral("b.mp3"), QStringLiteral("c.mp3"),
-                                   QStringLiteral("a.mp3")}));
+    QCOMPARE(sizes(), (QStringList{QStringLiteral("c.mp3"), QStringLiteral("a.mp3"),
+                                   QStringLiteral("b.mp3")}));
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
     QCOMPARE(header->sortIndicatorSection(), 1);
 

@@ -204,13 +204,13 @@ void TestGuiUsers::browserSortsByHeaderAndDownloadsOnDoubleClick()
     QTRY_COMPARE(hotlist->statusText(), u"Finished! (3 Files found)"_s);
     QTreeView* list = hotlist->list();
 
-    // "Filesize" sorts by the shown text: "10 bytes" < "100 bytes" < "9 bytes".
+    // "Filesize" sorts by bytes: 9 < 10 < 100, not "10 bytes" < "100 bytes" < "9 bytes".
     QHeaderView* header = list->header();
     const QPoint sizeHeader(header->sectionViewportPosition(1) + 5, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
-    QCOMPARE(column(list, 0), (QStringList{u"a.mp3"_s, u"c.mp3"_s, u"b.mp3"_s}));
+    QCOMPARE(column(list, 0), (QStringList{u"b.mp3"_s, u"a.mp3"_s, u"c.mp3"_s}));
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
-    QCOMPARE(column(list, 0), (QStringList{u"b.mp3"_s, u"c.mp3"_s, u"a.mp3"_s}));
+    QCOMPARE(column(list, 0), (QStringList{u"c.mp3"_s, u"a.mp3"_s, u"b.mp3"_s}));
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
 
     // Without a selected row a double-click starts nothing.
@@ -223,9 +223,9 @@ void TestGuiUsers::browserSortsByHeaderAndDownloadsOnDoubleClick()
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, secondRow);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, secondRow);
-    const QString infoFile = folder + u"/c.mp3.TRW"_s;
+    const QString infoFile = folder + u"/a.mp3.TRW"_s;
     QTRY_COMPARE(readFile(argsFile), "--save-beside \"" + QFile::encodeName(infoFile) + "\"");
-    QCOMPARE(readFile(infoFile), QByteArray("[TRW Download]\r\nfilename=\"C:\\mp3\\c.mp3\" 100\r\n"
+    QCOMPARE(readFile(infoFile), QByteArray("[TRW Download]\r\nfilename=\"C:\\mp3\\a.mp3\" 10\r\n"
                                             "user=sharer\r\nserver=" +
                                             address(server) + "\r\n"));
     QVERIFY(!hotlist->findChild<QMessageBox*>(u"hotlist_error"_s));

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -23,6 +25,9 @@ struct Answer
     QByteArray size;
     QByteArray nick = "nick"_ba;
     QByteArray bitrate = "128"_ba;
+    QByteArray freq = "44100"_ba;
+    QByteArray length = "245"_ba;
+    QByteArray speed = "7"_ba;
 };
 
 // The event's fields point into `a`, which must outlive the intake.
@@ -32,11 +37,11 @@ SearchRespond fieldsOf(const Answer& a)
     f.filename = a.path;
     f.tsize = a.size;
     f.bitrate = a.bitrate;
-    f.freq = "44100";
-    f.tlength = "245";
+    f.freq = a.freq;
+    f.tlength = a.length;
     f.nick = a.nick;
     f.TIp = DottedAddress("16777343");
-    f.Tspeed = "7";
+    f.Tspeed = a.speed;
     return f;
 }
 
@@ -91,6 +96,8 @@ private Q_SLOTS:
     void sortDirectionsPerColumn();
     void sortIsTextOrderAndStable();
     void sortWithEmptyCells();
+    void sortByValue_data();
+    void sortByValue();
     void sortKeepsIndexesAndAppendsLaterRows();
     void modelStaysConsistent();
     void clearSelectedAndCopyFilename_data();
@@ -443,11 +450,11 @@ void TstResults::sortDirectionsPerColumn()
                 {"c.mp3"_ba, "100"_ba, "max"_ba}});
     const auto names = [&] { return column(list, ResultListModel::FilenameColumn); };
 
-    // Sizes in text order: "10 bytes" < "100 bytes" < "9 bytes".
+    // Sizes by their bytes.
     QCOMPARE(list.sortColumnClicked(ResultListModel::FilesizeColumn), Qt::AscendingOrder);
-    QCOMPARE(names(), (QByteArrayList{"a.mp3"_ba, "c.mp3"_ba, "b.mp3"_ba}));
+    QCOMPARE(names(), (QByteArrayList{"b.mp3"_ba, "a.mp3"_ba, "c.mp3"_ba}));
     QCOMPARE(list.sortColumnClicked(ResultListModel::FilesizeColumn), Qt::DescendingOrder);
-    QCOMPARE(names(), (QByteArrayList{"b.mp3"_ba, "c.mp3"_ba, "a.mp3"_ba}));
+    QCOMPARE(names(), (QByteArrayList{"c.mp3"_ba, "a.mp3"_ba, "b.mp3"_ba}));
 
     // Another column starts with its own first click: ascending.
     QCOMPARE(list.sortColumnClicked(ResultListModel::UserColumn), Qt::AscendingOrder);
@@ -457,7 +464,7 @@ void TstResults::sortDirectionsPerColumn()
 
     // Each column went on from where it stood.
     QCOMPARE(list.sortColumnClicked(ResultListModel::FilesizeColumn), Qt::AscendingOrder);
-    QCOMPARE(names(), (QByteArrayList{"a.mp3"_ba, "c.mp3"_ba, "b.mp3"_ba}));
+    QCOMPARE(names(), (QByteArrayList{"b.mp3"_ba, "a.mp3"_ba, "c.mp3"_ba}));
     QCOMPARE(list.sortColumnClicked(ResultListModel::UserColumn), Qt::DescendingOrder);
     QCOMPARE(names(), (QByteArrayList{"b.mp3"_ba, "c.mp3"_ba, "a.mp3"_ba}));
 
@@ -512,6 +519,64 @@ void TstResults::sortWithEmptyCells()
     list.sortColumnClicked(ResultListModel::UserColumn);
     QCOMPARE(column(list, ResultListModel::FilenameColumn),
              (QByteArrayList{"two"_ba, "three"_ba, "one"_ba}));
+    QVERIFY(keyIndexMatchesRows(list));
+}
+
+void TstResults::sortByValue_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<bool>("inBytes");
+    // Rows named "1".."4" in arrival order; the expected names ascending.
+    QTest::addColumn<QByteArrayList>("ascending");
+    // 19.57 kb, 5.12 mb, 3.54 kb, and no size at all (sorts first in text too).
+    QTest::newRow("size text") << int(ResultListModel::FilesizeColumn) << false
+                               << QByteArrayList{"4"_ba, "3"_ba, "1"_ba, "2"_ba};
+    QTest::newRow("size in bytes") << int(ResultListModel::FilesizeColumn) << true
+                                   << QByteArrayList{"4"_ba, "3"_ba, "1"_ba, "2"_ba};
+    QTest::newRow("bitrate") << int(ResultListModel::BitrateColumn) << false
+                             << QByteArrayList{"4"_ba, "2"_ba, "1"_ba, "3"_ba};
+    QTest::newRow("frequency") << int(ResultListModel::FreqColumn) << false
+                               << QByteArrayList{"3"_ba, "1"_ba, "4"_ba, "2"_ba};
+    QTest::newRow("time") << int(ResultListModel::TimeColumn) << false
+                          << QByteArrayList{"2"_ba, "4"_ba, "1"_ba, "3"_ba};
+    QTest::newRow("line speed") << int(ResultListModel::LinespeedColumn) << false
+                                << QByteArrayList{"1"_ba, "3"_ba, "2"_ba, "4"_ba};
+}
+
+void TstResults::sortByValue()
+{
+    QFETCH(int, col);
+    QFETCH(bool, inBytes);
+    QFETCH(QByteArrayList, ascending);
+    ResultBuffer buffer;
+    ResultListModel list;
+    // Text order would differ in every column: "19.57 kb" < "3.54 kb" < "5.12 mb",
+    // "128" < "64" < "96", "22050" < "44100" < "8000", "00:59" < "01:00:00" < "02:05",
+    // "128" < "56.7" < "Cable" < "T1".
+    Answer a1{"1"_ba, "20040"_ba, "n"_ba, "128"_ba};
+    a1.freq = "22050";
+    a1.length = "3600"; // 01:00:00
+    a1.speed = "0";     // ??
+    Answer a2{"2"_ba, "5368709"_ba, "n"_ba, "96"_ba};
+    a2.freq = "48000";
+    a2.length = "59";
+    a2.speed = "7"; // Cable
+    Answer a3{"3"_ba, "3625"_ba, "n"_ba, "320"_ba};
+    a3.freq = "8000";
+    a3.length = "3605"; // 01:00:05
+    a3.speed = "4";     // 56.7
+    Answer a4{"4"_ba, ""_ba, "n"_ba, ""_ba};
+    a4.freq = "44100";
+    a4.length = "125"; // 02:05
+    a4.speed = "9";    // T1
+    serverTurn(buffer, list, "h:1"_ba, {a1, a2, a3, a4}, inBytes);
+
+    QCOMPARE(list.sortColumnClicked(col), Qt::AscendingOrder);
+    QCOMPARE(column(list, ResultListModel::FilenameColumn), ascending);
+    QCOMPARE(list.sortColumnClicked(col), Qt::DescendingOrder);
+    QByteArrayList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    QCOMPARE(column(list, ResultListModel::FilenameColumn), descending);
     QVERIFY(keyIndexMatchesRows(list));
 }
 

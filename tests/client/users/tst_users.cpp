@@ -91,7 +91,7 @@ private Q_SLOTS:
 
     void listKeepsOneRowPerKeyAndAppendsInBatches();
     void listRowLimitAndMissingFields();
-    void headerClicksSortTheShownTextAlternately();
+    void headerClicksSortByValueAlternately();
 
     void browseKeepsExactNickAndReportsEachStep();
     void browseErrors_data();
@@ -229,25 +229,39 @@ void TestUsers::listRowLimitAndMissingFields()
     QCOMPARE(list.addFile("C:\\t\tab.mp3", "1", "1", "1", "1"), R::Full);
 }
 
-void TestUsers::headerClicksSortTheShownTextAlternately()
+void TestUsers::headerClicksSortByValueAlternately()
 {
     BrowseListModel list;
-    // As numbers 999 < 1536 < 5000000 < 20480; as shown texts another order.
-    list.addFile("C:\\b.mp3", "5000000", "128", "44100", "1");
-    list.addFile("C:\\A.mp3", "999", "64", "44100", "1");
-    list.addFile("C:\\c.mp3", "1536", "320", "44100", "1");
-    list.addFile("C:\\D.mp3", "20480", "96", "44100", "1");
+    // As numbers 999 < 1536 < 20480 < 5000000; as shown texts another order, in every
+    // column but the name.
+    list.addFile("C:\\b.mp3", "5000000", "128", "8000", "3600");
+    list.addFile("C:\\A.mp3", "999", "64", "44100", "59");
+    list.addFile("C:\\c.mp3", "1536", "320", "22050", "125");
+    list.addFile("C:\\D.mp3", "20480", "96", "", "3601");
     list.flush();
     QCOMPARE(list.sortKey(BrowseListModel::FilesizeColumn), QByteArray());
 
     QCOMPARE(list.sortColumnClicked(BrowseListModel::FilesizeColumn), Qt::AscendingOrder);
     QCOMPARE(list.sortKey(BrowseListModel::FilesizeColumn), "T0&2"_ba);
     QCOMPARE(column(list, BrowseListModel::FilesizeColumn),
-             (QList<QByteArray>{"1.5 kb", "20 kb", "4.88 mb", "999 bytes"}));
+             (QList<QByteArray>{"999 bytes", "1.5 kb", "20 kb", "4.88 mb"}));
     QCOMPARE(list.sortColumnClicked(BrowseListModel::FilesizeColumn), Qt::DescendingOrder);
     QCOMPARE(list.sortKey(BrowseListModel::FilesizeColumn), "T1&2"_ba);
     QCOMPARE(column(list, BrowseListModel::FilesizeColumn),
-             (QList<QByteArray>{"999 bytes", "4.88 mb", "20 kb", "1.5 kb"}));
+             (QList<QByteArray>{"4.88 mb", "20 kb", "1.5 kb", "999 bytes"}));
+    // Bitrate, frequency (an empty one first) and time by their numbers.
+    list.sortColumnClicked(BrowseListModel::BitrateColumn);
+    QCOMPARE(column(list, BrowseListModel::BitrateColumn),
+             (QList<QByteArray>{"64", "96", "128", "320"}));
+    list.sortColumnClicked(BrowseListModel::FreqColumn);
+    QCOMPARE(column(list, BrowseListModel::FreqColumn),
+             (QList<QByteArray>{"", "8000", "22050", "44100"}));
+    list.sortColumnClicked(BrowseListModel::TimeColumn);
+    QCOMPARE(column(list, BrowseListModel::TimeColumn),
+             (QList<QByteArray>{"00:59", "02:05", "01:00:00", "01:00:01"}));
+    QCOMPARE(list.sortColumnClicked(BrowseListModel::TimeColumn), Qt::DescendingOrder);
+    QCOMPARE(column(list, BrowseListModel::TimeColumn),
+             (QList<QByteArray>{"01:00:01", "01:00:00", "02:05", "00:59"}));
     // Each header keeps its own key; letter case does not decide the order.
     QCOMPARE(list.sortColumnClicked(BrowseListModel::FilenameColumn), Qt::AscendingOrder);
     QCOMPARE(list.sortKey(BrowseListModel::FilenameColumn), "T0&1"_ba);
