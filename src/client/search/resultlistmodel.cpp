@@ -295,6 +295,8 @@ void ResultListModel::clearAll()
     m_rows.clear();
     m_keyIndex.clear();
     endResetModel();
+    // The count on screen must not go on naming rows that are gone.
+    Q_EMIT filesFound(QByteArray::number(rowCount()) + " Files found!");
 }
 
 bool ResultListModel::clearRow(int row)
@@ -305,6 +307,7 @@ bool ResultListModel::clearRow(int row)
     m_rows.erase(m_rows.begin() + row);
     reindexFrom(row);
     endRemoveRows();
+    Q_EMIT filesFound(QByteArray::number(rowCount()) + " Files found!");
     return true;
 }
 

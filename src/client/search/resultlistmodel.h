@@ -80,7 +80,8 @@ public:
     QByteArray tsvRow(int row) const;
 
 Q_SIGNALS:
-    // "N Files found!" for the second status bar panel, after every move into the list.
+    // "N Files found!" for the second status bar panel, after every move into the list,
+    // "Clear All" and "Clear Selected" (an advanced clear leaves the count as it was).
     void filesFound(const QByteArray& statusText);
 
 private:

@@ -581,11 +581,15 @@ void TestGui::resultMenuEntries()
     list->menuAction(QStringLiteral("mnu_copy_filename"))->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("second.mp3"));
 
+    // The count in the status bar follows every removal, not only the arrivals.
+    QCOMPARE(w.window->statusPanelText(2), QStringLiteral("3 Files found!"));
     list->menuAction(QStringLiteral("mnu_clear_Selected"))->trigger();
     QCOMPARE(list->model()->rowCount(), 2);
     QCOMPARE(w.core->results().displayNameAt(1), QByteArray("third.mp3"));
+    QCOMPARE(w.window->statusPanelText(2), QStringLiteral("2 Files found!"));
     list->menuAction(QStringLiteral("clear_all"))->trigger();
     QCOMPARE(list->model()->rowCount(), 0);
+    QCOMPARE(w.window->statusPanelText(2), QStringLiteral("0 Files found!"));
 }
 
 void TestGui::downloadEntryHandsOffTheRow_data()
