@@ -275,6 +275,7 @@ void SearchDriver::beginWalk()
     const int used = std::min(m_walkParallel, serverCount());
     for (size_t i = size_t(std::max(used, 1)); i < wasActive.size(); ++i)
         if (wasActive[i] && m_turns[i]->client()) m_turns[i]->client()->Napster_DisConnect();
+    Q_EMIT walkStarted();
 }
 
 bool SearchDriver::start()

@@ -165,6 +165,8 @@ Q_SIGNALS:
     void accountMissing(const QByteArray& message);
     // A result's display name came out empty ("oop"): the window shows its message box.
     void emptyDisplayName(const QByteArray& message);
+    // A walk over the server list began ("Start Search", Enter or "Go").
+    void walkStarted();
     // The walk passed the last server, or was stopped there ("Search Complete!").
     void searchComplete();
     // Start step 6: the owner takes the text into the search history.

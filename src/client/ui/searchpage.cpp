@@ -1,6 +1,7 @@
 #include "client/ui/searchpage.h"
 
 #include "client/core/clientcore.h"
+#include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/search/searchoptions.h"
 #include "client/ui/advancepanel.h"
@@ -99,6 +100,13 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     m_showlist[0] = makeButton("showlist(0)", Pictures::showListIcon(), "Show List");
     m_showlist[1] = makeButton("showlist(1)", Pictures::hideListIcon(), "Hide List");
     m_showlist[1]->hide();
+    // Labelled, so a first-time user sees where the results are.
+    for (QToolButton* button : m_showlist) {
+        button->setText(button->toolTip());
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setMinimumWidth(button->sizeHint().width() + 8);
+        button->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
 
     // First row: what to look for; second row: how, and the walk's controls.
     m_start->setFixedSize(40, 32);
@@ -172,13 +180,24 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
         Q_EMIT startRequested();
         m_driver.start();
     });
-    connect(m_stop, &QToolButton::clicked, &m_driver, &SearchDriver::stop);
+    connect(&m_driver, &SearchDriver::walkStarted, this, [this] { m_switchedDuringWalk = false; });
+    connect(m_stop, &QToolButton::clicked, this, [this] {
+        m_driver.stop();
+        walkEnded();
+    });
+    connect(&m_driver, &SearchDriver::searchComplete, this, &SearchPage::walkEnded);
     connect(m_next, &QToolButton::clicked, &m_driver, &SearchDriver::next);
     connect(m_pause, &QToolButton::clicked, &m_driver, &SearchDriver::pause);
     connect(m_advanceButton, &QToolButton::clicked, this, &SearchPage::toggleAdvance);
     connect(m_wordlistButton, &QToolButton::clicked, this, &SearchPage::toggleWordList);
-    connect(m_showlist[0], &QToolButton::clicked, this, [this] { showlist(0); });
-    connect(m_showlist[1], &QToolButton::clicked, this, [this] { showlist(1); });
+    connect(m_showlist[0], &QToolButton::clicked, this, [this] {
+        m_switchedDuringWalk = true;
+        showlist(0);
+    });
+    connect(m_showlist[1], &QToolButton::clicked, this, [this] {
+        m_switchedDuringWalk = true;
+        showlist(1);
+    });
 
     connect(&m_driver, &SearchDriver::formChanged, this, &SearchPage::mirrorForm);
     connect(&m_driver, &SearchDriver::controlsChanged, this, &SearchPage::mirrorControls);
@@ -265,6 +284,13 @@ void SearchPage::showlist(int index)
     m_list->setVisible(show);
     m_showlist[1]->setVisible(show);
     m_showlist[0]->setVisible(!show);
+}
+
+// A first search must not look as if it found nothing while its rows sit behind the
+// status panel.
+void SearchPage::walkEnded()
+{
+    if (!m_switchedDuringWalk && m_core.results().rowCount() > 0) showlist(0);
 }
 
 void SearchPage::toggleAdvance()

@@ -64,6 +64,7 @@ private:
     void mirrorControls();
     void placePanels();
     void takeSearchText(const QString& text);
+    void walkEnded();
 
     ClientCore& m_core;
     SearchDriver& m_driver;
@@ -87,4 +88,6 @@ private:
     TwlPanel* m_twl = nullptr;
     bool m_mirroring = false;
     bool m_pausedPicture = false;
+    // The user used the list switch since the last start: a walk's end leaves it alone.
+    bool m_switchedDuringWalk = false;
 };

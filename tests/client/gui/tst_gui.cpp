@@ -261,15 +261,15 @@ void TestGui::searchWalksTheServerAndFillsTheList()
     QVERIFY(!w.child<QToolButton>("stopsearch1")->isEnabled());
     QVERIFY(w.child<QComboBox>("search_method_switch")->isEnabled());
 
-    // The server was asked for the typed words; the rows wait behind the list switch.
+    // The server was asked for the typed words; the walk's end brought the rows to view.
     const QList<NapServer::Received> searches = server.receivedOfType(200);
     QCOMPARE(searches.size(), 1);
     QVERIFY(searches.first().payload.contains("song"));
     ResultView* list = w.list();
     QCOMPARE(list->model()->rowCount(), 2);
-    QVERIFY(!list->isVisible());
-    QTest::mouseClick(w.child<QToolButton>("showlist(0)"), Qt::LeftButton);
     QVERIFY(list->isVisible());
+    QVERIFY(w.child<QToolButton>("showlist(0)")->isHidden());
+    QVERIFY(!w.child<QToolButton>("showlist(1)")->isHidden());
     QCOMPARE(list->model()->index(0, ResultListModel::FilenameColumn).data().toString(),
              QStringLiteral("Harbour Song.mp3"));
     QCOMPARE(list->model()->index(1, ResultListModel::OnServerColumn).data().toString(), row);
@@ -280,6 +280,21 @@ void TestGui::searchWalksTheServerAndFillsTheList()
     const QString log = w.window->messages()->toPlainText();
     QVERIFY(log.contains(QStringLiteral("<STAT>Connecting: ") + row));
     QVERIFY(log.contains(QStringLiteral("<STAT>Searching for: song")));
+
+    // The switch says what it does; a user who used it during a walk keeps the choice.
+    auto* hide = w.child<QToolButton>("showlist(1)");
+    QCOMPARE(hide->text(), QStringLiteral("Hide List"));
+    QCOMPARE(hide->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    QCOMPARE(w.child<QToolButton>("showlist(0)")->text(), QStringLiteral("Show List"));
+    QTest::mouseClick(w.child<QToolButton>("startsearch"), Qt::LeftButton);
+    QVERIFY(w.core->driver().searching());
+    QTest::mouseClick(hide, Qt::LeftButton);
+    QVERIFY(!list->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(w.window->statusPanelText(1), QStringLiteral("Search Complete!"),
+                              10000);
+    QCOMPARE(server.receivedOfType(200).size(), 2);
+    QVERIFY(!list->isVisible());
+    QVERIFY(!w.child<QToolButton>("showlist(0)")->isHidden());
 }
 
 void TestGui::missingAccountShowsErrorAndConnectsNothing()
