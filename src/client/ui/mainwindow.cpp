@@ -142,6 +142,8 @@ void MainWindow::buildWindow()
         startdownload(row);
     });
     connect(list, &ResultView::browseUserFiles, this, [this](int row) { openHotlist(row); });
+    connect(m_search, &SearchPage::searchTextRefused, this,
+            [this](const QString& note) { m_panel1->setText(note); });
     connect(list, &ResultView::whoisUser, this, [this](int row) { openWhois(row); });
     connect(list, &ResultView::queueMenuRefresh, this, &MainWindow::refreshQueueMenu);
     connect(list, &ResultView::addToQueue, this, &MainWindow::addToQueue);

@@ -171,7 +171,8 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     }
 
     connect(m_searchfield, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        if (!m_mirroring) takeSearchText(text);
+        if (m_mirroring || refuseUnsendable(text)) return;
+        takeSearchText(text);
     });
     connect(m_method, &QComboBox::activated, this, [this](int index) {
         if (!m_mirroring) m_driver.setMethod(index);
@@ -397,6 +398,44 @@ void SearchPage::placePanels()
         const QSize size = panel->size().boundedTo(QSize(width() - 24, height() - top - 12));
         panel->setGeometry(qMax(12, width() - size.width() - 16), top, size.width(), size.height());
     }
+}
+
+// The wire carries single bytes; a character beyond Latin-1 would reach the servers as
+// "?". It is taken out of the box again, with the cursor kept where it was, and named.
+bool SearchPage::refuseUnsendable(const QString& text)
+{
+    QString kept;
+    QString refused;
+    kept.reserve(text.size());
+    QLineEdit* edit = m_searchfield->lineEdit();
+    int cursor = edit ? edit->cursorPosition() : int(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() <= 0xff) {
+            kept += c;
+            continue;
+        }
+        refused += c;
+        if (i < cursor) --cursor;
+    }
+    if (refused.isEmpty()) return false;
+
+    m_mirroring = true;
+    m_searchfield->setEditText(kept);
+    if (edit) edit->setCursorPosition(qBound(0, cursor, int(kept.size())));
+    m_mirroring = false;
+    takeSearchText(kept);
+    // One line, whatever was pasted.
+    constexpr int kShown = 12;
+    if (refused.size() > kShown) {
+        const int cut = refused.at(kShown - 1).isHighSurrogate() ? kShown - 1 : kShown;
+        refused = refused.first(cut) + QStringLiteral("...");
+    }
+    Q_EMIT searchTextRefused(
+        QStringLiteral("Left out \"%1\": the servers only take Western European (Latin-1) "
+                       "characters.")
+            .arg(refused));
+    return true;
 }
 
 void SearchPage::takeSearchText(const QString& text)

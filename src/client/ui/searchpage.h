@@ -52,6 +52,9 @@ Q_SIGNALS:
     // Enter or "Start Search" started nothing because the account is missing etc. is
     // reported by the driver itself; this says a start was asked for (for focus, tests).
     void startRequested();
+    // Characters typed or pasted into the search box that the servers cannot receive were
+    // left out; `note` says so in one line, for the status bar.
+    void searchTextRefused(const QString& note);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +67,7 @@ private:
     void mirrorControls();
     void placePanels();
     void takeSearchText(const QString& text);
+    bool refuseUnsendable(const QString& text);
     void walkEnded();
 
     ClientCore& m_core;

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -244,7 +245,11 @@ void TestGui::searchWalksTheServerAndFillsTheList()
 
     QLineEdit* edit = w.searchEdit();
     QTest::keyClicks(edit, QStringLiteral("song"));
+    QKeyEvent cyrillic(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("\u0436"));
+    QApplication::sendEvent(edit, &cyrillic);
     QCOMPARE(w.core->driver().form().searchText, QByteArray("song"));
+    // A character the servers cannot receive is left out, and the status bar says so.
+    QVERIFY(w.window->statusPanelText(1).startsWith(QStringLiteral("Left out \"\u0436\"")));
     // Typed keys reach the combo box that holds the line edit, as a user's keys do.
     QTest::keyClick(w.child<QComboBox>("txt_searchfield"), Qt::Key_Return);
     QCOMPARE(w.window->statusPanelText(1), QStringLiteral("Connecting: ") + row);

@@ -18,8 +18,10 @@
 #include "widgetlookup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -52,6 +54,17 @@ QByteArrayList searchPayloads(const NapServer& server)
     for (const NapServer::Received& r : server.receivedOfType(200))
         payloads << r.payload;
     return payloads;
+}
+
+// Keys as a keyboard layout sends them: each with its text, beyond ASCII as well.
+void typeText(QWidget* target, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
 }
 
 QImage look(const QIcon& icon)
@@ -188,6 +201,72 @@ private Q_SLOTS:
         QCOMPARE(m_core->searchHistoryEntries(), QByteArrayList{});
         driver.setMethod(SearchOptions::NormalSearch);
         QCOMPARE(driver.form().searchText, "free text"_ba);
+    }
+
+    // The wire carries single bytes: what the servers cannot receive is taken out of the
+    // box again and named in one line, rather than turned into "?" as the user types.
+    void unsendableTextIsRefusedWithANote_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("cursorAfter");
+        QTest::addColumn<QString>("note"); // empty: none
+        QTest::newRow("Latin-1 letters pass") << u"caf"_s << 3 << u"\u00e9 \u00fc\u00df"_s
+                                              << u"caf\u00e9 \u00fc\u00df"_s << 7 << QString();
+        QTest::newRow("typed at the end") << u"song "_s << 5 << u"\u65e5"_s << u"song "_s << 5
+                                          << u"\u65e5"_s;
+        QTest::newRow("pasted in the middle, mixed")
+            << u"ab"_s << 1 << u"x\u0416y"_s << u"axyb"_s << 3 << u"\u0416"_s;
+        QTest::newRow("outside the basic plane")
+            << u"a"_s << 1 << u"\U0001F600b"_s << u"ab"_s << 2 << u"\U0001F600"_s;
+        QTest::newRow("a long paste is cut in the note")
+            << QString() << 0 << QString(20, QChar(0x4e2d)) << QString() << 0
+            << QString(12, QChar(0x4e2d)) + u"..."_s;
+    }
+    void unsendableTextIsRefusedWithANote()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, inserted);
+        QFETCH(QString, after);
+        QFETCH(int, cursorAfter);
+        QFETCH(QString, note);
+        SearchPage page(*m_core);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QLineEdit* edit = page.searchField()->lineEdit();
+        edit->setText(before);
+        edit->setCursorPosition(cursor);
+        QSignalSpy refused(&page, &SearchPage::searchTextRefused);
+        edit->insert(inserted);
+
+        QCOMPARE(edit->text(), after);
+        QCOMPARE(edit->cursorPosition(), cursorAfter);
+        QCOMPARE(m_core->driver().form().searchText, after.toLatin1());
+        if (note.isEmpty()) {
+            QCOMPARE(refused.size(), 0);
+            return;
+        }
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().first().toString(),
+                 "Left out \""_L1 + note +
+                     "\": the servers only take Western European (Latin-1) characters."_L1);
+    }
+
+    // Keys reach the box one by one as well.
+    void typedUnsendableKeyIsRefused()
+    {
+        SearchPage page(*m_core);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy refused(&page, &SearchPage::searchTextRefused);
+        QLineEdit* edit = page.searchField()->lineEdit();
+        typeText(edit, u"m\u00fcsic \u0436"_s);
+        QCOMPARE(edit->text(), u"m\u00fcsic "_s);
+        QCOMPARE(m_core->driver().form().searchText, "m\xfcsic "_ba);
+        QCOMPARE(refused.size(), 1);
     }
 
     // The walk's buttons follow the walk through pause, resume and stop, and the pause
