@@ -174,7 +174,9 @@ void SearchDriver::refreshWordDisplay()
     if (m_wordindex <= 0) m_wordindex = 0;
     // An empty list keeps position 0 rather than pointing before its start.
     if (m_wordindex >= count - 1) m_wordindex = qMax(0, count - 1);
-    m_curword = m_wordindex < count ? m_words.at(m_wordindex) : QByteArray();
+    // Without entries (nothing loaded yet, or a load that failed) the box says what to do
+    // rather than showing empty brackets.
+    m_curword = m_wordindex < count ? m_words.at(m_wordindex) : noWordlistText;
     m_nextword = m_wordindex + 1 < count ? m_words.at(m_wordindex + 1) : QByteArray();
     Q_EMIT wordDisplayChanged(m_curword, m_nextword);
     // In the other methods the box holds the user's own text, which Enter would search:

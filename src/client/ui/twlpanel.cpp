@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace {
 
@@ -21,6 +23,24 @@ QLineEdit* makeDisplay(const char* objectName, QWidget* parent)
     field->setFocusPolicy(Qt::NoFocus);
     PageStyle::markAsDisplay(field);
     return field;
+}
+
+// The width at which `field` shows `text` whole, frame and margins included.
+int widthForText(const QLineEdit* field, const QString& text)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(
+                                               QStyle::PM_DefaultFrameWidth, &option, field)
+                                         : 0;
+    const QMargins textMargins = field->textMargins();
+    const QMargins contents = field->contentsMargins();
+    // QLineEdit keeps two pixels free on either side of its text.
+    const int inner = field->fontMetrics().horizontalAdvance(text) + 4 + textMargins.left() +
+                      textMargins.right() + contents.left() + contents.right();
+    return field->style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, field->height()), field)
+        .width();
 }
 
 QPushButton* makeButton(const char* objectName, const char* caption, QWidget* parent)
@@ -124,10 +144,16 @@ void TwlPanel::showError(const QString& text)
 
 void TwlPanel::updateDisplay(const QByteArray& curword, const QByteArray& nextword)
 {
-    m_curword->setText(QString::fromLatin1(curword));
-    m_curword->setCursorPosition(0);
-    m_nextword->setText(QString::fromLatin1(nextword));
-    m_nextword->setCursorPosition(0);
+    // The hint is the longest text the panel itself puts here; it is read whole. A longer
+    // entry scrolls, and its tip shows it all.
+    const QString hint = QString::fromLatin1(m_core.driver().noWordlistText);
+    for (QLineEdit* field : {m_curword, m_nextword}) {
+        const QString text = QString::fromLatin1(field == m_curword ? curword : nextword);
+        field->setMinimumWidth(widthForText(field, hint));
+        field->setText(text);
+        field->setCursorPosition(0);
+        field->setToolTip(text);
+    }
 }
 
 void TwlPanel::onGo()

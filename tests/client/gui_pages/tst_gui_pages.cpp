@@ -261,6 +261,32 @@ private Q_SLOTS:
         QVERIFY(!shownMessageBox());
     }
 
+    // Before any list is loaded, and after a load that failed, the panel and the box say
+    // what to do, in full, instead of "Wordlist: <  >".
+    void twlHintBeforeAndAfterAFailedLoad()
+    {
+        SearchDriver& driver = m_core->driver();
+        TwlPanel panel(*m_core);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        auto* curword = child<QLineEdit>(&panel, "curword");
+        const QString hint = u"You must load a TWL File first"_s;
+        driver.setMethod(SearchOptions::WordlistSearch);
+        QCOMPARE(curword->text(), hint);
+
+        QVERIFY(!panel.loadFile(writeFile(u"bad.twl"_s, "not a list\r\nx\r\n"_ba)));
+        closeMessageBoxes();
+        QVERIFY(!panel.loadFile(writeFile(u"empty.twl"_s, QByteArray())));
+        QCOMPARE(driver.form().searchText, "Wordlist: < You must load a TWL File first >"_ba);
+        QCOMPARE(curword->text(), hint);
+        QCOMPARE(child<QLineEdit>(&panel, "nextword")->text(), QString());
+
+        // The field is wide enough for the whole hint at the panel's own size.
+        panel.adjustSize();
+        QVERIFY2(curword->width() >= curword->fontMetrics().horizontalAdvance(hint) + 4,
+                 qPrintable(QString::number(curword->width())));
+    }
+
     void twlLoadDialog()
     {
         TwlPanel panel(*m_core);
