@@ -10,7 +10,10 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 ResultView::ResultView(ResultListModel& model, QWidget* parent) : QTreeView(parent), m_model(model)
 {
@@ -66,9 +69,7 @@ ResultView::ResultView(ResultListModel& model, QWidget* parent) : QTreeView(pare
     m_clearsearch = m_menu->addMenu(m_clearMenu);
     m_clearsearch->setObjectName(QStringLiteral("clearsearch"));
 
-    connect(m_download, &QAction::triggered, this, [this] {
-        if (const int row = selectedRow(); canDownload(row)) Q_EMIT downloadSelectedFile(row);
-    });
+    connect(m_download, &QAction::triggered, this, &ResultView::downloadSelected);
     connect(m_queueMenu, &QMenu::triggered, this, [this](QAction* action) {
         const int row = selectedRow();
         if (row >= 0 && action->data().isValid()) Q_EMIT addToQueue(row, action->data().toInt());
@@ -200,6 +201,52 @@ void ResultView::mousePressEvent(QMouseEvent* event)
     // The press selects the row under the pointer first, so the menu names that row.
     QTreeView::mousePressEvent(event);
     if (opensMenu(event->button(), event->modifiers())) openMenu(event->globalPosition().toPoint());
+}
+
+void ResultView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+        downloadSelected();
+}
+
+void ResultView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        downloadSelected();
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        // At the selected row, where the keyboard user is looking; else at the list's top.
+        const int row = selectedRow();
+        QPoint at = viewport()->rect().topLeft() + QPoint(8, 8);
+        if (row >= 0) {
+            const QRect cell = visualRect(m_model.index(row, ResultListModel::FilenameColumn));
+            if (cell.isValid()) at = QPoint(cell.left() + 8, cell.bottom());
+        }
+        openMenu(viewport()->mapToGlobal(at));
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+bool ResultView::viewportEvent(QEvent* event)
+{
+    // The rows have no tips of their own; the list's hint is shown over them as well.
+    if (event->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), toolTip(), viewport());
+        return true;
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+void ResultView::downloadSelected()
+{
+    if (const int row = selectedRow(); canDownload(row)) Q_EMIT downloadSelectedFile(row);
 }
 
 void ResultView::onHeaderClicked(int column)

@@ -67,10 +67,14 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     QAction* addMenuEntry(QMenu* menu, const char* objectName, const char* caption);
     void onHeaderClicked(int column);
+    void downloadSelected();
 
     ResultListModel& m_model;
     // The stored widths and the pixels they gave: a column the user did not resize is

@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,9 +31,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -89,6 +93,32 @@ private:
         v.tpass = "secret"_ba;
         m_core->settings().setValues(v);
         m_core->Apply();
+    }
+
+    // Rows as the end of a server's turn puts them into the list.
+    void addRows(const QByteArrayList& names)
+    {
+        ResultBuffer& buffer = m_core->buffer();
+        for (const QByteArray& name : names)
+            buffer.AddToResultBuffer("\"C:\\" + name + "\" 100", name, "100", "128", "44100",
+                                     "3:00", "ann", "Cable", "127.0.0.1:8888");
+        m_core->results().addrespondtolist(buffer, false);
+    }
+
+    // A result list alone in a shown window.
+    ResultView* showList(QWidget& holder)
+    {
+        auto* list = new ResultView(m_core->results(), &holder);
+        (new QVBoxLayout(&holder))->addWidget(list);
+        holder.resize(700, 300);
+        holder.show();
+        if (!QTest::qWaitForWindowExposed(&holder)) qFatal("window not shown");
+        return list;
+    }
+
+    static QPoint rowCentre(const ResultView* list, int row)
+    {
+        return list->visualRect(list->model()->index(row, 0)).center();
     }
 
     QString writeFile(const QString& name, const QByteArray& content)
@@ -201,6 +231,66 @@ private Q_SLOTS:
         QCOMPARE(m_core->searchHistoryEntries(), QByteArrayList{});
         driver.setMethod(SearchOptions::NormalSearch);
         QCOMPARE(driver.form().searchText, "free text"_ba);
+    }
+
+    // Enter and a double-click on a row start its download; the menu key and Shift+F10
+    // open the menu at the selected row, as a right click opens it at the pointer.
+    void keyboardDownloadsAndOpensTheMenu()
+    {
+        addRows({"first.mp3", "second.mp3", "third.mp3"});
+        QWidget holder;
+        ResultView* list = showList(holder);
+        QSignalSpy download(list, &ResultView::downloadSelectedFile);
+        QTest::keyClick(list, Qt::Key_Return); // nothing selected yet
+        QCOMPARE(download.size(), 0);
+
+        list->setCurrentIndex(m_core->results().index(1, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(download.size(), 2);
+        QCOMPARE(download.at(1).first().toInt(), 1);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 2));
+        QCOMPARE(download.size(), 3);
+        QCOMPARE(download.at(2).first().toInt(), 2);
+        // Below the last row there is nothing to download.
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           QPoint(20, list->viewport()->height() - 4));
+        QCOMPARE(download.size(), 3);
+
+        list->setCurrentIndex(m_core->results().index(2, 0));
+        const QRect row = list->visualRect(m_core->results().index(2, 0));
+        const QPoint at = list->viewport()->mapToGlobal(QPoint(row.left() + 8, row.bottom()));
+        const std::pair<int, Qt::KeyboardModifiers> menuKeys[] = {
+            {Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+        for (const auto& [key, modifiers] : menuKeys) {
+            QTest::keyClick(list, Qt::Key(key), modifiers);
+            QMenu* menu = list->menu();
+            QVERIFY(menu->isVisible());
+            QCOMPARE(menu->defaultAction()->text(), u"-= third.mp3 =-"_s);
+            QVERIFY2(menu->geometry().contains(at + QPoint(2, 2)),
+                     qPrintable(u"menu at %1,%2, row at %3,%4"_s.arg(menu->x())
+                                    .arg(menu->y())
+                                    .arg(at.x())
+                                    .arg(at.y())));
+            menu->close();
+        }
+        QTest::keyClick(list, Qt::Key_F10);
+        QVERIFY(!list->menu()->isVisible());
+        QCOMPARE(download.size(), 3);
+    }
+
+    // The list's hint shows over the rows, not only over its border.
+    void rowsShowTheListsTip()
+    {
+        addRows({"first.mp3", "second.mp3"});
+        QWidget holder;
+        ResultView* list = showList(holder);
+        const QPoint at = rowCentre(list, 1);
+        QHelpEvent tip(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &tip);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), u"RightClick to Download"_s);
+        QToolTip::hideText();
     }
 
     // The wire carries single bytes: what the servers cannot receive is taken out of the
