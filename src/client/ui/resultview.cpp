@@ -38,6 +38,15 @@ ResultView::ResultView(ResultListModel& model, QWidget* parent) : QTreeView(pare
     head->setHighlightSections(false);
     head->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(head, &QHeaderView::sectionClicked, this, &ResultView::onHeaderClicked);
+    connect(head, &QHeaderView::sectionResized, this, [this](int column, int, int) {
+        if (m_fitting || column < 0 || column >= kResultColumns) return;
+        m_userSized[size_t(column)] = true;
+        // The user now arranges the columns: the name keeps the width it was shown with
+        // and is saved with it, so the next start looks the same.
+        if (m_fillName) m_userSized[ResultListModel::FilenameColumn] = true;
+        m_fillName = false;
+    });
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, &ResultView::fitColumns);
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("mnu"));
@@ -95,6 +104,7 @@ QAction* ResultView::addMenuEntry(QMenu* menu, const char* objectName, const cha
 
 void ResultView::setlistsize(const std::array<int, kResultColumns>& twips)
 {
+    m_fitting = true;
     for (int column = 0; column < kResultColumns; ++column) {
         const int width = twips[size_t(column)];
         if (width < 1 || column >= m_model.columnCount()) continue;
@@ -103,6 +113,37 @@ void ResultView::setlistsize(const std::array<int, kResultColumns>& twips)
         m_storedTwips[size_t(column)] = width;
         m_appliedPixels[size_t(column)] = pixels;
     }
+    m_fitting = false;
+    // Widths the user never changed are the defaults; those leave Filename free to fill.
+    m_fillName = twips == ConfigValues().columnwidths;
+    fitColumns();
+}
+
+void ResultView::fitColumns()
+{
+    if (m_fitting) return;
+    m_fitting = true;
+    QHeaderView* head = header();
+    constexpr int size = ResultListModel::FilesizeColumn;
+    if (!m_userSized[size] && m_model.rowCount() > 0) {
+        const int needed = qMax(sizeHintForColumn(size), head->sectionSizeHint(size));
+        if (head->sectionSize(size) < needed) head->resizeSection(size, needed);
+    }
+    if (m_fillName && !m_userSized[ResultListModel::FilenameColumn]) {
+        int others = 0;
+        for (int column = 1; column < head->count(); ++column)
+            others += head->sectionSize(column);
+        const int least = m_appliedPixels[ResultListModel::FilenameColumn];
+        const int free = viewport()->width() - others;
+        head->resizeSection(ResultListModel::FilenameColumn, qMax(least, free));
+    }
+    m_fitting = false;
+}
+
+void ResultView::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    fitColumns();
 }
 
 std::array<int, kResultColumns> ResultView::columnWidthsTwips() const
@@ -111,7 +152,9 @@ std::array<int, kResultColumns> ResultView::columnWidthsTwips() const
     for (int column = 0; column < kResultColumns; ++column) {
         const int pixels = header()->sectionSize(column);
         const size_t c = size_t(column);
-        widths[c] = m_storedTwips[c] > 0 && pixels == m_appliedPixels[c]
+        // A width only the layout changed is saved as it was read, so the free width of
+        // this screen never becomes a stored width.
+        widths[c] = m_storedTwips[c] > 0 && (!m_userSized[c] || pixels == m_appliedPixels[c])
                         ? m_storedTwips[c]
                         : Twips::fromPixelsX(pixels, this);
     }

@@ -13,6 +13,8 @@ class ResultListModel;
 
 // The result list `list_results` over the result model, and its context menu `mnu`.
 // Header clicks sort once through the model; column widths are kept in 1/1440 inch.
+// Until the user sizes a column, the Filename column takes the width the others leave
+// free and the size column grows to show its longest text.
 // The menu's own entries ("Copy Filename", "Clear All", "Clear Selected") work here; the
 // entries that open other windows or start downloads are reported as signals.
 class ResultView : public QTreeView
@@ -25,6 +27,7 @@ public:
     ResultListModel& results() const { return m_model; }
 
     // `setlistsize`: widths in 1/1440 inch; a width below 1 leaves its column as it is.
+    // With the default widths the Filename column then fills the free width.
     void setlistsize(const std::array<int, kResultColumns>& twips);
     std::array<int, kResultColumns> columnWidthsTwips() const;
 
@@ -70,17 +73,24 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QAction* addMenuEntry(QMenu* menu, const char* objectName, const char* caption);
     void onHeaderClicked(int column);
     void downloadSelected();
+    // Widens the size column to its texts and lets Filename fill the rest, for columns
+    // the user has not sized.
+    void fitColumns();
 
     ResultListModel& m_model;
     // The stored widths and the pixels they gave: a column the user did not resize is
     // saved with its stored width, so rounding to pixels never makes widths drift.
     std::array<int, kResultColumns> m_storedTwips{};
     std::array<int, kResultColumns> m_appliedPixels{};
+    std::array<bool, kResultColumns> m_userSized{};
+    bool m_fillName = false;
+    bool m_fitting = false;
     QByteArray m_noSelection = QByteArrayLiteral("Nothing selected!!");
     QMenu* m_menu = nullptr;
     QMenu* m_queueMenu = nullptr;

@@ -13,6 +13,7 @@
 #include "client/search/searchoptions.h"
 #include "client/ui/searchpage.h"
 #include "client/servers/serverlist.h"
+#include "client/ui/twips.h"
 #include "client/ui/twlpanel.h"
 #include "testfiles.h"
 #include "widgetlookup.h"
@@ -34,6 +35,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -106,11 +108,11 @@ private:
     }
 
     // A result list alone in a shown window.
-    ResultView* showList(QWidget& holder)
+    ResultView* showList(QWidget& holder, int width = 700)
     {
         auto* list = new ResultView(m_core->results(), &holder);
         (new QVBoxLayout(&holder))->addWidget(list);
-        holder.resize(700, 300);
+        holder.resize(width, 300);
         holder.show();
         if (!QTest::qWaitForWindowExposed(&holder)) qFatal("window not shown");
         return list;
@@ -291,6 +293,83 @@ private Q_SLOTS:
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), u"RightClick to Download"_s);
         QToolTip::hideText();
+    }
+
+    // With the default widths "Filename" takes what the other columns leave free, on
+    // every resize, and the free width is never saved as a width. Once the user sizes a
+    // column the layout leaves the widths alone; they are saved as shown.
+    void filenameTakesTheFreeWidth()
+    {
+        addRows({"first.mp3"});
+        QWidget holder;
+        ResultView* list = showList(holder, 900);
+        list->setlistsize(ConfigValues().columnwidths);
+        QHeaderView* head = list->header();
+        const auto freeWidth = [&] {
+            int others = 0;
+            for (int column = 1; column < head->count(); ++column)
+                others += head->sectionSize(column);
+            return list->viewport()->width() - others;
+        };
+        QCOMPARE(head->sectionSize(0), freeWidth());
+        QVERIFY(head->sectionSize(0) > Twips::toPixelsX(1600, list));
+        holder.resize(1100, 300);
+        QTRY_COMPARE(head->sectionSize(0), freeWidth());
+        QCOMPARE(list->columnWidthsTwips(), ConfigValues().columnwidths);
+        // "Clear All" and new rows keep the layout's hold on the widths.
+        const int filled = head->sectionSize(0);
+        m_core->results().clearAll();
+        addRows({"again.mp3"});
+        QCOMPARE(head->sectionSize(0), filled);
+        holder.resize(1000, 300);
+        QTRY_COMPARE(head->sectionSize(0), freeWidth());
+        QCOMPARE(list->columnWidthsTwips(), ConfigValues().columnwidths);
+
+        const int user = ResultListModel::UserColumn;
+        head->resizeSection(user, head->sectionSize(user) + 40);
+        const int shown = head->sectionSize(0);
+        const int viewport = list->viewport()->width();
+        holder.resize(1300, 300);
+        QTRY_VERIFY(list->viewport()->width() > viewport);
+        QCOMPARE(head->sectionSize(0), shown);
+        const std::array<int, kResultColumns> saved = list->columnWidthsTwips();
+        QCOMPARE(saved[0], Twips::fromPixelsX(shown, list));
+        QCOMPARE(saved[size_t(user)], Twips::fromPixelsX(head->sectionSize(user), list));
+        QCOMPARE(saved[1], 1000);
+    }
+
+    // Widths the user stored earlier win over the free width.
+    void storedWidthsStay()
+    {
+        addRows({"first.mp3"});
+        QWidget holder;
+        ResultView* list = showList(holder, 900);
+        std::array<int, kResultColumns> stored = ConfigValues().columnwidths;
+        stored[0] = 2500;
+        list->setlistsize(stored);
+        holder.resize(1200, 300);
+        QTRY_VERIFY(list->viewport()->width() > 1000);
+        QCOMPARE(list->header()->sectionSize(0), Twips::toPixelsX(2500, list));
+        QCOMPARE(list->columnWidthsTwips(), stored);
+    }
+
+    // Sizes in bytes arriving in a list of default widths are shown whole.
+    void byteSizesAreNotCut()
+    {
+        QWidget holder;
+        ResultView* list = showList(holder, 900);
+        list->setlistsize(ConfigValues().columnwidths);
+        ResultBuffer& buffer = m_core->buffer();
+        for (const QByteArray& size : {"8000"_ba, "8000000000"_ba})
+            buffer.AddToResultBuffer("\"C:\\a.mp3\" " + size, "a.mp3", size, "128", "44100",
+                                     "3:00", "ann", "Cable", "127.0.0.1:8888");
+        m_core->results().addrespondtolist(buffer, true);
+        const QString longest =
+            m_core->results().index(1, ResultListModel::FilesizeColumn).data().toString();
+        QCOMPARE(longest, u"8,000,000,000 bytes"_s);
+        const int needed = list->fontMetrics().horizontalAdvance(longest) + 6;
+        QVERIFY2(list->header()->sectionSize(ResultListModel::FilesizeColumn) >= needed,
+                 qPrintable(QString::number(list->header()->sectionSize(1))));
     }
 
     // The wire carries single bytes: what the servers cannot receive is taken out of the
