@@ -30,8 +30,8 @@ int widthForText(const QLineEdit* field, const QString& text)
 {
     QStyleOptionFrame option;
     option.initFrom(field);
-    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(
-                                               QStyle::PM_DefaultFrameWidth, &option, field)
+    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
+                                                                       &option, field)
                                          : 0;
     const QMargins textMargins = field->textMargins();
     const QMargins contents = field->contentsMargins();

@@ -262,18 +262,18 @@ private Q_SLOTS:
         list->setCurrentIndex(m_core->results().index(2, 0));
         const QRect row = list->visualRect(m_core->results().index(2, 0));
         const QPoint at = list->viewport()->mapToGlobal(QPoint(row.left() + 8, row.bottom()));
-        const std::pair<int, Qt::KeyboardModifiers> menuKeys[] = {
-            {Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+        const std::pair<int, Qt::KeyboardModifiers> menuKeys[] = {{Qt::Key_Menu, Qt::NoModifier},
+                                                                  {Qt::Key_F10, Qt::ShiftModifier}};
         for (const auto& [key, modifiers] : menuKeys) {
             QTest::keyClick(list, Qt::Key(key), modifiers);
             QMenu* menu = list->menu();
             QVERIFY(menu->isVisible());
             QCOMPARE(menu->defaultAction()->text(), u"-= third.mp3 =-"_s);
-            QVERIFY2(menu->geometry().contains(at + QPoint(2, 2)),
-                     qPrintable(u"menu at %1,%2, row at %3,%4"_s.arg(menu->x())
-                                    .arg(menu->y())
-                                    .arg(at.x())
-                                    .arg(at.y())));
+            QVERIFY2(
+                menu->geometry().contains(at + QPoint(2, 2)),
+                qPrintable(
+                    u"menu at %1,%2, row at %3,%4"_s.arg(menu->x()).arg(menu->y()).arg(at.x()).arg(
+                        at.y())));
             menu->close();
         }
         QTest::keyClick(list, Qt::Key_F10);
@@ -361,8 +361,8 @@ private Q_SLOTS:
         list->setlistsize(ConfigValues().columnwidths);
         ResultBuffer& buffer = m_core->buffer();
         for (const QByteArray& size : {"8000"_ba, "8000000000"_ba})
-            buffer.AddToResultBuffer("\"C:\\a.mp3\" " + size, "a.mp3", size, "128", "44100",
-                                     "3:00", "ann", "Cable", "127.0.0.1:8888");
+            buffer.AddToResultBuffer("\"C:\\a.mp3\" " + size, "a.mp3", size, "128", "44100", "3:00",
+                                     "ann", "Cable", "127.0.0.1:8888");
         m_core->results().addrespondtolist(buffer, true);
         const QString longest =
             m_core->results().index(1, ResultListModel::FilesizeColumn).data().toString();
@@ -384,8 +384,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("note"); // empty: none
         QTest::newRow("Latin-1 letters pass") << u"caf"_s << 3 << u"\u00e9 \u00fc\u00df"_s
                                               << u"caf\u00e9 \u00fc\u00df"_s << 7 << QString();
-        QTest::newRow("typed at the end") << u"song "_s << 5 << u"\u65e5"_s << u"song "_s << 5
-                                          << u"\u65e5"_s;
+        QTest::newRow("typed at the end")
+            << u"song "_s << 5 << u"\u65e5"_s << u"song "_s << 5 << u"\u65e5"_s;
         QTest::newRow("pasted in the middle, mixed")
             << u"ab"_s << 1 << u"x\u0416y"_s << u"axyb"_s << 3 << u"\u0416"_s;
         QTest::newRow("outside the basic plane")
