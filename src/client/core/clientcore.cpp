@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 
 // Lines of the build text file are shown as they are; a line this long is no text file.
@@ -87,7 +89,13 @@ void ClientCore::load(int method)
     m_driver->setOptions(stored);
     m_driver->setParallel(config().parallel);
     m_loading = false;
-    m_servers->loadserverlist(ServerList::fileIn(m_appdir));
+    m_serverListNotes = m_servers->loadserverlist(ServerList::fileIn(m_appdir));
+}
+
+void ClientCore::logServerListNotes()
+{
+    for (const QByteArray& note : std::exchange(m_serverListNotes, {}))
+        m_log->addtomsgs(MessageLog::Error, note);
 }
 
 void ClientCore::Apply()

@@ -53,6 +53,9 @@ public:
     // method is selected before the stored option positions are applied, as the
     // window's start-up does; the window starts in "Normal Search".
     void load(int method = 0);
+    // The lines of "servers.ini" that load() found unusable, into the log as errors
+    // (file, line number, what is wrong); once, after the start-up lines.
+    void logServerListNotes();
 
     // "Apply": the connection settings of settings() into `trw1` and the directory
     // connector.
@@ -92,4 +95,5 @@ private:
     std::unique_ptr<ResultListModel> m_results;
     std::unique_ptr<SearchDriver> m_driver;
     bool m_loading = false;
+    QByteArrayList m_serverListNotes;
 };

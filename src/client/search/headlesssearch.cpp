@@ -47,6 +47,7 @@ bool HeadlessSearch::start(const QByteArray& text, int method, const QString& wo
                            int parallel)
 {
     m_core.load(method);
+    m_core.logServerListNotes();
     m_core.Apply();
     SearchDriver& driver = m_core.driver();
     if (parallel > 0) driver.setParallel(parallel);

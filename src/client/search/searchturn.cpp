@@ -2,6 +2,7 @@
 
 #include "client/search/searchdriver.h"
 #include "client/search/searchoptions.h"
+#include "client/servers/serverlist.h"
 #include "common/textfields.h"
 #include "protocol/trw.h"
 
@@ -187,7 +188,15 @@ void SearchTurn::onMotdLine(const QByteArray& text)
 
 void SearchTurn::onConnectionError(const QByteArray& error)
 {
-    log(MessageLog::Error, error);
+    // A row that is no address fails in the connector with its bare error ("Type
+    // mismatch"); the user is told which row and what is wrong with it instead.
+    QByteArray line = error;
+    if (m_state == State::Dialing) {
+        if (const QByteArray problem = ServerList::addressProblem(m_row); !problem.isEmpty())
+            line =
+                "Server " + QByteArray::number(m_serverindex) + " of the server list: " + problem;
+    }
+    log(MessageLog::Error, line);
     if (!running()) return;
     // A failing connection's disconnection follows at once, before any other event; a
     // notice the server sent on a live connection does not, and the flag lapses.

@@ -1,6 +1,7 @@
 #include "client/servers/serverlist.h"
 
 #include "common/atomicwrite.h"
+#include "common/textfields.h"
 #include "common/textfile.h"
 
 #include <QDir>
@@ -45,14 +46,55 @@ void ServerList::setRows(QList<ServerRow> rows)
     endResetModel();
 }
 
-void ServerList::loadserverlist(const QString& fileName)
+QByteArrayList ServerList::loadserverlist(const QString& fileName)
 {
     QFile file;
     if (!OpenRegularFile(file, fileName).isEmpty()) {
         clear();
-        return;
+        return {};
     }
     setRows(readServerList(file));
+
+    // Said at once, with the line to mend, rather than as a connector error during the
+    // next search.
+    QByteArrayList notes;
+    qsizetype bad = 0;
+    const QByteArray name = QFile::encodeName(QDir::toNativeSeparators(fileName));
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const QByteArray problem = addressProblem(m_rows.at(i).address);
+        if (problem.isEmpty()) continue;
+        if (++bad <= kMaxLineNotes)
+            notes.append(name + ", line " + QByteArray::number(i + 1) + ": " + problem);
+    }
+    if (bad > kMaxLineNotes)
+        notes.append(name + ": " + QByteArray::number(bad - kMaxLineNotes) +
+                     " more lines that are not host:port");
+    return notes;
+}
+
+QByteArray ServerList::addressProblem(QByteArrayView address)
+{
+    // Long enough to recognise the line, short enough for one log line.
+    const auto quoted = [](QByteArrayView text) {
+        constexpr qsizetype kShown = 60;
+        return '"' + text.first(std::min(text.size(), kShown)).toByteArray() +
+               (text.size() > kShown ? "...\"" : "\"");
+    };
+    const QByteArrayView form = "a server line reads host:port|network";
+    if (address.isEmpty()) return "the line is empty; " + form.toByteArray();
+    const qsizetype first = address.indexOf(':');
+    if (first < 0) return quoted(address) + " has no \":port\"; " + form.toByteArray();
+    if (first == 0) return quoted(address) + " has no host before the \":\"";
+    const QByteArrayView port = address.sliced(address.lastIndexOf(':') + 1).trimmed();
+    if (port.isEmpty()) return quoted(address) + " has no port after the \":\"";
+    if (!IsDecimalDigits(port))
+        return "the port " + quoted(port) + " of " + quoted(address) + " is not a number";
+    bool ok = false;
+    const qlonglong value = port.toLongLong(&ok);
+    if (!ok || value < 1 || value > 65535)
+        return "the port " + quoted(port) + " of " + quoted(address) +
+               " is not between 1 and 65535";
+    return {};
 }
 
 bool ServerList::savelist(const QString& fileName)

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QModelIndexList>
 #include <QString>
@@ -53,8 +54,15 @@ public:
     void setRows(QList<ServerRow> rows);
 
     // Empties the list, then adds one row per line of the file. A missing or unreadable
-    // file leaves the list empty and is not reported.
-    void loadserverlist(const QString& fileName);
+    // file leaves the list empty and is not reported. Lines that cannot be searched stay
+    // rows too; the result names each (file, line number, what is wrong), at most
+    // kMaxLineNotes of them and then how many more there are.
+    QByteArrayList loadserverlist(const QString& fileName);
+    static constexpr int kMaxLineNotes = 20;
+    // What keeps a row's address from being connected to (the host is the text before
+    // the first ":", the port the text after the last), in the user's words; empty when
+    // nothing does.
+    static QByteArray addressProblem(QByteArrayView address);
     // Rewrites the file whole from the rows, "address|network" CR LF each. On failure the
     // old file stays as it was, saveFailed is raised and false returned.
     bool savelist(const QString& fileName);

@@ -312,6 +312,7 @@ void MainWindow::startup()
     m_search->refillHistory();
     applyOptions();
     m_core.writeStartupBanner();
+    m_core.logServerListNotes();
     startBanner();
 }
 

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void stopEndsTheWalkWhereItIs();
     void pauseAndResumeRevisitTheInterruptedServer();
     void nextServerOnTheLastServerCompletes();
+    void unusableRowIsNamedAndSkipped();
     void nextServerTwiceSkipsOneServer();
     void startWhileRunningBeginsAgain();
     void searchPayloadPerServer_data();
@@ -394,6 +395,25 @@ void TestDriver::nextServerOnTheLastServerCompletes()
     QCOMPARE(rig.completions, 1);
     QCOMPARE(server.nap.connectionCount(), 1);
     QVERIFY(rig.linesStartingWith("<STAT>Timeout").isEmpty());
+}
+
+// A row that is no address fails at once; the log names the row and what is wrong with
+// it rather than the connector's "Type mismatch", and the walk goes on.
+void TestDriver::unusableRowIsNamedAndSkipped()
+{
+    Server server;
+    QVERIFY(server.listen());
+    server.nap.files = {shared("song one.mp3")};
+    Rig rig;
+    rig.add("127.0.0.1:88x8");
+    rig.add(server);
+    QVERIFY(rig.search("song"));
+    QVERIFY(rig.waitForCompletion());
+    QCOMPARE(server.searches, 1);
+    QCOMPARE(rig.results.rowCount(), 1);
+    QCOMPARE(rig.linesStartingWith("<ERR>"),
+             QByteArrayList{"<ERR>Server 1 of the server list: the port \"88x8\" of "
+                            "\"127.0.0.1:88x8\" is not a number"});
 }
 
 // A second press before the next server is reached must not cost that server its turn.

@@ -1,12 +1,12 @@
 #include "client/core/clientcore.h"
-#include "directoryserver.h"
-#include "filesizelimit.h"
 #include "client/messages/messagelog.h"
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
-#include "transport/socks5.h"
+#include "directoryserver.h"
+#include "filesizelimit.h"
 #include "socksproxy.h"
 #include "testfiles.h"
+#include "transport/socks5.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
@@ -202,6 +202,103 @@ private Q_SLOTS:
         const Rows rows = ServerList::readServerList(buffer);
         QCOMPARE(rows.size(), ServerList::kMaxRows);
         QCOMPARE(rows.last(), (ServerRow{"1.2.3.4:8888"_ba, "N"_ba}));
+    }
+
+    // What the walk could not connect to is named in the user's words.
+    void addressProblems_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<QByteArray>("problem"); // empty: usable
+        QTest::newRow("usable") << "1.2.3.4:8888"_ba << QByteArray();
+        QTest::newRow("host name, blank before the port") << "host: 7777"_ba << QByteArray();
+        QTest::newRow("port after the last colon") << "a:b:8888"_ba << QByteArray();
+        QTest::newRow("highest port") << "h:65535"_ba << QByteArray();
+        QTest::newRow("empty") << QByteArray()
+                               << "the line is empty; a server line reads host:port|network"_ba;
+        QTest::newRow("no port") << "1.2.3.4"_ba
+                                 << "\"1.2.3.4\" has no \":port\"; a server line reads "
+                                    "host:port|network"_ba;
+        QTest::newRow("no host") << ":8888"_ba
+                                 << "\":8888\" has no host before the \":\""_ba;
+        QTest::newRow("nothing after the colon") << "h:"_ba
+                                                 << "\"h:\" has no port after the \":\""_ba;
+        QTest::newRow("port not a number") << "h:88a8"_ba
+                                           << "the port \"88a8\" of \"h:88a8\" is not a number"_ba;
+        QTest::newRow("negative port") << "h:-1"_ba
+                                       << "the port \"-1\" of \"h:-1\" is not a number"_ba;
+        QTest::newRow("port 0") << "h:0"_ba
+                                << "the port \"0\" of \"h:0\" is not between 1 and 65535"_ba;
+        QTest::newRow("port too high")
+            << "h:65536"_ba
+            << "the port \"65536\" of \"h:65536\" is not between 1 and 65535"_ba;
+        QTest::newRow("port beyond 64 bits")
+            << "h:99999999999999999999999"_ba
+            << "the port \"99999999999999999999999\" of \"h:99999999999999999999999\" is not "
+               "between 1 and 65535"_ba;
+        QTest::newRow("long line cut in the note")
+            << QByteArray(100, 'x')
+            << "\"" + QByteArray(60, 'x') +
+                   "...\" has no \":port\"; a server line reads "
+                   "host:port|network";
+    }
+    void addressProblems()
+    {
+        QFETCH(QByteArray, address);
+        QFETCH(QByteArray, problem);
+        QCOMPARE(ServerList::addressProblem(address), problem);
+    }
+
+    // A bad line of "servers.ini" stays a row, and is reported with the file, its line
+    // number and what is wrong, after the start-up lines.
+    void badServersIniLinesAreNamed()
+    {
+        const QString home = newAppDir();
+        const QString path = ServerList::fileIn(home);
+        QVERIFY(writeFile(path, "1.2.3.4:8888|NetA\r\nmy.host|NetB\r\n\r\n5.6.7.8:abc|\r\n"_ba));
+        ClientCore core(home);
+        QList<MessageLog::Line> lines;
+        connect(&core.log(), &MessageLog::lineAdded, this,
+                [&lines](const MessageLog::Line& line) { lines << line; });
+        core.load();
+        QCOMPARE(core.servers().rows().size(), 4);
+        QVERIFY(lines.isEmpty());
+        core.logServerListNotes();
+        const QByteArray file = QFile::encodeName(QDir::toNativeSeparators(path));
+        QByteArrayList texts;
+        for (const MessageLog::Line& line : lines) {
+            QCOMPARE(line.kind, int(MessageLog::Error));
+            texts << line.text;
+        }
+        QCOMPARE(texts, (QByteArrayList{"<ERR>" + file +
+                                            ", line 2: \"my.host\" has no \":port\"; a server "
+                                            "line reads host:port|network",
+                                        "<ERR>" + file +
+                                            ", line 3: the line is empty; a server line reads "
+                                            "host:port|network",
+                                        "<ERR>" + file +
+                                            ", line 4: the port \"abc\" of \"5.6.7.8:abc\" is "
+                                            "not a number"}));
+        core.logServerListNotes(); // said once
+        QCOMPARE(lines.size(), 3);
+    }
+
+    // A file of nothing but bad lines gives a bounded report.
+    void manyBadLinesAreCounted()
+    {
+        const QString path = ServerList::fileIn(newAppDir());
+        QByteArray file;
+        for (int i = 0; i < ServerList::kMaxLineNotes + 7; ++i)
+            file += "nohost\r\n";
+        QVERIFY(writeFile(path, file));
+        ServerList list;
+        const QByteArrayList notes = list.loadserverlist(path);
+        QCOMPARE(notes.size(), ServerList::kMaxLineNotes + 1);
+        QVERIFY2(notes.first().endsWith(", line 1: \"nohost\" has no \":port\"; a server line "
+                                        "reads host:port|network"),
+                 notes.first().constData());
+        QCOMPARE(notes.last(), QFile::encodeName(QDir::toNativeSeparators(path)) +
+                                   ": 7 more lines that are not host:port");
+        QVERIFY(list.loadserverlist(ServerList::fileIn(newAppDir())).isEmpty()); // missing
     }
 
     void loadReplacesTheList_data()
