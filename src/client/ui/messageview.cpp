@@ -47,7 +47,10 @@ void MessageView::addLine(const MessageLog::Line& line)
     const bool atEnd = bar->value() >= bar->maximum();
 
     QTextCharFormat format;
-    format.setForeground(QColor::fromRgba(line.colour));
+    // The log's own colours were chosen for another background; on this one each line
+    // keeps its colour only as far as it stays readable (the grey of error lines is
+    // lightened).
+    format.setForeground(Theme::readableOn(QColor::fromRgba(line.colour), Theme::kLogBackground));
     format.setFontWeight(line.bold ? QFont::Bold : QFont::Normal);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);

@@ -3,7 +3,46 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Theme {
+
+namespace {
+
+double luminance(const QColor& colour)
+{
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor& text, const QColor& background)
+{
+    if (contrastRatio(text, background) >= kReadableContrast) return text;
+    // Towards white on a dark background, towards black on a light one, keeping the hue.
+    const QColor target = luminance(background) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
+    for (int step = 1; step <= 20; ++step) {
+        const double t = step / 20.0;
+        const QColor mixed =
+            QColor::fromRgbF(float(text.redF() + (target.redF() - text.redF()) * t),
+                             float(text.greenF() + (target.greenF() - text.greenF()) * t),
+                             float(text.blueF() + (target.blueF() - text.blueF()) * t));
+        if (contrastRatio(mixed, background) >= kReadableContrast) return mixed.toRgb();
+    }
+    return target;
+}
 
 void apply(QWidget* window)
 {

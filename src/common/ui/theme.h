@@ -23,6 +23,16 @@ inline const QColor kCoral{0xd6, 0x4f, 0x3f};
 inline const QColor kAmber{0xe0, 0x97, 0x26};
 inline const QColor kGreen{0x2e, 0x9e, 0x5b};
 
+// Error notes on a light page: dark enough to read on kCard and kSurface.
+inline const QColor kErrorText{0xb3, 0x26, 0x1e};
+
+// The smallest contrast text must have against its background to be read (1:1 to 21:1,
+// by relative luminance).
+inline constexpr double kReadableContrast = 4.5;
+double contrastRatio(const QColor& a, const QColor& b);
+// `text`, lightened or darkened just enough to reach kReadableContrast on `background`.
+QColor readableOn(const QColor& text, const QColor& background);
+
 // Palette and style sheet for a top-level window and everything placed on it.
 void apply(QWidget* window);
 

@@ -10,6 +10,7 @@
 #include "client/ui/messageview.h"
 #include "client/ui/resultview.h"
 #include "client/ui/searchpage.h"
+#include "common/ui/theme.h"
 #include "client/ui/titlestrip.h"
 #include "client/ui/twips.h"
 #include "napserver.h"
@@ -143,6 +144,7 @@ private Q_SLOTS:
     void downloadEntryHandsOffTheRow_data();
     void downloadEntryHandsOffTheRow();
     void headerClickSortsOnceEachWay();
+    void contrastFigures();
     void messageLogColours_data();
     void messageLogColours();
     void messageMenuClearsTheView();
@@ -714,6 +716,28 @@ void TestGui::headerClickSortsOnceEachWay()
     QCOMPARE(sizes().last(), QStringLiteral("0.mp3"));
 }
 
+// Known figures of the contrast measure the views are held to.
+void TestGui::contrastFigures()
+{
+    QCOMPARE(qRound(Theme::contrastRatio(Qt::black, Qt::white) * 100), 2100);
+    QCOMPARE(qRound(Theme::contrastRatio(Qt::white, Qt::white) * 100), 100);
+    // #767676 is the lightest grey that reads on white; the log's grey does not on the
+    // dark view.
+    QCOMPARE(qRound(Theme::contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white) * 100), 454);
+    QVERIFY(Theme::contrastRatio(QColor(100, 100, 100), Theme::kLogBackground) < 3.1);
+    // Already readable stays as it is; too faint moves just far enough, either way.
+    QCOMPARE(Theme::readableOn(QColor(0, 250, 0), Theme::kLogBackground), QColor(0, 250, 0));
+    for (const auto& [text, background] :
+         {std::pair{QColor(100, 100, 100), Theme::kLogBackground},
+          std::pair{Theme::kCoral, Theme::kCard}, std::pair{QColor(200, 200, 200), Theme::kCard}}) {
+        const QColor readable = Theme::readableOn(text, background);
+        QVERIFY(Theme::contrastRatio(readable, background) >= 4.5);
+        QVERIFY(Theme::contrastRatio(readable, background) < 5.5);
+    }
+    QVERIFY(Theme::contrastRatio(Theme::kErrorText, Theme::kCard) >= 4.5);
+    QVERIFY(Theme::contrastRatio(Theme::kErrorText, Theme::kSurface) >= 4.5);
+}
+
 void TestGui::messageLogColours_data()
 {
     QTest::addColumn<int>("kind");
@@ -721,7 +745,8 @@ void TestGui::messageLogColours_data()
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<bool>("bold");
     QTest::newRow("motd") << 0 << QStringLiteral("<MoTD>hello") << QColor(255, 0, 0) << false;
-    QTest::newRow("error") << 1 << QStringLiteral("<ERR>hello") << QColor(100, 100, 100) << false;
+    // The log's grey (100, 100, 100) is lightened until it can be read on the dark view.
+    QTest::newRow("error") << 1 << QStringLiteral("<ERR>hello") << QColor() << false;
     QTest::newRow("status") << 2 << QStringLiteral("<STAT>hello") << QColor(0, 250, 0) << false;
     QTest::newRow("plain") << 3 << QStringLiteral("hello") << QColor(0, 250, 0) << false;
     QTest::newRow("heading") << 4 << QStringLiteral("hello") << QColor(0, 250, 0) << true;
@@ -744,7 +769,17 @@ void TestGui::messageLogColours()
     const QTextBlock last = doc->lastBlock();
     QCOMPARE(last.text(), text);
     const QTextCharFormat format = last.begin().fragment().charFormat();
-    QCOMPARE(format.foreground().color(), colour);
+    const QColor shown = format.foreground().color();
+    if (colour.isValid()) {
+        QCOMPARE(shown, colour);
+    } else {
+        QVERIFY(shown.red() == shown.green() && shown.green() == shown.blue());
+        QVERIFY(shown.red() > 100);
+    }
+    // Every kind of line can be read on the view's background.
+    const QColor background = Theme::kLogBackground;
+    QVERIFY2(Theme::contrastRatio(shown, background) >= 4.5,
+             qPrintable(QString::number(Theme::contrastRatio(shown, background))));
     QCOMPARE(format.font().bold(), bold);
     // A following plain line does not inherit the weight.
     w.core->log().addtomsgs(3, "after");
