@@ -217,9 +217,26 @@ QGroupBox* OptionsFrame::buildServerFrame()
     buttons->addWidget(command5);
     buttons->addWidget(command2);
 
+    // Why the last "Download List" got nothing, where the user pressed it; the log has
+    // the same line.
+    m_serverNote = new QLabel(m_serverFrame);
+    m_serverNote->setObjectName(QStringLiteral("serverlistnote"));
+    m_serverNote->setWordWrap(true);
+    m_serverNote->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::kErrorText.name()));
+    m_serverNote->hide();
+    ServerDirectory& directory = m_core.directory();
+    connect(&directory, &ServerDirectory::progressShown, m_serverNote, &QLabel::hide);
+    connect(&directory, &ServerDirectory::listDownloaded, m_serverNote, &QLabel::hide);
+    connect(&directory, &ServerDirectory::downloadFailed, m_serverNote,
+            [this](const QByteArray& message) {
+                m_serverNote->setText(text(message));
+                m_serverNote->show();
+            });
+
     auto* column = new QVBoxLayout(m_serverFrame);
     column->setSpacing(6);
     column->addWidget(m_server, 1);
+    column->addWidget(m_serverNote);
     column->addLayout(buttons);
     return m_serverFrame;
 }

@@ -105,6 +105,7 @@ private:
     bool m_loading = false;
 
     QGroupBox* m_serverFrame = nullptr;
+    QLabel* m_serverNote = nullptr;
     std::optional<QByteArray> m_serverFrameTranslation;
     QTreeView* m_server = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "client/servers/serverlist.h"
 #include "client/settings/configvalues.h"
 #include "client/ui/optionsframe.h"
+#include "directoryserver.h"
 #include "widgetlookup.h"
 
 #include <QCheckBox>
@@ -485,6 +486,36 @@ private Q_SLOTS:
         const auto line = lines.first().first().value<MessageLog::Line>();
         QCOMPARE(line.kind, int(MessageLog::Error));
         QVERIFY(line.text.contains("servers.ini"));
+    }
+
+    // "Download List" without a directory says so on the page as well as in the log; the
+    // note goes once a download starts again, and stays away when the list arrives.
+    void serverListDownloadNote()
+    {
+        OptionsFrame page(*m_core);
+        auto* note = child<QLabel>(&page, "serverlistnote");
+        QVERIFY(note->isHidden());
+        m_core->directory().errorDisplaySeconds = 0.01;
+        QSignalSpy lines(&m_core->log(), &MessageLog::lineAdded);
+        child<QPushButton>(&page, "Command1")->click();
+        const QString message =
+            u"No server directory is configured: set directoryhost in [CFG] of TRW.ini"_s;
+        QVERIFY(!note->isHidden());
+        QCOMPARE(note->text(), message);
+        QCOMPARE(lines.count(), 1);
+        QCOMPARE(lines.first().first().value<MessageLog::Line>().text,
+                 "<ERR>" + message.toLatin1());
+
+        DirectoryServer directory;
+        QVERIFY(directory.listen());
+        directory.response = "HTTP/1.0 200 OK\r\n\r\n1.2.3.4 8888 NetA\n"_ba;
+        m_core->directory().setDirectory("127.0.0.1"_ba, directory.port());
+        QSignalSpy done(&m_core->directory(), &ServerDirectory::listDownloaded);
+        child<QPushButton>(&page, "Command1")->click();
+        QVERIFY(note->isHidden());
+        QVERIFY(done.wait(5000));
+        QVERIFY(note->isHidden());
+        QCOMPARE(m_core->servers().rows().size(), 1);
     }
 
     void serverFrameCaption()
