@@ -55,6 +55,8 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -63,6 +65,24 @@ constexpr int kStartWidth = 10380;
 constexpr int kStartHeight = 9075;
 constexpr int kMinWidth = 11130;
 constexpr int kMinHeight = 7500;
+
+// Tells the page how wide it may be whenever the visible part changes, also when the
+// vertical scroll bar comes or goes.
+class FittingScrollArea : public QScrollArea
+{
+public:
+    explicit FittingScrollArea(std::function<void(int)> onWidth) : m_onWidth(std::move(onWidth)) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        m_onWidth(viewport()->width());
+    }
+
+private:
+    std::function<void(int)> m_onWidth;
+};
 
 const char kTrayTip[] = "-= Trawler =-";
 
@@ -181,10 +201,17 @@ QWidget* MainWindow::buildOptionsPage()
     centre->setContentsMargins(12, 12, 12, 12);
     centre->addWidget(m_options, 0, 0, Qt::AlignCenter);
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = new FittingScrollArea([this, centre](int width) {
+        const QMargins margins = centre->contentsMargins();
+        m_options->fitWidth(width - margins.left() - margins.right());
+        // Folded, the page uses the whole width and starts at the top.
+        centre->setAlignment(m_options, m_options->isCompact() ? Qt::AlignTop : Qt::AlignCenter);
+    });
     scroll->setObjectName(QStringLiteral("tab_options_scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // Taller than the window it may be; wider never, the page folds instead.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(holder);
     // The tab pane draws the page's background and rounded border; an opaque scroll
     // area would paint plain grey over both.

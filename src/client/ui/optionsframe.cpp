@@ -109,11 +109,11 @@ OptionsFrame::OptionsFrame(ClientCore& core, QWidget* parent) : QWidget(parent),
 QWidget* OptionsFrame::buildGeneralPage()
 {
     auto* page = new QWidget;
-    auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(10);
-    row->addWidget(buildAccountFrame(), 0);
-    row->addWidget(buildServerFrame(), 1);
+    m_generalRow = new QBoxLayout(QBoxLayout::LeftToRight, page);
+    m_generalRow->setContentsMargins(8, 8, 8, 8);
+    m_generalRow->setSpacing(10);
+    m_generalRow->addWidget(buildAccountFrame(), 0);
+    m_generalRow->addWidget(buildServerFrame(), 1);
     return page;
 }
 
@@ -281,18 +281,22 @@ QWidget* OptionsFrame::buildConfigPage()
     connect(m_useproxy, &QCheckBox::toggled, this, &OptionsFrame::onUseProxyToggled);
     connect(m_socks5proxy, &QCheckBox::toggled, this, &OptionsFrame::onSocksToggled);
 
-    // Client options on the left, the download engine's on the right.
-    auto* checks = new QGridLayout;
-    checks->setHorizontalSpacing(24);
-    checks->setVerticalSpacing(4);
-    const QList<QCheckBox*> client{m_ontop, m_nomotd, m_filesizeinbyte};
-    const QList<QCheckBox*> engine{m_ontop2, m_mindltotray, m_queryreconnect, m_autowrap,
-                                   m_closedlwind};
-    for (int i = 0; i < client.size(); ++i)
-        checks->addWidget(client[i], i, 0);
-    for (int i = 0; i < engine.size(); ++i)
-        checks->addWidget(engine[i], i, 1);
-    checks->setColumnStretch(1, 1);
+    // Client options on the left, the download engine's on the right (below them on a
+    // narrow page).
+    m_checksRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_checksRow->setSpacing(24);
+    for (const QList<QCheckBox*>& group :
+         {QList<QCheckBox*>{m_ontop, m_nomotd, m_filesizeinbyte},
+          QList<QCheckBox*>{m_ontop2, m_mindltotray, m_queryreconnect, m_autowrap,
+                            m_closedlwind}}) {
+        auto* checks = new QVBoxLayout;
+        checks->setSpacing(4);
+        for (QCheckBox* box : group)
+            checks->addWidget(box);
+        checks->addStretch(1);
+        m_checksRow->addLayout(checks);
+    }
+    m_checksRow->addStretch(1);
 
     auto* ignoreLabel = PageStyle::makeLabel("lbl_globalignore", "Global Ignore:", frame);
     m_globalignore = makeField("glignoreword", frame);
@@ -304,24 +308,24 @@ QWidget* OptionsFrame::buildConfigPage()
     ignore->addWidget(m_globalignore, 1);
     ignore->addWidget(ignoreButton);
 
-    auto* proxy = new QHBoxLayout;
-    proxy->setSpacing(12);
+    m_proxyRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_proxyRow->setSpacing(12);
     auto* switches = new QVBoxLayout;
     switches->addWidget(m_useproxy);
     switches->addWidget(m_socks5proxy);
     switches->addStretch(1);
-    proxy->addLayout(switches);
-    proxy->addWidget(buildProxyFrame(), 1);
+    m_proxyRow->addLayout(switches);
+    m_proxyRow->addWidget(buildProxyFrame(), 1);
 
     auto* column = new QVBoxLayout(frame);
     column->setSpacing(8);
     column->addLayout(folder);
     column->addSpacing(4);
-    column->addLayout(checks);
+    column->addLayout(m_checksRow);
     column->addSpacing(4);
     column->addLayout(ignore);
     column->addSpacing(4);
-    column->addLayout(proxy);
+    column->addLayout(m_proxyRow);
     column->addStretch(1);
 
     auto* outer = new QVBoxLayout(page);
@@ -360,6 +364,33 @@ QGroupBox* OptionsFrame::buildProxyFrame()
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(3, 1);
     return m_proframe;
+}
+
+void OptionsFrame::fitWidth(int available)
+{
+    // The side-by-side minimum is only known while the page is laid out that way.
+    if (!m_compact) m_wideMinimum = minimumSizeHint().width();
+    setCompact(available < m_wideMinimum);
+}
+
+void OptionsFrame::setCompact(bool compact)
+{
+    if (compact == m_compact) return;
+    m_compact = compact;
+    const auto direction = compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    m_generalRow->setDirection(direction);
+    m_checksRow->setDirection(direction);
+    m_checksRow->setSpacing(compact ? 4 : 24);
+    m_proxyRow->setDirection(direction);
+    m_proxyRow->setSpacing(compact ? 4 : 12);
+    // The hidden page's layouts would keep their old minimum until shown, and the tabs
+    // take the widest page's: every layout on the way up is measured again now.
+    for (QLayout* layout : findChildren<QLayout*>())
+        layout->invalidate();
+    for (QWidget* page : {m_generalRow->parentWidget(), m_checksRow->parentWidget()})
+        page->updateGeometry();
+    m_opttab->updateGeometry();
+    updateGeometry();
 }
 
 void OptionsFrame::setValues(const ConfigValues& given)

@@ -7,6 +7,7 @@
 #include <optional>
 
 class ClientCore;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -43,6 +44,11 @@ public:
 
     QTabWidget* optTab() const { return m_opttab; }
 
+    // Side by side where `available` pixels allow it, else one group below the other, so
+    // the page never needs to be scrolled sideways.
+    void fitWidth(int available);
+    bool isCompact() const { return m_compact; }
+
 Q_SIGNALS:
     void saveAndApplyClicked(); // "Save && Apply" (Command3)
     void applyClicked();        // "Apply" (Command4)
@@ -66,8 +72,15 @@ private:
     void saveServerList();
     void removeSelectedServers();
     void userChanged();
+    void setCompact(bool compact);
 
     ClientCore& m_core;
+    // The rows that turn into columns when the page is narrow.
+    QBoxLayout* m_generalRow = nullptr;
+    QBoxLayout* m_checksRow = nullptr;
+    QBoxLayout* m_proxyRow = nullptr;
+    bool m_compact = false;
+    int m_wideMinimum = 0;
     QTabWidget* m_opttab = nullptr;
 
     QRadioButton* m_trwuser = nullptr;

@@ -8,6 +8,7 @@
 #include "client/settings/configstore.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/messageview.h"
+#include "client/ui/optionsframe.h"
 #include "client/ui/resultview.h"
 #include "client/ui/searchpage.h"
 #include "common/ui/theme.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -150,6 +152,7 @@ private Q_SLOTS:
     void messageMenuClearsTheView();
     void windowCommands();
     void minimumSizeAndAlwaysOnTop();
+    void optionsFitTheWindowWithoutSideScrolling();
     void shutdownSavesEverything();
     void presetMethodIsNotSavedAsTheUsersOptions_data();
     void presetMethodIsNotSavedAsTheUsersOptions();
@@ -876,6 +879,64 @@ void TestGui::minimumSizeAndAlwaysOnTop()
     ontop->click(); // unticking keeps it on top while the program runs
     mw->resize(mw->size() + QSize(10, 10));
     QVERIFY(mw->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// At the window's minimum size the options page folds its side-by-side groups so every
+// control lies inside the visible width, each at least as wide as it needs; at a large
+// size the groups stand side by side again.
+void TestGui::optionsFitTheWindowWithoutSideScrolling()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    MainWindow* mw = w.window.get();
+    mw->selectTab(MainWindow::OptionsTab);
+    auto* scroll = w.child<QScrollArea>("tab_options_scroll");
+    auto* options = w.child<OptionsFrame>("options");
+    QTabWidget* pages = options->optTab();
+    const auto outside = [&] {
+        const int visible = scroll->viewport()->width();
+        QStringList wrong;
+        if (scroll->widget()->width() > visible)
+            wrong << QStringLiteral("page %1 > %2 (min %3, options min %4)")
+                         .arg(scroll->widget()->width())
+                         .arg(visible)
+                         .arg(scroll->widget()->minimumSizeHint().width())
+                         .arg(options->minimumSizeHint().width());
+        for (int page = 0; page < pages->count(); ++page) {
+            pages->setCurrentIndex(page);
+            QTest::qWait(0); // the page now shown is laid out
+            for (QWidget* c : pages->widget(page)->findChildren<QWidget*>()) {
+                if (c->objectName().isEmpty() || !c->isVisibleTo(pages->widget(page))) continue;
+                const int left = c->mapTo(scroll->viewport(), QPoint(0, 0)).x();
+                // Fixed widths are chosen; the others must not be squeezed below their text.
+                const bool squeezed = c->minimumWidth() != c->maximumWidth() &&
+                                      c->width() < c->minimumSizeHint().width();
+                if (left < 0 || left + c->width() > visible || squeezed) wrong << c->objectName();
+            }
+        }
+        for (const char* name : {"Command3", "Command4"}) {
+            auto* button = w.child<QWidget>(name);
+            const int left = button->mapTo(scroll->viewport(), QPoint(0, 0)).x();
+            if (left < 0 || left + button->width() > visible) wrong << QLatin1String(name);
+        }
+        pages->setCurrentIndex(0);
+        return wrong;
+    };
+
+    mw->resize(mw->minimumSize());
+    QTRY_COMPARE(mw->size(), mw->minimumSize());
+    QTRY_VERIFY(options->isCompact());
+    // The folded page is laid out again once the event loop turns.
+    QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+    QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QStringList wrong = outside();
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+
+    mw->resize(1280, 900);
+    QTRY_VERIFY(!options->isCompact());
+    QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+    wrong = outside();
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
 }
 
 void TestGui::shutdownSavesEverything()
