@@ -227,8 +227,11 @@ QToolButton* SearchPage::makeButton(const char* objectName, const QIcon& icon, c
         QStringLiteral(
             "QToolButton { border: 1px solid transparent; border-radius: 6px; padding: 2px 4px; }"
             "QToolButton:hover { background: %1; border-color: %2; }"
-            "QToolButton:pressed { background: %2; }")
-            .arg(Theme::kTealLight.name(), Theme::kBorder.name()));
+            "QToolButton:pressed { background: %2; }"
+            // Reached with Tab: a ring the keyboard user can follow (the padding keeps the
+            // icon in place).
+            "QToolButton:focus { border: 2px solid %3; padding: 1px 3px; }")
+            .arg(Theme::kTealLight.name(), Theme::kBorder.name(), Theme::kTeal.name()));
     return button;
 }
 

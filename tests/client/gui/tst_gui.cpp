@@ -5,6 +5,7 @@
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
+#include "client/search/searchoptions.h"
 #include "client/settings/configstore.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/messageview.h"
@@ -18,6 +19,7 @@
 #include "testfiles.h"
 #include "widgetlookup.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -153,6 +155,7 @@ private Q_SLOTS:
     void windowCommands();
     void minimumSizeAndAlwaysOnTop();
     void optionsFitTheWindowWithoutSideScrolling();
+    void focusIsVisibleOnEveryButton();
     void shutdownSavesEverything();
     void presetMethodIsNotSavedAsTheUsersOptions_data();
     void presetMethodIsNotSavedAsTheUsersOptions();
@@ -937,6 +940,58 @@ void TestGui::optionsFitTheWindowWithoutSideScrolling()
     QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
     wrong = outside();
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+}
+
+// Every button the keyboard can reach looks different while it has the focus, on every
+// page where it is shown.
+void TestGui::focusIsVisibleOnEveryButton()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    MainWindow* mw = w.window.get();
+    mw->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mw));
+    w.addRows({{"first.mp3", "100", "ann"}});
+    // As after the user pressed Tab: styles draw focus marks only then.
+    mw->setAttribute(Qt::WA_KeyboardFocusChange);
+    QStringList unseen;
+    QStringList checked;
+    const auto checkShownButtons = [&] {
+        for (QAbstractButton* button : mw->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible() || !button->isEnabled() ||
+                !(button->focusPolicy() & Qt::TabFocus) || checked.contains(button->objectName()))
+                continue;
+            checked << button->objectName();
+            button->clearFocus();
+            mw->setFocus();
+            const QImage plain = button->grab().toImage();
+            button->setFocus(Qt::TabFocusReason);
+            if (!button->hasFocus())
+                unseen << button->objectName() + QStringLiteral("(no focus)");
+            else if (button->grab().toImage() == plain)
+                unseen << button->objectName();
+        }
+    };
+    mw->selectTab(MainWindow::SearchTab);
+    w.window->searchPage()->showlist(0);
+    checkShownButtons();
+    // The two panels of the Search tab, opened by their buttons.
+    w.child<QToolButton>("Command7")->click();
+    QTRY_VERIFY(w.child<QWidget>("advance")->isVisible());
+    checkShownButtons();
+    w.core->driver().setMethod(SearchOptions::WordlistSearch);
+    w.child<QToolButton>("wordlistcmd")->click();
+    QTRY_VERIFY(w.child<QWidget>("twl")->isVisible());
+    checkShownButtons();
+    QVERIFY(checked.contains(QStringLiteral("Command10"))); // "Go"
+    mw->selectTab(MainWindow::OptionsTab);
+    QTabWidget* pages = w.child<OptionsFrame>("options")->optTab();
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        checkShownButtons();
+    }
+    QVERIFY(checked.size() > 10);
+    QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QLatin1Char(' '))));
 }
 
 void TestGui::shutdownSavesEverything()
