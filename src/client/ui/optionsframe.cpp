@@ -5,6 +5,7 @@
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
 #include "client/settings/clientsettings.h"
+#include "client/ui/filedialogs.h"
 #include "client/ui/pagestyle.h"
 #include "client/ui/twips.h"
 
@@ -529,6 +530,7 @@ void OptionsFrame::chooseDownloadFolder()
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly, true);
         dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        closeCompletionWithDialog(dialog);
         connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& folder) {
             if (folder.isEmpty()) return;
             m_dldir->setText(QDir::toNativeSeparators(folder));

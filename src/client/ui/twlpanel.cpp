@@ -3,6 +3,7 @@
 #include "client/core/clientcore.h"
 #include "client/ui/pagestyle.h"
 #include "client/search/searchdriver.h"
+#include "client/ui/filedialogs.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -129,6 +130,7 @@ void TwlPanel::openDialog()
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
         m_dialog->setOption(QFileDialog::DontUseNativeDialog, true);
         connect(m_dialog, &QFileDialog::filesSelected, this, &TwlPanel::filesChosen);
+        closeCompletionWithDialog(m_dialog);
     }
     m_dialog->open();
 }

@@ -7,6 +7,8 @@
 #include "directoryserver.h"
 #include "widgetlookup.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -442,6 +444,39 @@ private Q_SLOTS:
         static_cast<QDialog*>(dialog)->accept(); // as the Open button does
         QCOMPARE(page.collect({}).savepath,
                  QFile::encodeName(QDir::toNativeSeparators(m_dir->filePath(u"chosen"_s))));
+    }
+
+    // A name typed into the folder dialog opens its completion popup; choosing the folder
+    // closes the popup with the dialog, so the next click reaches the window.
+    void folderDialogLeavesNoCompletionBehind()
+    {
+        QVERIFY(QDir(m_dir->path()).mkpath(u"chosen"_s));
+        QVERIFY(QDir(m_dir->path()).mkpath(u"choice"_s));
+        OptionsFrame page(*m_core);
+        ConfigValues v;
+        v.savepath = QFile::encodeName(m_dir->path());
+        page.setValues(v);
+        page.show();
+        child<QPushButton>(&page, "Command6")->click();
+        auto* dialog = page.findChild<QFileDialog*>();
+        QVERIFY(dialog);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto* edit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        QVERIFY(edit);
+        edit->setFocus();
+        // Completion offers what the dialog has listed, which it reads in the background.
+        auto* files = dialog->findChild<QAbstractItemView*>(u"listView"_s);
+        QVERIFY(files);
+        QTRY_VERIFY(files->model()->rowCount(files->rootIndex()) >= 2);
+        QTest::keyClicks(edit, u"chose"_s);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClicks(edit, u"n"_s);
+        static_cast<QDialog*>(dialog)->accept(); // as its button does
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(page.collect({}).savepath,
+                 QFile::encodeName(QDir::toNativeSeparators(m_dir->filePath(u"chosen"_s))));
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
     }
 
     void serverListButtons()

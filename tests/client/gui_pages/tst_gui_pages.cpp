@@ -13,6 +13,7 @@
 #include "testfiles.h"
 #include "widgetlookup.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -285,6 +286,33 @@ private Q_SLOTS:
         panel.adjustSize();
         QVERIFY2(curword->width() >= curword->fontMetrics().horizontalAdvance(hint) + 4,
                  qPrintable(QString::number(curword->width())));
+    }
+
+    // The same for the word-list dialog, which stays and opens again.
+    void twlDialogLeavesNoCompletionBehind()
+    {
+        writeFile(u"alpha.twl"_s, "TRW wordlist v1\r\nalpha\r\n"_ba);
+        writeFile(u"alpine.twl"_s, "TRW wordlist v1\r\nalpine\r\n"_ba);
+        TwlPanel panel(*m_core);
+        panel.show();
+        child<QPushButton>(&panel, "wordload")->click();
+        auto* dialog = panel.findChild<QFileDialog*>();
+        QVERIFY(dialog);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto* edit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        QVERIFY(edit);
+        edit->setFocus();
+        // Completion offers what the dialog has listed, which it reads in the background.
+        auto* files = dialog->findChild<QAbstractItemView*>(u"listView"_s);
+        QVERIFY(files);
+        QTRY_VERIFY(files->model()->rowCount(files->rootIndex()) >= 2);
+        QTest::keyClicks(edit, u"alp"_s);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClicks(edit, u"ha.twl"_s);
+        static_cast<QDialog*>(dialog)->accept();
+        QCOMPARE(m_core->driver().wordList(), QByteArrayList{"alpha"});
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
     }
 
     void twlLoadDialog()
