@@ -1,6 +1,7 @@
 // Sorting the result list by "Filename" through the model's own header-click sort, at
 // 10,000 and 100,000 rows, against a plain std::stable_sort of the same names as the
-// baseline; and, for reference, the move of 10,000 buffered results into the list.
+// baseline; by "Filesize" and "Time" (sorted by value) against a plain stable_sort of the
+// same numbers; and, for reference, the move of 10,000 buffered results into the list.
 #include "client/search/resultbuffer.h"
 #include "client/search/resultintake.h"
 #include "client/search/resultlistmodel.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,14 +48,17 @@ void fillBuffer(ResultBuffer& buffer, NameSource& names, int count, int& serial)
     SearchRespond f;
     f.bitrate = "128";
     f.freq = "44100";
-    f.tlength = "245";
     f.nick = "sharer";
     f.Tspeed = "7";
     for (int i = 0; i < count; ++i) {
         const QByteArray filename = names.next();
-        const QByteArray tsize = QByteArray::number(3000000 + serial++);
+        // Distinct sizes (7919 and 1000003 are prime) in no order, lengths up to an hour.
+        const QByteArray tsize = QByteArray::number(3000000 + (qint64(serial) * 7919) % 1000003);
+        const QByteArray tlength = QByteArray::number((serial * 37) % 3600);
+        ++serial;
         f.filename = filename;
         f.tsize = tsize;
+        f.tlength = tlength;
         takeSearchRespond(buffer, {}, f, "127.0.0.1:8888");
     }
 }
@@ -82,6 +87,40 @@ double modelSortMs(int rows)
         list.sortColumnClicked(ResultListModel::FilenameColumn);
         best = std::min(best, double(t.nsecsElapsed()) / 1e6);
         if (list.rowCount() != rows) std::fprintf(stderr, "wrong row count\n");
+    }
+    return best;
+}
+
+double modelSortByMs(int rows, int column)
+{
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        ResultListModel list;
+        fillList(list, rows);
+        QElapsedTimer t;
+        t.start();
+        list.sortColumnClicked(column);
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        if (list.rowCount() != rows) std::fprintf(stderr, "wrong row count\n");
+    }
+    return best;
+}
+
+// The same number of values, already parsed, through a plain stable_sort with their rows.
+double baselineValueSortMs(int rows)
+{
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        std::vector<std::pair<double, int>> values;
+        values.reserve(size_t(rows));
+        for (int r = 0; r < rows; ++r)
+            values.emplace_back(double(3000000 + (qint64(r) * 7919) % 1000003), r);
+        QElapsedTimer t;
+        t.start();
+        std::stable_sort(values.begin(), values.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        if (values.empty()) std::fprintf(stderr, "no values\n");
     }
     return best;
 }
@@ -147,6 +186,14 @@ int main(int argc, char** argv)
     std::printf("ratio %d/%d rows time: %.2f (n log n = %.1f, expected <= 14)\n", large, small,
                 largeMs / smallMs, 10.0 * std::log2(double(large)) / std::log2(double(small)));
     std::printf("model sort / plain sort at %d rows: %.2fx\n", large, largeMs / baseLargeMs);
+    const double sizeMs = modelSortByMs(large, ResultListModel::FilesizeColumn);
+    const double timeMs = modelSortByMs(large, ResultListModel::TimeColumn);
+    const double baseValueMs = baselineValueSortMs(large);
+    std::printf("sort by Filesize, %d rows: %.2f ms, by Time: %.2f ms (plain stable_sort of "
+                "%d numbers: %.2f ms)\n",
+                large, sizeMs, timeMs, large, baseValueMs);
+    std::printf("model sort by value / plain sort at %d rows: Filesize %.2fx, Time %.2fx\n", large,
+                sizeMs / baseValueMs, timeMs / baseValueMs);
     std::printf("addrespondtolist, %d entries into an empty list: %.2f ms\n",
                 int(ResultBuffer::Capacity), moveMs(0));
     std::printf("addrespondtolist, %d entries into a list of %d rows: %.2f ms\n",
