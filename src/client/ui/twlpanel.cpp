@@ -39,9 +39,12 @@ int widthForText(const QLineEdit* field, const QString& text)
     // QLineEdit keeps two pixels free on either side of its text.
     const int inner = field->fontMetrics().horizontalAdvance(text) + 4 + textMargins.left() +
                       textMargins.right() + contents.left() + contents.right();
+    // A character's width of slack: style sheets add padding the style does not report.
     return field->style()
-        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, field->height()), field)
-        .width();
+               ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, field->height()),
+                                  field)
+               .width() +
+           field->fontMetrics().averageCharWidth();
 }
 
 QPushButton* makeButton(const char* objectName, const char* caption, QWidget* parent)
