@@ -5,11 +5,9 @@
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
-#include "client/search/searchoptions.h"
 #include "client/settings/configstore.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/messageview.h"
-#include "client/ui/optionsframe.h"
 #include "client/ui/resultview.h"
 #include "client/ui/searchpage.h"
 #include "common/ui/theme.h"
@@ -19,7 +17,6 @@
 #include "testfiles.h"
 #include "widgetlookup.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -33,7 +30,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -148,14 +144,11 @@ private Q_SLOTS:
     void downloadEntryHandsOffTheRow_data();
     void downloadEntryHandsOffTheRow();
     void headerClickSortsOnceEachWay();
-    void contrastFigures();
     void messageLogColours_data();
     void messageLogColours();
     void messageMenuClearsTheView();
     void windowCommands();
     void minimumSizeAndAlwaysOnTop();
-    void optionsFitTheWindowWithoutSideScrolling();
-    void focusIsVisibleOnEveryButton();
     void shutdownSavesEverything();
     void presetMethodIsNotSavedAsTheUsersOptions_data();
     void presetMethodIsNotSavedAsTheUsersOptions();
@@ -722,28 +715,6 @@ void TestGui::headerClickSortsOnceEachWay()
     QCOMPARE(sizes().last(), QStringLiteral("0.mp3"));
 }
 
-// Known figures of the contrast measure the views are held to.
-void TestGui::contrastFigures()
-{
-    QCOMPARE(qRound(Theme::contrastRatio(Qt::black, Qt::white) * 100), 2100);
-    QCOMPARE(qRound(Theme::contrastRatio(Qt::white, Qt::white) * 100), 100);
-    // #767676 is the lightest grey that reads on white; the log's grey does not on the
-    // dark view.
-    QCOMPARE(qRound(Theme::contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white) * 100), 454);
-    QVERIFY(Theme::contrastRatio(QColor(100, 100, 100), Theme::kLogBackground) < 3.1);
-    // Already readable stays as it is; too faint moves just far enough, either way.
-    QCOMPARE(Theme::readableOn(QColor(0, 250, 0), Theme::kLogBackground), QColor(0, 250, 0));
-    for (const auto& [text, background] :
-         {std::pair{QColor(100, 100, 100), Theme::kLogBackground},
-          std::pair{Theme::kCoral, Theme::kCard}, std::pair{QColor(200, 200, 200), Theme::kCard}}) {
-        const QColor readable = Theme::readableOn(text, background);
-        QVERIFY(Theme::contrastRatio(readable, background) >= 4.5);
-        QVERIFY(Theme::contrastRatio(readable, background) < 5.5);
-    }
-    QVERIFY(Theme::contrastRatio(Theme::kErrorText, Theme::kCard) >= 4.5);
-    QVERIFY(Theme::contrastRatio(Theme::kErrorText, Theme::kSurface) >= 4.5);
-}
-
 void TestGui::messageLogColours_data()
 {
     QTest::addColumn<int>("kind");
@@ -882,116 +853,6 @@ void TestGui::minimumSizeAndAlwaysOnTop()
     ontop->click(); // unticking keeps it on top while the program runs
     mw->resize(mw->size() + QSize(10, 10));
     QVERIFY(mw->windowFlags() & Qt::WindowStaysOnTopHint);
-}
-
-// At the window's minimum size the options page folds its side-by-side groups so every
-// control lies inside the visible width, each at least as wide as it needs; at a large
-// size the groups stand side by side again.
-void TestGui::optionsFitTheWindowWithoutSideScrolling()
-{
-    Window w;
-    QVERIFY(w.open(kAccount));
-    MainWindow* mw = w.window.get();
-    mw->selectTab(MainWindow::OptionsTab);
-    auto* scroll = w.child<QScrollArea>("tab_options_scroll");
-    auto* options = w.child<OptionsFrame>("options");
-    QTabWidget* pages = options->optTab();
-    const auto outside = [&] {
-        const int visible = scroll->viewport()->width();
-        QStringList wrong;
-        if (scroll->widget()->width() > visible)
-            wrong << QStringLiteral("page %1 > %2 (min %3, options min %4)")
-                         .arg(scroll->widget()->width())
-                         .arg(visible)
-                         .arg(scroll->widget()->minimumSizeHint().width())
-                         .arg(options->minimumSizeHint().width());
-        for (int page = 0; page < pages->count(); ++page) {
-            pages->setCurrentIndex(page);
-            QTest::qWait(0); // the page now shown is laid out
-            for (QWidget* c : pages->widget(page)->findChildren<QWidget*>()) {
-                if (c->objectName().isEmpty() || !c->isVisibleTo(pages->widget(page))) continue;
-                const int left = c->mapTo(scroll->viewport(), QPoint(0, 0)).x();
-                // Fixed widths are chosen; the others must not be squeezed below their text.
-                const bool squeezed = c->minimumWidth() != c->maximumWidth() &&
-                                      c->width() < c->minimumSizeHint().width();
-                if (left < 0 || left + c->width() > visible || squeezed) wrong << c->objectName();
-            }
-        }
-        for (const char* name : {"Command3", "Command4"}) {
-            auto* button = w.child<QWidget>(name);
-            const int left = button->mapTo(scroll->viewport(), QPoint(0, 0)).x();
-            if (left < 0 || left + button->width() > visible) wrong << QLatin1String(name);
-        }
-        pages->setCurrentIndex(0);
-        return wrong;
-    };
-
-    mw->resize(mw->minimumSize());
-    QTRY_COMPARE(mw->size(), mw->minimumSize());
-    QTRY_VERIFY(options->isCompact());
-    // The folded page is laid out again once the event loop turns.
-    QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
-    QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QStringList wrong = outside();
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
-
-    mw->resize(1280, 900);
-    QTRY_VERIFY(!options->isCompact());
-    QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
-    wrong = outside();
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
-}
-
-// Every button the keyboard can reach looks different while it has the focus, on every
-// page where it is shown.
-void TestGui::focusIsVisibleOnEveryButton()
-{
-    Window w;
-    QVERIFY(w.open(kAccount));
-    MainWindow* mw = w.window.get();
-    mw->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mw));
-    w.addRows({{"first.mp3", "100", "ann"}});
-    // As after the user pressed Tab: styles draw focus marks only then.
-    mw->setAttribute(Qt::WA_KeyboardFocusChange);
-    QStringList unseen;
-    QStringList checked;
-    const auto checkShownButtons = [&] {
-        for (QAbstractButton* button : mw->findChildren<QAbstractButton*>()) {
-            if (!button->isVisible() || !button->isEnabled() ||
-                !(button->focusPolicy() & Qt::TabFocus) || checked.contains(button->objectName()))
-                continue;
-            checked << button->objectName();
-            button->clearFocus();
-            mw->setFocus();
-            const QImage plain = button->grab().toImage();
-            button->setFocus(Qt::TabFocusReason);
-            if (!button->hasFocus())
-                unseen << button->objectName() + QStringLiteral("(no focus)");
-            else if (button->grab().toImage() == plain)
-                unseen << button->objectName();
-        }
-    };
-    mw->selectTab(MainWindow::SearchTab);
-    w.window->searchPage()->showlist(0);
-    checkShownButtons();
-    // The two panels of the Search tab, opened by their buttons.
-    w.child<QToolButton>("Command7")->click();
-    QTRY_VERIFY(w.child<QWidget>("advance")->isVisible());
-    checkShownButtons();
-    w.core->driver().setMethod(SearchOptions::WordlistSearch);
-    w.child<QToolButton>("wordlistcmd")->click();
-    QTRY_VERIFY(w.child<QWidget>("twl")->isVisible());
-    checkShownButtons();
-    QVERIFY(checked.contains(QStringLiteral("Command10"))); // "Go"
-    mw->selectTab(MainWindow::OptionsTab);
-    QTabWidget* pages = w.child<OptionsFrame>("options")->optTab();
-    for (int page = 0; page < pages->count(); ++page) {
-        pages->setCurrentIndex(page);
-        checkShownButtons();
-    }
-    QVERIFY(checked.size() > 10);
-    QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QLatin1Char(' '))));
 }
 
 void TestGui::shutdownSavesEverything()

@@ -1,0 +1,212 @@
+// How the main window looks and how far it can be reached: the contrast of its texts,
+// the options page at the smallest and a large window size, and the focus mark of every
+// button the keyboard reaches. Offscreen, on a fresh data folder.
+#include "client/core/clientcore.h"
+#include "client/search/resultbuffer.h"
+#include "client/search/resultlistmodel.h"
+#include "client/search/searchdriver.h"
+#include "client/search/searchoptions.h"
+#include "client/ui/mainwindow.h"
+#include "client/ui/optionsframe.h"
+#include "client/ui/searchpage.h"
+#include "common/datafolder.h"
+#include "common/ui/theme.h"
+#include "testfiles.h"
+#include "widgetlookup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+const QByteArray kAccount = "[CFG]\r\ntname=tester\r\ntpass=secret\r\n";
+
+// One window over a fresh data folder with `trwIni` written first.
+struct Window
+{
+    QTemporaryDir home;
+    std::unique_ptr<ClientCore> core;
+    std::unique_ptr<MainWindow> window;
+
+    bool open(const QByteArray& trwIni)
+    {
+        if (!home.isValid()) return false;
+        if (!writeFile(home.filePath(QStringLiteral("TRW.ini")), trwIni)) return false;
+        qputenv("TRW_HOME", QFile::encodeName(home.path()));
+        core = std::make_unique<ClientCore>(ResolveAppDir());
+        window = std::make_unique<MainWindow>(*core);
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
+    template <typename T> T* child(const char* name) const
+    {
+        return ::child<T>(window.get(), name);
+    }
+
+    // Rows straight into the result list, as the end of a server's turn puts them.
+    void addRows(const QList<QByteArrayList>& rows)
+    {
+        ResultBuffer& buffer = core->buffer();
+        for (const QByteArrayList& r : rows)
+            buffer.AddToResultBuffer("\"C:\\" + r[0] + "\" " + r[1], r[0], r[1], "128", "44100",
+                                     "3:00", r[2], "Cable", "127.0.0.1:8888");
+        core->results().addrespondtolist(buffer, false);
+    }
+};
+
+} // namespace
+
+class TestGuiLook : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void contrastFigures();
+    void optionsFitTheWindowWithoutSideScrolling();
+    void focusIsVisibleOnEveryButton();
+};
+
+// Known figures of the contrast measure the views are held to.
+void TestGuiLook::contrastFigures()
+{
+    QCOMPARE(qRound(Theme::contrastRatio(Qt::black, Qt::white) * 100), 2100);
+    QCOMPARE(qRound(Theme::contrastRatio(Qt::white, Qt::white) * 100), 100);
+    // #767676 is the lightest grey that reads on white; the log's grey does not on the
+    // dark view.
+    QCOMPARE(qRound(Theme::contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white) * 100), 454);
+    QVERIFY(Theme::contrastRatio(QColor(100, 100, 100), Theme::kLogBackground) < 3.1);
+    // Already readable stays as it is; too faint moves just far enough, either way.
+    QCOMPARE(Theme::readableOn(QColor(0, 250, 0), Theme::kLogBackground), QColor(0, 250, 0));
+    for (const auto& [text, background] :
+         {std::pair{QColor(100, 100, 100), Theme::kLogBackground},
+          std::pair{Theme::kCoral, Theme::kCard}, std::pair{QColor(200, 200, 200), Theme::kCard}}) {
+        const QColor readable = Theme::readableOn(text, background);
+        QVERIFY(Theme::contrastRatio(readable, background) >= 4.5);
+        QVERIFY(Theme::contrastRatio(readable, background) < 5.5);
+    }
+    QVERIFY(Theme::contrastRatio(Theme::kErrorText, Theme::kCard) >= 4.5);
+    QVERIFY(Theme::contrastRatio(Theme::kErrorText, Theme::kSurface) >= 4.5);
+}
+
+// At the window's minimum size the options page folds its side-by-side groups so every
+// control lies inside the visible width, each at least as wide as it needs; at a large
+// size the groups stand side by side again.
+void TestGuiLook::optionsFitTheWindowWithoutSideScrolling()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    MainWindow* mw = w.window.get();
+    mw->selectTab(MainWindow::OptionsTab);
+    auto* scroll = w.child<QScrollArea>("tab_options_scroll");
+    auto* options = w.child<OptionsFrame>("options");
+    QTabWidget* pages = options->optTab();
+    const auto outside = [&] {
+        const int visible = scroll->viewport()->width();
+        QStringList wrong;
+        if (scroll->widget()->width() > visible)
+            wrong << QStringLiteral("page %1 > %2 (min %3, options min %4)")
+                         .arg(scroll->widget()->width())
+                         .arg(visible)
+                         .arg(scroll->widget()->minimumSizeHint().width())
+                         .arg(options->minimumSizeHint().width());
+        for (int page = 0; page < pages->count(); ++page) {
+            pages->setCurrentIndex(page);
+            QTest::qWait(0); // the page now shown is laid out
+            for (QWidget* c : pages->widget(page)->findChildren<QWidget*>()) {
+                if (c->objectName().isEmpty() || !c->isVisibleTo(pages->widget(page))) continue;
+                const int left = c->mapTo(scroll->viewport(), QPoint(0, 0)).x();
+                // Fixed widths are chosen; the others must not be squeezed below their text.
+                const bool squeezed = c->minimumWidth() != c->maximumWidth() &&
+                                      c->width() < c->minimumSizeHint().width();
+                if (left < 0 || left + c->width() > visible || squeezed) wrong << c->objectName();
+            }
+        }
+        for (const char* name : {"Command3", "Command4"}) {
+            auto* button = w.child<QWidget>(name);
+            const int left = button->mapTo(scroll->viewport(), QPoint(0, 0)).x();
+            if (left < 0 || left + button->width() > visible) wrong << QLatin1String(name);
+        }
+        pages->setCurrentIndex(0);
+        return wrong;
+    };
+
+    mw->resize(mw->minimumSize());
+    QTRY_COMPARE(mw->size(), mw->minimumSize());
+    QTRY_VERIFY(options->isCompact());
+    // The folded page is laid out again once the event loop turns.
+    QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+    QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QStringList wrong = outside();
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+
+    mw->resize(1280, 900);
+    QTRY_VERIFY(!options->isCompact());
+    QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+    wrong = outside();
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+}
+
+// Every button the keyboard can reach looks different while it has the focus, on every
+// page where it is shown.
+void TestGuiLook::focusIsVisibleOnEveryButton()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    MainWindow* mw = w.window.get();
+    mw->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mw));
+    w.addRows({{"first.mp3", "100", "ann"}});
+    // As after the user pressed Tab: styles draw focus marks only then.
+    mw->setAttribute(Qt::WA_KeyboardFocusChange);
+    QStringList unseen;
+    QStringList checked;
+    const auto checkShownButtons = [&] {
+        for (QAbstractButton* button : mw->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible() || !button->isEnabled() ||
+                !(button->focusPolicy() & Qt::TabFocus) || checked.contains(button->objectName()))
+                continue;
+            checked << button->objectName();
+            button->clearFocus();
+            mw->setFocus();
+            const QImage plain = button->grab().toImage();
+            button->setFocus(Qt::TabFocusReason);
+            if (!button->hasFocus())
+                unseen << button->objectName() + QStringLiteral("(no focus)");
+            else if (button->grab().toImage() == plain)
+                unseen << button->objectName();
+        }
+    };
+    mw->selectTab(MainWindow::SearchTab);
+    w.window->searchPage()->showlist(0);
+    checkShownButtons();
+    // The two panels of the Search tab, opened by their buttons.
+    w.child<QToolButton>("Command7")->click();
+    QTRY_VERIFY(w.child<QWidget>("advance")->isVisible());
+    checkShownButtons();
+    w.core->driver().setMethod(SearchOptions::WordlistSearch);
+    w.child<QToolButton>("wordlistcmd")->click();
+    QTRY_VERIFY(w.child<QWidget>("twl")->isVisible());
+    checkShownButtons();
+    QVERIFY(checked.contains(QStringLiteral("Command10"))); // "Go"
+    mw->selectTab(MainWindow::OptionsTab);
+    QTabWidget* pages = w.child<OptionsFrame>("options")->optTab();
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        checkShownButtons();
+    }
+    QVERIFY(checked.size() > 10);
+    QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QLatin1Char(' '))));
+}
+
+QTEST_MAIN(TestGuiLook)
+#include "tst_gui_look.moc"
