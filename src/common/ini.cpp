@@ -9,9 +9,6 @@
 
 namespace {
 
-// Lines are held up to this length; the rest of a longer line is ignored, so no input
-// can make the reader grow without bound.
-constexpr qsizetype kMaxLine = 64 * 1024;
 // Nothing of a profile beyond this is read; the largest the programs write is far less.
 constexpr qint64 kMaxProfileBytes = 64LL * 1024 * 1024;
 
@@ -120,7 +117,9 @@ QByteArray folded(QByteArrayView name)
 void forEachProfileLine(QIODevice& in, const std::function<bool(QByteArrayView)>& onLine)
 {
     bool first = true;
-    ForEachLine(in, kMaxLine, kMaxProfileBytes, [&](QByteArrayView raw) {
+    // Lines are held up to kIniMaxLine; the rest of a longer line is ignored, so no input
+    // can make the reader grow without bound.
+    ForEachLine(in, kIniMaxLine, kMaxProfileBytes, [&](QByteArrayView raw) {
         if (first && raw.startsWith("\xEF\xBB\xBF")) raw = raw.sliced(3);
         first = false;
         return onLine(raw);

@@ -19,6 +19,9 @@
 inline constexpr qsizetype kIniValueArea = 254;
 QByteArray ReadIni(const QString& file, QByteArrayView section, QByteArrayView key,
                    const QByteArray& def, qsizetype valueArea = kIniValueArea);
+// The longest line the reader holds; the rest of a longer line is never seen, so a value
+// meant to come back whole must fit in this together with its key and '='.
+inline constexpr qsizetype kIniMaxLine = 64 * 1024;
 
 // The key a profile line sets, as ReadIni tells entries from headers and other lines
 // (blanks around it dropped); a null view when the line sets none.

@@ -79,6 +79,16 @@ QList<Key> buildTable()
 
 } // namespace
 
+QByteArray Key::bounded(const QByteArray& value) const
+{
+    const qsizetype area = valueArea();
+    if (value.size() <= area) return value;
+    if (!whole) return value.first(area);
+    // Up to the last blank that still fits: whole words only.
+    const qsizetype blank = value.lastIndexOf(' ', area);
+    return blank < 0 ? QByteArray() : value.first(blank);
+}
+
 const QList<Key>& table()
 {
     static const QList<Key> rows = buildTable();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ini.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -20,6 +22,12 @@ inline constexpr char kCfg[] = "CFG";
 inline constexpr char kOptions[] = "Options";
 // The most servers one walk searches at once ([Options] `parallel`).
 inline constexpr int kMaxParallel = 32;
+
+// The longest global ignore list the file keeps. Every other text is kept up to the
+// classic value length; the client never writes more of a value than this, so that each
+// file it writes stays small enough to be read back (see ConfigStore).
+inline constexpr qsizetype kMaxWordListBytes = 60 * 1024;
+static_assert(kMaxWordListBytes + 64 <= kIniMaxLine, "the list must come back on one line");
 
 enum class Conversion
 {
@@ -49,8 +57,14 @@ struct Key
     // value an absent one takes in the engine (`dlname` takes `tname`).
     const char* engineDefault = nullptr;
     const char* engineFallback = nullptr;
-    // Read whole rather than cut at the classic value length (a growing list of words).
+    // A list of words, kept up to kMaxWordListBytes rather than the classic value length
+    // and cut only between words: a fragment of a word would ignore far more than chosen.
     bool whole = false;
+
+    // The most of a value the file keeps.
+    qsizetype valueArea() const { return whole ? kMaxWordListBytes : kIniValueArea; }
+    // `value` as far as the file keeps it.
+    QByteArray bounded(const QByteArray& value) const;
 };
 
 // Every row, sections in file order, keys in file order within their section.

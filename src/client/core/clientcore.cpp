@@ -9,6 +9,7 @@
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
 #include "client/settings/clientsettings.h"
+#include "client/settings/configstore.h"
 #include "client/settings/searchhistory.h"
 #include "common/formatting.h"
 #include "common/textfile.h"
@@ -79,7 +80,16 @@ void ClientCore::load(int method)
     // Until the driver has the stored positions, its form holds nobody's choice: a form
     // change meanwhile (the search box refilled from the history) must not overwrite them.
     m_loading = true;
-    m_settings->load(m_appdir);
+    const QString problem = m_settings->load(m_appdir);
+    // Without this the user would only hear that no account is configured, at the first
+    // search, with no word about the file that was not read.
+    QByteArray unreadable;
+    if (!problem.isEmpty()) {
+        unreadable = "Could not read " + QFile::encodeName(ConfigStore::filePath(m_appdir)) + ": " +
+                     problem.toLocal8Bit() + "; every setting has its default.";
+        m_log->addtomsgs(MessageLog::Error, unreadable);
+    }
+    m_driver->setAccountMissingText(unreadable);
     const SearchOptionPositions stored = config().searchOptions();
     // The method first: Normal and Wordlist clear the bitrate and frequency options, so
     // the stored positions must come after it to survive. Given before it as well, they

@@ -241,7 +241,7 @@ bool SearchDriver::accountConfigured()
 {
     if (m_trw && !m_trw->NapsterUsername().isEmpty() && !m_trw->NapsterPassword().isEmpty())
         return true;
-    Q_EMIT accountMissing(kAccountMissing);
+    Q_EMIT accountMissing(m_accountMissingText.isEmpty() ? kAccountMissing : m_accountMissingText);
     return false;
 }
 

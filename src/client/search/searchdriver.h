@@ -84,6 +84,9 @@ public:
     void setGlobalIgnore(const QByteArray& glignoreword) { m_glignoreword = glignoreword; }
     void setNoMotd(bool nomotd) { m_nomotd = nomotd; }
     void setFileSizeInByte(bool inBytes) { m_filesizeinbyte = inBytes; }
+    // Why the account may be missing (the settings file could not be read): accountMissing
+    // then says this instead of the usual text. Empty: the usual text.
+    void setAccountMissingText(const QByteArray& text) { m_accountMissingText = text; }
 
     // --- the form ---
     const SearchForm& form() const { return m_form; }
@@ -217,6 +220,7 @@ private:
     QByteArray m_glignoreword;
     bool m_nomotd = false;
     bool m_filesizeinbyte = false;
+    QByteArray m_accountMissingText;
     SearchForm m_form;
     // The user's bitrate and frequency choices while a preset method shows its own.
     SearchForm m_ownBitrateFrequency;

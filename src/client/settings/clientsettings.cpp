@@ -53,9 +53,11 @@ bool ClientSettings::applyMethodPresets(int method, SearchOptionPositions& p)
     }
 }
 
-void ClientSettings::load(const QString& appdir)
+QString ClientSettings::load(const QString& appdir)
 {
-    setValues(ConfigStore::load(appdir));
+    QString problem;
+    setValues(ConfigStore::load(appdir, &problem));
+    return problem;
 }
 
 void ClientSettings::setValues(const ConfigValues& values)

@@ -18,8 +18,9 @@ public:
 
     const ConfigValues& values() const { return m_values; }
 
-    // Reads "TRW.ini" from `appdir` (every key's default when it is missing).
-    void load(const QString& appdir);
+    // Reads "TRW.ini" from `appdir` (every key's default when it is missing or cannot be
+    // used). Returns why a file that is there could not be used, else an empty text.
+    QString load(const QString& appdir);
     // Takes new values, after the rules below; signals what changed.
     void setValues(const ConfigValues& values);
     // The user's own positions of the seven search option lists ([Options]).

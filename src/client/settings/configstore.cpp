@@ -3,11 +3,13 @@
 #include "common/atomicwrite.h"
 #include "common/ini.h"
 #include "common/settingskeys.h"
+#include "common/textfile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <variant>
 
@@ -85,12 +87,12 @@ constexpr double kMaxTwips = 1000000;
 class IniReader
 {
 public:
-    explicit IniReader(const QString& path, bool usable) : m_path(path), m_usable(usable) {}
+    explicit IniReader(QByteArrayView content) : m_document(content) {}
 
     QByteArray text(QByteArrayView section, QByteArrayView key, const QByteArray& def,
                     qsizetype valueArea = kIniValueArea) const
     {
-        return m_usable ? ReadIni(m_path, section, key, def, valueArea) : def;
+        return m_document.value(section, key, def, valueArea);
     }
 
     // A length in twips: an integer or a decimal number with "." or "," as separator.
@@ -111,9 +113,20 @@ public:
     }
 
 private:
-    QString m_path;
-    bool m_usable;
+    IniDocument m_document;
 };
+
+// The bytes of the file, or why there are none to use. A missing file is a first start
+// and needs no word; anything else the user should hear about, since the account and
+// every option fall back to their defaults.
+QByteArray readFile(const QString& path, QString* problem)
+{
+    RegularFileRead read = ReadRegularFile(path, ConfigStore::kMaxFileBytes);
+    if (read.status == RegularFileRead::Ok) return std::move(read.bytes);
+    const QFileInfo info(path);
+    if (problem && (info.exists() || info.isSymLink())) *problem = read.reason;
+    return {};
+}
 
 // The section key of history slot `slot` (1 to 10): slot 10 is stored under "0".
 QByteArray historyKey(int slot)
@@ -144,11 +157,13 @@ public:
         m_bytes += name;
         m_bytes += "]\r\n";
     }
-    void line(const QByteArray& key, const QByteArray& value)
+    // At most the classic value length of a text is written: no more of it is ever read
+    // back, and so the whole file stays within what the reader takes.
+    void line(const QByteArray& key, const QByteArray& value, qsizetype area = kIniValueArea)
     {
         m_bytes += key;
         m_bytes += '=';
-        m_bytes += oneLine(value);
+        m_bytes += oneLine(value.first(std::min(area, value.size())));
         m_bytes += "\r\n";
     }
     void line(const QByteArray& key, int number) { line(key, QByteArray::number(number)); }
@@ -164,7 +179,7 @@ void writeSection(IniWriter& out, const ConfigValues& v, const char* section)
     out.section(section);
     for (const SettingsKeys::Key& key : SettingsKeys::table()) {
         if (qstrcmp(key.section, section) == 0)
-            out.line(QByteArray(key.name), ConfigStore::text(v, key));
+            out.line(QByteArray(key.name), key.bounded(ConfigStore::text(v, key)), key.valueArea());
     }
 }
 
@@ -226,19 +241,19 @@ void ConfigStore::setText(ConfigValues& values, const SettingsKeys::Key& key,
     }
 }
 
-ConfigValues ConfigStore::load(const QString& appdir)
+ConfigValues ConfigStore::load(const QString& appdir, QString* problem)
 {
-    const QString path = filePath(appdir);
-    const QFileInfo info(path);
-    // Every key is one pass over the file; a file far beyond our own size is skipped.
-    const IniReader ini(path, info.isFile() && info.size() <= kMaxFileBytes);
+    if (problem) problem->clear();
+    // Read once: every key is one pass over the bytes, and a file far beyond our own
+    // size is not taken at all.
+    const IniReader ini(readFile(filePath(appdir), problem));
     ConfigValues v;
 
     for (const SettingsKeys::Key& key : SettingsKeys::table()) {
-        // The ignore words grow with every "+"; cut at the classic value length, the last
-        // word would come back as a fragment that ignores far more than the user chose.
-        const QByteArray raw =
-            ini.text(key.section, key.name, {}, key.whole ? kMaxFileBytes : kIniValueArea);
+        // A list of words longer than the file keeps (written by hand) is cut between two
+        // of its words, never inside one.
+        const QByteArray raw = key.bounded(
+            ini.text(key.section, key.name, {}, key.whole ? kIniMaxLine : kIniValueArea));
         setText(v, key, SettingsKeys::clientValue(key, raw));
     }
 

@@ -11,8 +11,9 @@
 class ConfigStore
 {
 public:
-    // A file written by us stays far below this; a bigger one is not ours and is read
-    // as if it were missing, so that a huge file cannot stall the start.
+    // A file written by us stays far below this (every value is written at most as long
+    // as the key table keeps it); a bigger one is not ours and is not read, so that a huge
+    // file cannot stall the start.
     static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
     // The file name inside the data folder.
@@ -23,18 +24,22 @@ public:
     static ConfigValues defaults();
 
     // Reads every key; a missing file, section or key, or an empty value gives that
-    // key's default. Texts are cut at the classic 254 characters, except the global
-    // ignore words, which are read whole. A check box that holds neither "0" nor "1", a list
-    // position outside its list and a column width that is not a sane number also give the default;
-    // `autowrap` takes only "true" and "false" and is clear for any other text. A window
-    // value that is not a number, or a width or height below 1, stays empty. LastTAB
-    // outside 0 to 2 gives 2. Numbers may carry a decimal fraction (older files store
-    // twips as written by the locale); they are rounded.
-    static ConfigValues load(const QString& appdir);
+    // key's default. A file that is there but cannot be used (not a regular file,
+    // unreadable, larger than kMaxFileBytes) gives every default too, and `problem` says
+    // why; it stays empty for a missing file. Texts are cut at the classic 254 characters,
+    // except the global ignore words, which are read whole up to kMaxWordListBytes. A check box
+    // that holds neither "0" nor "1", a list position outside its list and a column width that is
+    // not a sane number also give the default; `autowrap` takes only "true" and "false" and is
+    // clear for any other text. A window value that is not a number, or a width or height below 1,
+    // stays empty. LastTAB outside 0 to 2 gives 2. Numbers may carry a decimal fraction (older
+    // files store twips as written by the locale); they are rounded.
+    static ConfigValues load(const QString& appdir, QString* problem = nullptr);
 
     // Rewrites the whole file atomically, readable and writable by its owner only.
     // `screenHeight` (1/1440 inch) bounds the stored top edge. Line breaks inside a
-    // text would start new keys, so they are written as blanks. Returns an empty text
+    // text would start new keys, so they are written as blanks. A text is written as far
+    // as the file keeps it (the global ignore list up to its last word that fits), so
+    // that whatever is written loads again. Returns an empty text
     // on success, else the reason; a failed write leaves the old file as it was.
     static QString save(const QString& appdir, const ConfigValues& values, int screenHeight);
 

@@ -323,13 +323,20 @@ void TestEndToEnd::serversAtOnceFromTrwIniOrTheCommandLine()
 
 void TestEndToEnd::refusesToStartWithoutAccountOrServers_data()
 {
-    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QByteArray>("ini"); // empty: TRW.ini is a folder
     QTest::addColumn<bool>("withServer");
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("no password") << QByteArray("[CFG]\r\ntname=u\r\n") << true
                                  << QByteArray("Error no Username or Password Configurated!");
     QTest::newRow("no servers") << QByteArray("[CFG]\r\ntname=u\r\ntpass=p\r\n") << false
                                 << QByteArray("nothing to search");
+    // The missing account is not the whole story: the file is named with the reason, and
+    // the search refuses with that rather than the account text.
+    QTest::newRow("TRW.ini is a folder")
+        << QByteArray() << true
+        << QByteArray("<ERR>Could not read %1: is not a regular file; every setting has its "
+                      "default.\nCould not read %1: is not a regular file; every setting has "
+                      "its default.\n");
 }
 
 void TestEndToEnd::refusesToStartWithoutAccountOrServers()
@@ -340,7 +347,9 @@ void TestEndToEnd::refusesToStartWithoutAccountOrServers()
     QTemporaryDir home;
     QTcpServer listener; // must never be contacted
     QVERIFY(listener.listen(QHostAddress::LocalHost));
-    QVERIFY(writeFile(home.filePath(QStringLiteral("TRW.ini")), ini));
+    const QString iniPath = home.filePath(QStringLiteral("TRW.ini"));
+    QVERIFY(ini.isEmpty() ? QDir().mkdir(iniPath) : writeFile(iniPath, ini));
+    message.replace("%1", QFile::encodeName(iniPath));
     if (withServer) {
         QVERIFY(writeFile(home.filePath(QStringLiteral("servers.ini")),
                           "127.0.0.1:" + QByteArray::number(listener.serverPort()) + "|\r\n"));
@@ -348,6 +357,7 @@ void TestEndToEnd::refusesToStartWithoutAccountOrServers()
     const Run run = runTrw(home.path(), {QStringLiteral("--search"), QStringLiteral("x")});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(message), run.err.constData());
+    if (ini.isEmpty()) QVERIFY2(!run.err.contains("Configurated"), run.err.constData());
     QVERIFY(run.out.isEmpty());
     // Accepts what the kernel queued: no event loop ran to notice it.
     QVERIFY(!listener.waitForNewConnection(0));
