@@ -2,6 +2,7 @@
 
 #include "common/textfields.h"
 #include "transport/socketerrors.h"
+#include "transport/socks5reply.h"
 
 #include <QNetworkProxy>
 #include <QTcpSocket>
@@ -15,10 +16,8 @@ const QByteArray kOverflow = QByteArrayLiteral("Overflow");
 const QByteArray kNotConnected = QByteArrayLiteral("Socket is not connected");
 const QByteArray kNoDns = QByteArrayLiteral("Error only Real IP's (no DNS) allowed!");
 const QByteArray kInvalidArgument = QByteArrayLiteral("Invalid procedure call or argument");
-
-// The longest CONNECT reply there is: a domain name of 255 bytes. Nothing beyond that
-// is ever kept waiting in the negotiation buffer.
-constexpr qsizetype kMaxReplyLength = 7 + 255;
+// The CONNECT failure code of that name.
+constexpr int kAddressTypeNotSupported = 8;
 
 // A decimal number with an optional leading minus. Numbers too large for 64 bits
 // are still numbers: they saturate, so range checks reject them.
@@ -68,24 +67,6 @@ QByteArray connectRefusalText(quint8 code)
         return QByteArrayLiteral("Address type not supported");
     default:
         return QByteArrayLiteral("What?!?!?! What the fucking SocksServer meen?!?!!?");
-    }
-}
-
-// Length of a granted CONNECT reply, known once its address type (and for a domain
-// name its length byte) has arrived; 0 while that is still missing. An address type
-// nobody defined has no length, so whatever has arrived is taken as the reply.
-qsizetype grantedReplyLength(const QByteArray& reply)
-{
-    if (reply.size() < 4) return 0;
-    switch (quint8(reply.at(3))) {
-    case 1:
-        return 4 + 4 + 2;
-    case 4:
-        return 4 + 16 + 2;
-    case 3:
-        return reply.size() < 5 ? 0 : 4 + 1 + quint8(reply.at(4)) + 2;
-    default:
-        return reply.size();
     }
 }
 
@@ -261,13 +242,27 @@ void socks5::HandleSocksReply(const QByteArray& arrival)
 {
     if (m_negotiationOver) return;
     m_reply += arrival;
-    while (m_reply.size() >= 2) {
-        if (m_sockState == SetupState::MethodSent) {
-            const quint8 method = quint8(m_reply.at(1));
-            m_reply.remove(0, 2);
-            if (method != 0) {
+    for (;;) {
+        SocksReplyStep step = SocksReplyStep::Method;
+        if (m_sockState == SetupState::ConnectSent) {
+            step = SocksReplyStep::Connect;
+        } else if (m_sockState != SetupState::MethodSent) {
+            // No reply is expected in any other sub-state.
+            m_reply.clear();
+            return;
+        }
+        const SocksReply reply = ReadSocksReply(step, m_reply);
+        if (reply.status == SocksReply::Incomplete) {
+            Q_ASSERT(m_reply.size() < kMaxSocksReply);
+            return;
+        }
+        const QByteArray rest = m_reply.mid(reply.consumed);
+        m_reply.clear();
+
+        if (step == SocksReplyStep::Method) {
+            if (reply.status != SocksReply::Accepted) {
                 stopNegotiation();
-                Q_EMIT SocksError(method, methodRefusalText(method));
+                Q_EMIT SocksError(reply.code, methodRefusalText(reply.code));
                 return;
             }
             setStates(m_state, SetupState::ConnectSent);
@@ -279,33 +274,28 @@ void socks5::HandleSocksReply(const QByteArray& arrival)
             }
             m_socket->write(QByteArray("\x05\x01\x00\x01", 4) + address.bytes +
                             PortToBytes(m_remotePort));
+            // A proxy may answer ahead of the request; that answer is the CONNECT reply.
+            m_reply = rest;
             continue;
         }
-        if (m_sockState == SetupState::ConnectSent) {
-            const quint8 code = quint8(m_reply.at(1));
-            if (code != 0) {
-                setStates(m_state, SetupState::None);
-                stopNegotiation();
-                Q_EMIT SocksConnectError(code, connectRefusalText(code));
-                return;
-            }
-            const qsizetype length = grantedReplyLength(m_reply);
-            if (length == 0 || m_reply.size() < length) {
-                Q_ASSERT(m_reply.size() < kMaxReplyLength);
-                return;
-            }
-            const QByteArray payload = m_reply.mid(length);
-            m_reply.clear();
-            setStates(ConnectionState::Tunnel, SetupState::Granted);
-            const QPointer<socks5> self(this);
-            const quint64 generation = m_generation;
-            Q_EMIT Connect();
-            if (!self || m_generation != generation || payload.isEmpty()) return;
-            Q_EMIT DataArrival(payload, qint32(payload.size()));
+
+        if (reply.status != SocksReply::Accepted) {
+            // Without the bound address's length nothing after it can be told apart from
+            // the remote host's data, however the bytes were cut: not usable as a tunnel.
+            const quint8 code = reply.status == SocksReply::UnknownAddressType
+                                    ? quint8(kAddressTypeNotSupported)
+                                    : reply.code;
+            setStates(m_state, SetupState::None);
+            stopNegotiation();
+            Q_EMIT SocksConnectError(code, connectRefusalText(code));
             return;
         }
-        // No reply is expected in any other sub-state.
-        m_reply.clear();
+        setStates(ConnectionState::Tunnel, SetupState::Granted);
+        const QPointer<socks5> self(this);
+        const quint64 generation = m_generation;
+        Q_EMIT Connect();
+        if (!self || m_generation != generation || rest.isEmpty()) return;
+        Q_EMIT DataArrival(rest, qint32(rest.size()));
         return;
     }
 }

@@ -1,5 +1,5 @@
-#include "transport/socks5.h"
 #include "socksproxy.h"
+#include "transport/socks5.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -475,6 +475,8 @@ void TestSocks5::replyInPieces_data()
     const QByteArray name =
         QByteArray::fromHex("0500000309") + "localhost" + QByteArray::fromHex("0438");
     const QByteArray emptyName = QByteArray::fromHex("05000003000438");
+    // No length is known for this address type, so no byte after it can be data.
+    const QByteArray unknownType = QByteArray::fromHex("050000097f0000010438");
     // The target greets once the relay is up, so it always comes after the reply.
     const QByteArray payload = QByteArray::fromHex("00ff05000001") + "data";
 
@@ -496,6 +498,9 @@ void TestSocks5::replyInPieces_data()
             << QByteArrayList{"Connect", arrival(payload + "g1")};
         row("empty domain, payload behind") << chunk << 0 << 0 << emptyName << payload
                                             << QByteArrayList{"Connect", arrival(payload + "g1")};
+        row("unknown address type, payload behind")
+            << chunk << 0 << 0 << unknownType << payload
+            << QByteArrayList{error("SocksConnectError", 8, "Address type not supported"), "Close"};
         row("method refused") << chunk << 0xFF << 0 << QByteArray() << QByteArray()
                               << QByteArrayList{error("SocksError", 255, "No Acceptable Methods"),
                                                 "Close"};

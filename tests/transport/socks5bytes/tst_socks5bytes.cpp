@@ -1,10 +1,12 @@
 #include "transport/socketerrors.h"
 #include "transport/socks5.h"
+#include "transport/socks5reply.h"
 
 #include <QTest>
 
 // The connector's byte-level routines: the address and port bytes of the CONNECT
-// request, the position routine they are built on, and the error numbers users see.
+// request, the position routine they are built on, the reader of the proxy's replies,
+// and the error numbers users see.
 class TestSocks5Bytes : public QObject
 {
     Q_OBJECT
@@ -16,6 +18,8 @@ private Q_SLOTS:
     void portToBytes();
     void pos_data();
     void pos();
+    void proxyReply_data();
+    void proxyReply();
     void socketErrorNumbers_data();
     void socketErrorNumbers();
 };
@@ -112,6 +116,65 @@ void TestSocks5Bytes::pos()
     QFETCH(QByteArray, what);
     QFETCH(qsizetype, result);
     QCOMPARE(socks5::pos(in, what), result);
+}
+
+void TestSocks5Bytes::proxyReply_data()
+{
+    QTest::addColumn<bool>("connect"); // false: the reply to the method selection
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("code");
+
+    const auto row = [](const char* name, bool connect, const QByteArray& reply,
+                        SocksReply::Status status, int code) {
+        QTest::newRow(name) << connect << reply << int(status) << code;
+    };
+    row("method 0", false, QByteArray::fromHex("0500"), SocksReply::Accepted, 0);
+    row("method 2", false, QByteArray::fromHex("0502"), SocksReply::Refused, 2);
+    row("no acceptable method", false, QByteArray::fromHex("05ff"), SocksReply::Refused, 255);
+    row("version not examined", false, QByteArray::fromHex("0400"), SocksReply::Accepted, 0);
+    row("granted, IPv4", true, QByteArray::fromHex("050000017f0000010438"), SocksReply::Accepted,
+        0);
+    row("granted, IPv6", true,
+        QByteArray::fromHex("05000004") + QByteArray(16, '\1') + QByteArray::fromHex("0438"),
+        SocksReply::Accepted, 0);
+    row("granted, domain", true, QByteArray::fromHex("0500000309") + "localhost" + "\4\x38",
+        SocksReply::Accepted, 0);
+    row("granted, empty domain", true, QByteArray::fromHex("05000003000438"), SocksReply::Accepted,
+        0);
+    row("granted, longest domain", true,
+        QByteArray::fromHex("05000003ff") + QByteArray(255, 'd') + "\4\x38", SocksReply::Accepted,
+        0);
+    row("refused", true, QByteArray::fromHex("0505"), SocksReply::Refused, 5);
+    row("refused, code 255", true, QByteArray::fromHex("05ff"), SocksReply::Refused, 255);
+    row("address type 2", true, QByteArray::fromHex("05000002"), SocksReply::UnknownAddressType, 0);
+    row("address type 0", true, QByteArray::fromHex("05000000"), SocksReply::UnknownAddressType, 0);
+}
+
+// Each reply is complete exactly at its last byte: any shorter piece waits for more, and
+// bytes behind it (the remote host's data, a second reply) are never part of it. So
+// however the proxy's bytes are cut, they read the same.
+void TestSocks5Bytes::proxyReply()
+{
+    QFETCH(bool, connect);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, status);
+    QFETCH(int, code);
+    const SocksReplyStep step = connect ? SocksReplyStep::Connect : SocksReplyStep::Method;
+    QVERIFY(reply.size() <= kMaxSocksReply);
+
+    for (qsizetype cut = 0; cut < reply.size(); ++cut) {
+        const SocksReply part = ReadSocksReply(step, QByteArrayView(reply).first(cut));
+        QCOMPARE(int(part.status), int(SocksReply::Incomplete));
+        QCOMPARE(part.consumed, qsizetype(0));
+    }
+    for (const QByteArray& behind :
+         {QByteArray(), QByteArray::fromHex("0500000100"), QByteArray(300, '\xff')}) {
+        const SocksReply read = ReadSocksReply(step, reply + behind);
+        QCOMPARE(int(read.status), status);
+        QCOMPARE(int(read.code), code);
+        QCOMPARE(read.consumed, reply.size());
+    }
 }
 
 void TestSocks5Bytes::socketErrorNumbers_data()
