@@ -28,6 +28,9 @@ inline constexpr int kMaxParallel = 32;
 // file it writes stays small enough to be read back (see ConfigStore).
 inline constexpr qsizetype kMaxWordListBytes = 60 * 1024;
 static_assert(kMaxWordListBytes + 64 <= kIniMaxLine, "the list must come back on one line");
+// A file written by the client stays far below this; a bigger one is not ours, and
+// neither program reads it, so that a huge file cannot stall a start.
+inline constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
 enum class Conversion
 {

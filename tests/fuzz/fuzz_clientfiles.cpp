@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to every reader of the search client's own files and of the
 // directory's answer, and checks what each promises: bounded output, no separators left
-// inside a field, a settings file that always loads, and a queue file that loads what it
-// can and is replaced by a clean one at the next save.
+// inside a field, a settings file that always loads, also once the client rewrote it, and
+// a queue file that loads what it can and is replaced by a clean one at the next save.
 #include "client/messages/messagelog.h"
 #include "client/queue/downloadqueue.h"
 #include "client/search/wordlist.h"
@@ -63,8 +63,12 @@ void checkSettings(const QByteArray& bytes)
         std::abort();
     file.close();
     const ConfigValues values = ConfigStore::load(home->path());
-    // Whatever was read must be writable again as a whole file.
-    if (ConfigStore::serialize(values, 768).isEmpty()) std::abort();
+    // Whatever was read must be writable again as a whole file, within what is read back.
+    const QByteArray written = ConfigStore::serialize(values, 768);
+    if (written.isEmpty() || written.size() > ConfigStore::kMaxFileBytes) std::abort();
+    if (ConfigStore::serialize(ConfigStore::parse(bytes), 768) != written) std::abort();
+    // And what the client wrote loads back to the same values: saved again, the same bytes.
+    if (ConfigStore::serialize(ConfigStore::parse(written), 768) != written) std::abort();
 }
 
 // Every entry in a category that exists, keys unique, no field that would break a line.

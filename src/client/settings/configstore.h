@@ -14,7 +14,7 @@ public:
     // A file written by us stays far below this (every value is written at most as long
     // as the key table keeps it); a bigger one is not ours and is not read, so that a huge
     // file cannot stall the start.
-    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+    static constexpr qint64 kMaxFileBytes = SettingsKeys::kMaxFileBytes;
 
     // The file name inside the data folder.
     static QString filePath(const QString& appdir);
@@ -34,13 +34,16 @@ public:
     // stays empty. LastTAB outside 0 to 2 gives 2. Numbers may carry a decimal fraction (older
     // files store twips as written by the locale); they are rounded.
     static ConfigValues load(const QString& appdir, QString* problem = nullptr);
+    // The same over the bytes of a file already read.
+    static ConfigValues parse(const QByteArray& content);
 
     // Rewrites the whole file atomically, readable and writable by its owner only.
-    // `screenHeight` (1/1440 inch) bounds the stored top edge. Line breaks inside a
-    // text would start new keys, so they are written as blanks. A text is written as far
-    // as the file keeps it (the global ignore list up to its last word that fits), so
-    // that whatever is written loads again. Returns an empty text
-    // on success, else the reason; a failed write leaves the old file as it was.
+    // `screenHeight` (1/1440 inch) bounds the stored top edge. Line breaks inside a text
+    // would start new keys, so they are written as blanks; a text with white space at its
+    // start, or in quotes, is written in quotes so that it reads back the same. A text is
+    // written as far as the file keeps it (the global ignore list up to its last word that
+    // fits), so that whatever is written loads again. Returns an empty text on success,
+    // else the reason; a failed write leaves the old file as it was.
     static QString save(const QString& appdir, const ConfigValues& values, int screenHeight);
 
     // The exact bytes `save` writes.

@@ -131,6 +131,35 @@ private Q_SLOTS:
         QCOMPARE(readAll(path), first);
     }
 
+    // The reader trims white space off a value's ends and takes a pair of quotes off it:
+    // a text with either comes back as it was, however often it is saved and loaded.
+    void outerBlanksAndQuotesComeBack_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("blank first") << " alice"_ba;
+        QTest::newRow("tab last") << "alice\t"_ba;
+        QTest::newRow("in quotes") << "\"alice\""_ba;
+        QTest::newRow("in two pairs of quotes") << "\"\"pw\"\""_ba;
+        QTest::newRow("quote first only") << "\"alice"_ba;
+        QTest::newRow("blank inside") << "al ice"_ba;
+    }
+    void outerBlanksAndQuotesComeBack()
+    {
+        QFETCH(QByteArray, text);
+        const QString appdir = newAppDir();
+        ConfigValues v;
+        v.tname = text;
+        v.tpass = text;
+        v.searchhistory.front() = text;
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(ConfigStore::save(appdir, v, kTallScreen), QString());
+            v = ConfigStore::load(appdir);
+            QCOMPARE(v.tname, text);
+            QCOMPARE(v.tpass, text);
+            QCOMPARE(v.searchhistory.front(), text);
+        }
+    }
+
     // A hand-made file with an ignore line longer than the reader holds gives whole
     // words only, never the fragment the line was cut in.
     void overlongIgnoreLineGivesWholeWords()
