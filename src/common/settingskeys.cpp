@@ -133,14 +133,18 @@ QByteArray clientValue(const Key& key, const QByteArray& raw)
     return key.defaultText;
 }
 
-QByteArray readForEngine(const QString& iniFile, QByteArrayView name)
+QByteArray readForEngine(const IniDocument& ini, QByteArrayView name)
 {
     const Key* key = find(kCfg, name);
     Q_ASSERT(key && (key->readers & Engine));
     if (!key) return {};
     QByteArray def = key->engineDefault ? QByteArray(key->engineDefault) : key->defaultText;
-    if (key->engineFallback) def = readForEngine(iniFile, key->engineFallback);
-    return ReadIni(iniFile, kCfg, key->name, def);
+    if (key->engineFallback) def = readForEngine(ini, key->engineFallback);
+    // As in the client, an empty text stands for the default, also one that is empty only
+    // after its NUL cut: otherwise a NUL-first value would give the engine another proxy
+    // or account than the client shows.
+    const QByteArray value = ini.value(kCfg, key->name, {});
+    return value.isEmpty() ? def : value;
 }
 
 } // namespace SettingsKeys

@@ -82,8 +82,9 @@ QByteArray clientValue(const Key& key, const QByteArray& raw);
 // The client's default of a row, with the platform's download folder for Folder rows.
 QByteArray clientDefault(const Key& key);
 
-// Reads `name` of [CFG] from `iniFile` as the engine does: its text unconverted, or the
-// engine's default (or the fallback key's value) when absent or empty.
-QByteArray readForEngine(const QString& iniFile, QByteArrayView name);
+// Reads `name` of [CFG] of "TRW.ini" as the engine does: its text
+// unconverted, or the engine's default (or the fallback key's value) when absent or empty
+// (also empty after the cut at a NUL).
+QByteArray readForEngine(const IniDocument& ini, QByteArrayView name);
 
 } // namespace SettingsKeys

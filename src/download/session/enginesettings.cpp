@@ -3,12 +3,9 @@
 #include <cmath>
 
 #include "common/downloadinfo.h"
+#include "common/ini.h"
 #include "common/settingskeys.h"
-
-namespace {
-
-
-} // namespace
+#include "common/textfile.h"
 
 double SettingNumber(const QByteArray& text, bool* ok)
 {
@@ -44,9 +41,17 @@ QString SaveFolder(const QByteArray& savepath)
 
 std::optional<EngineError> ReadEngineSettings(const QString& iniFile, EngineSettings& out)
 {
+    // Read once, so that every key comes from the same state of the file.
+    const RegularFileRead file = ReadRegularFile(iniFile, SettingsKeys::kMaxFileBytes);
+    return ParseEngineSettings(file.status == RegularFileRead::Ok ? file.bytes : QByteArray(), out);
+}
+
+std::optional<EngineError> ParseEngineSettings(const QByteArray& ini, EngineSettings& out)
+{
     // Keys and defaults come from the table the client saves with; dlname and dlpass
     // fall back to the account just read, verstring has the engine's own default.
-    auto read = [&](const char* key) { return SettingsKeys::readForEngine(iniFile, key); };
+    const IniDocument document(ini);
+    auto read = [&](const char* key) { return SettingsKeys::readForEngine(document, key); };
     out.socksproxy = read("socksproxy");
     out.proxyserver = read("proxyserver");
     out.proxyport = read("proxyport");

@@ -31,8 +31,11 @@ struct EngineSettings
 };
 
 // Reads the [CFG] settings the engine uses from `iniFile`. Returns the error the start-up
-// box shows when a value cannot be converted.
+// box shows when a value cannot be converted. A file that is missing, not a regular
+// file, unreadable or larger than any the client writes gives every default.
 std::optional<EngineError> ReadEngineSettings(const QString& iniFile, EngineSettings& out);
+// The same over the bytes of the file.
+std::optional<EngineError> ParseEngineSettings(const QByteArray& ini, EngineSettings& out);
 
 // A setting compared with a number the way the engine compares it: the text read as a
 // number. `ok` is false when it is not one ("inf" and "nan" included).

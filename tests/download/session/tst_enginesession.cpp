@@ -2,6 +2,7 @@
 // streams, the progress tick, the settings conversions and the session's start-up,
 // restarts and port search against the fixture server and sharing peer.
 #include "common/formatting.h"
+#include "common/settingskeys.h"
 #include "download/session/enginesession.h"
 #include "download/session/enginesettings.h"
 #include "download/session/progresstick.h"
@@ -564,6 +565,17 @@ void tst_EngineSession::settings_data()
                                             << 0 << 0 << true << QByteArray("bob");
     QTest::newRow("sameuser 1 with dlname") << QByteArray("tname=alice\ndlname=bob\nsameuser=1\n")
                                             << 0 << 0 << true << QByteArray("alice");
+    // Empty after the cut at NUL: the default, as the client reads it, not an empty text.
+    QTest::newRow("NUL-first download account")
+        << QByteArrayLiteral("tname=alice\nsameuser=0\ndlname=\0bob\n") << 0 << 0 << true
+        << QByteArray("alice");
+    QTest::newRow("NUL-first autowrap") << QByteArrayLiteral("tname=alice\nautowrap=\0x\n") << 0
+                                        << 0 << true << QByteArray("alice");
+    // Not a file the client wrote: neither program takes anything of it.
+    QTest::newRow("larger than the client writes")
+        << QByteArray("tname=alice\nclosedlwind=yes\n" +
+                      QByteArray(SettingsKeys::kMaxFileBytes, ' '))
+        << 0 << 0 << true << QByteArray();
 }
 
 void tst_EngineSession::settings()
