@@ -1,8 +1,8 @@
 #include "download/session/startupchecks.h"
 
 #include <QDir>
-#include <QFile>
 
+#include "common/settingskeys.h"
 #include "common/textfields.h"
 #include "common/textfile.h"
 #include "download/session/enginesettings.h"
@@ -18,9 +18,10 @@ QByteArray shownPath(const QString& path)
 
 QByteArray SettingsFileProblem(const QString& iniFile)
 {
-    QFile file;
-    const QString reason = OpenRegularFile(file, iniFile);
-    if (reason.isEmpty()) return {};
+    // Within the bound the settings are read with: a larger file gives no settings at all.
+    const RegularFileRead read = ReadRegularFile(iniFile, SettingsKeys::kMaxFileBytes);
+    if (read.status == RegularFileRead::Ok) return {};
+    const QString& reason = read.reason;
     return "Can not read the settings \"" + shownPath(iniFile) + "\": " + reason.toLatin1();
 }
 

@@ -2,6 +2,7 @@
 // fixture server: the decision on an existing local file, the settings as the session
 // applies them, the start-up failures, restarts and the queue-limit countdown.
 #include "common/formatting.h"
+#include "common/settingskeys.h"
 #include "download/session/enginesession.h"
 #include "napserver.h"
 #include "protocol/trw.h"
@@ -684,7 +685,8 @@ void tst_EngineStart::finalAnswerEndsTheWaitForThePeer()
 
 void tst_EngineStart::unusableSetupEndsAtOnce_data()
 {
-    QTest::addColumn<int>("ini"); // TRW.ini: 0 as written, 1 missing, 2 a folder, 3 a FIFO
+    // TRW.ini: 0 as written, 1 missing, 2 a folder, 3 a FIFO, 4 larger than the client writes
+    QTest::addColumn<int>("ini");
     QTest::addColumn<QByteArray>("cfg");
     QTest::addColumn<QByteArray>("server"); // "-": the fixture's; "none": no server key
     QTest::addColumn<QByteArray>("line");   // %I stands for TRW.ini's path, %T the info file's
@@ -699,6 +701,10 @@ void tst_EngineStart::unusableSetupEndsAtOnce_data()
         << 2 << account << QByteArray("-") << unreadable + "is not a regular file";
     QTest::newRow("TRW.ini a FIFO")
         << 3 << account << QByteArray("-") << unreadable + "is not a regular file";
+    QTest::newRow("TRW.ini larger than the client writes")
+        << 4 << account << QByteArray("-")
+        << unreadable + "is larger than " + QByteArray::number(SettingsKeys::kMaxFileBytes) +
+               " bytes";
     QTest::newRow("no user name") << 0 << QByteArray("tpass=pw\nuseproxy=1\n") << QByteArray("-")
                                   << noAccount;
     QTest::newRow("no password") << 0 << QByteArray("tname=me\nuseproxy=1\n") << QByteArray("-")
@@ -734,6 +740,8 @@ void tst_EngineStart::unusableSetupEndsAtOnce()
     if (ini != 0) QVERIFY(QFile::remove(iniPath));
     if (ini == 2) QVERIFY(QDir().mkdir(iniPath));
     if (ini == 3) QCOMPARE(::mkfifo(QFile::encodeName(iniPath).constData(), 0600), 0);
+    if (ini == 4)
+        QVERIFY(writeFile(iniPath, "[CFG]\n" + cfg + QByteArray(SettingsKeys::kMaxFileBytes, ' ')));
     if (server != "-") {
         QByteArray info =
             "[TRW Download]\r\nfilename=\"C:\\MP3\\Song.mp3\" 5000\r\nuser=sharer\r\n";
