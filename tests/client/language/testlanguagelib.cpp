@@ -34,7 +34,10 @@ TRWLNG_EXPORT void TestResetLog()
 
 TRWLNG_EXPORT void TRWLNG_CALL DLLEntryPoint(std::int32_t reason)
 {
-    record("E" + std::to_string(reason));
+    // Appended rather than "E" + to_string(): GCC 12 at -O3 warns falsely (-Wrestrict) on that.
+    std::string entry = "E";
+    entry += std::to_string(reason);
+    record(entry);
 }
 
 TRWLNG_EXPORT std::int32_t TRWLNG_CALL GetDllVersion()
