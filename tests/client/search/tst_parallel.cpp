@@ -1,7 +1,7 @@
 // The walk with several server turns at once: the same rows as one server after another,
 // each server exactly once, the controls over every running turn, and a flooding server
 // that costs the other turns nothing.
-#include "../driver/walkrig.h"
+#include "walkrig.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/searchoptions.h"
 #include "napsimprocess.h"
