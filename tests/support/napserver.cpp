@@ -198,6 +198,41 @@ QByteArray NapServer::resultPayload(const SharedFile& file)
            ' ' + QByteArray::number(file.speed);
 }
 
+QByteArray NapServer::floodResultPayload(int n, int payloadBytes)
+{
+    SharedFile file;
+    file.path = "C:\\flood\\" + QByteArray::number(n) + ' ';
+    file.nick = "flood" + QByteArray::number(n);
+    file.size = 1000000 + n;
+    const qsizetype room = payloadBytes - resultPayload(file).size();
+    if (room > 8) {
+        // A quarter of the room to the nick, the rest to the path, as a hostile server
+        // would fill the fields the client keeps.
+        const qsizetype nickPad = room / 4;
+        file.nick += QByteArray(nickPad, 'n');
+        file.path += QByteArray(room - nickPad - 4, 'p') + ".mp3";
+    }
+    return resultPayload(file);
+}
+
+void NapServer::trickle(int connection, qsizetype offset)
+{
+    Client* client = clientFor(connection);
+    if (!client || client->gone || client->closeWhenFlushed) return;
+    const QByteArray packet =
+        tricklePacket.isEmpty() ? frame(MessageType::SearchRespond, QByteArray()) : tricklePacket;
+    const qsizetype piece = qMax(1, trickleBytes);
+    QByteArray bytes;
+    while (bytes.size() < piece) {
+        const qsizetype take = qMin(piece - bytes.size(), packet.size() - offset);
+        bytes += packet.mid(offset, take);
+        offset = (offset + take) % packet.size();
+    }
+    client->socket->write(bytes);
+    client->socket->flush();
+    QTimer::singleShot(trickleMs, this, [this, connection, offset] { trickle(connection, offset); });
+}
+
 void NapServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
@@ -317,6 +352,14 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
             return;
         case SearchMode::Error404End:
             write(client, frame(MessageType::ErrorMessage, error404Text));
+            write(client, frame(MessageType::SearchRespondEnd, QByteArray()));
+            return;
+        case SearchMode::Trickle:
+            trickle(client->number, 0);
+            return;
+        case SearchMode::Flood:
+            for (int n = 0; n < floodCount; ++n)
+                write(client, frame(MessageType::SearchRespond, floodResultPayload(n, floodPayload)));
             write(client, frame(MessageType::SearchRespondEnd, QByteArray()));
             return;
         }

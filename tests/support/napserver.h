@@ -47,6 +47,8 @@ public:
         Close,       // close the connection
         Error404,    // a 404 text, nothing else
         Error404End, // a 404 text followed by 202 (what servers do with a query they cannot parse)
+        Trickle,     // `tricklePacket` over and over, a few bytes at a time, never a 202
+        Flood,       // `floodCount` distinct 201s of `floodPayload` bytes each, then 202
     };
 
     enum class BrowseMode
@@ -96,6 +98,14 @@ public:
     // the order of the requests, as from a server that far away; the connect itself and
     // what a handler sends are not delayed.
     int replyDelayMs = 0;
+    // Trickle: the whole framed packet sent again and again (empty: a 201 with no payload),
+    // `trickleBytes` bytes every `trickleMs` milliseconds, until the connection closes.
+    QByteArray tricklePacket;
+    int trickleBytes = 1;
+    int trickleMs = 30;
+    // Flood: results whose path and nick are padded so each payload is this many bytes.
+    int floodCount = 10000;
+    int floodPayload = 2040;
 
     // A test's own handler runs first; returning true means it handled the packet.
     std::function<bool(int connection, int type, const QByteArray& payload)> handler;
@@ -118,6 +128,9 @@ public:
         return frame(int(type), payload);
     }
     static QByteArray resultPayload(const SharedFile& file); // 201 payload
+    // The n-th result of a flood: a distinct path, padded to `payloadBytes` when that is
+    // more than the result needs.
+    static QByteArray floodResultPayload(int n, int payloadBytes);
 
 Q_SIGNALS:
     void clientConnected(int connection);
@@ -134,6 +147,7 @@ private:
                         const QByteArray& payload);
     void write(Client* client, const QByteArray& bytes);
     void pumpOutput(int connection);
+    void trickle(int connection, qsizetype offset);
     Client* clientFor(int connection) const;
 
     QTcpServer* m_server = nullptr;

@@ -81,6 +81,8 @@ std::optional<NapServer::SearchMode> searchMode(const QByteArray& text)
     if (text == "close") return M::Close;
     if (text == "404") return M::Error404;
     if (text == "404end") return M::Error404End;
+    if (text == "trickle") return M::Trickle;
+    if (text == "flood") return M::Flood;
     return std::nullopt;
 }
 
@@ -205,6 +207,18 @@ QString applySetting(const QByteArray& key, const QByteArray& value, NapServer& 
         const auto n = number(word, 0, 600000);
         if (!n) return badValue();
         server.replyDelayMs = int(*n);
+    } else if (key == "trickle-bytes" || key == "trickle-ms") {
+        const auto n = number(word, 1, 65536);
+        if (!n) return badValue();
+        (key == "trickle-ms" ? server.trickleMs : server.trickleBytes) = int(*n);
+    } else if (key == "flood-count") {
+        const auto n = number(word, 0, 1000000);
+        if (!n) return badValue();
+        server.floodCount = int(*n);
+    } else if (key == "flood-payload") {
+        const auto n = number(word, 0, 65535);
+        if (!n) return badValue();
+        server.floodPayload = int(*n);
     } else if (key == "whois") {
         const qsizetype bar = value.indexOf(" | ");
         const QByteArray nick = bar < 0 ? QByteArray() : value.left(bar).trimmed();

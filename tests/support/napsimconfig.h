@@ -10,7 +10,11 @@
 //   refuse-login = Invalid password   refuse every login with this text (0), then close
 //   motd = Welcome                    one message-of-the-day line (621); repeat, order kept
 //   stats = 3 42 17                   payload of the statistics (214); "off" sends none
-//   search = answer                   answer | silent | close | 404 | 404end
+//   search = answer                   answer | silent | close | 404 | 404end | trickle | flood
+//   trickle-bytes = 1                 trickle: an empty result packet (201), again and again,
+//   trickle-ms = 30                   this many bytes every this many milliseconds
+//   flood-count = 10000               flood: this many distinct results, each payload padded
+//   flood-payload = 2040              to this many bytes, then the end of results (202)
 //   filter = on                       on: answer only files holding every search word; off
 //   max-results = on                  on: send at most MAX_RESULTS answers; off: every match
 //   error404 = invalid search request the text the 404 search modes send

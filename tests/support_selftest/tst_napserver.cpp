@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -171,6 +172,9 @@ private Q_SLOTS:
     void searchAnswer();
     void searchModes_data();
     void searchModes();
+    void floodPadsEveryResult_data();
+    void floodPadsEveryResult();
+    void trickleRepeatsInPieces();
     void browse_data();
     void browse();
     void whois_data();
@@ -387,6 +391,75 @@ void TestNapServer::searchModes()
     expected.append(fenceReply);
     QCOMPARE(client.packets, expected);
     QVERIFY(!client.closed);
+}
+
+void TestNapServer::floodPadsEveryResult_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("payload");
+    QTest::addColumn<bool>("padded");
+
+    QTest::newRow("padded to 300") << 3 << 300 << true;
+    QTest::newRow("padded to 2049") << 2 << 2049 << true;
+    QTest::newRow("shorter than a result: unpadded") << 2 << 10 << false;
+    QTest::newRow("none, only the end") << 0 << 300 << true;
+}
+
+void TestNapServer::floodPadsEveryResult()
+{
+    QFETCH(int, count);
+    QFETCH(int, payload);
+    QFETCH(bool, padded);
+
+    NapServer server;
+    server.searchMode = NapServer::SearchMode::Flood;
+    server.floodCount = count;
+    server.floodPayload = payload;
+    QVERIFY(server.listen());
+    RawClient client(server.port());
+    client.send(200, "FILENAME CONTAINS \"song\" MAX_RESULTS 100");
+    QTRY_COMPARE(client.packets.size(), count + 1);
+    QCOMPARE(client.packets.last(), (Packet{202, QByteArray()}));
+
+    QSet<QByteArray> paths;
+    for (int n = 0; n < count; ++n) {
+        const Packet& p = client.packets.at(n);
+        QCOMPARE(p.type, 201);
+        QCOMPARE(p.payload, NapServer::floodResultPayload(n, payload));
+        if (padded) QCOMPARE(p.payload.size(), payload);
+        else QVERIFY(p.payload.size() > payload);
+        QVERIFY(p.payload.startsWith("\"C:\\flood\\" + QByteArray::number(n) + ' '));
+        paths.insert(p.payload.left(p.payload.indexOf('"', 1)));
+    }
+    QCOMPARE(paths.size(), count); // distinct rows, not duplicates the list would skip
+}
+
+void TestNapServer::trickleRepeatsInPieces()
+{
+    NapServer server;
+    server.searchMode = NapServer::SearchMode::Trickle;
+    server.tricklePacket = pack(201, "abc") + pack(3, {});
+    server.trickleBytes = 5;
+    server.trickleMs = 5;
+    QVERIFY(server.listen());
+    RawClient client(server.port());
+    client.send(200, "FILENAME CONTAINS \"song\" MAX_RESULTS 100");
+    // The two packets again and again, never an end; a packet of 7 bytes and one of 4
+    // in pieces of 5 bytes, so pieces cross the packets' bounds.
+    QTRY_VERIFY(client.packets.size() >= 6);
+    for (int n = 0; n < client.packets.size(); ++n)
+        QCOMPARE(client.packets.at(n), n % 2 == 0 ? (Packet{201, "abc"}) : (Packet{3, {}}));
+    QVERIFY(client.reads > 2);
+
+    // The default packet is an empty result.
+    NapServer plain;
+    plain.searchMode = NapServer::SearchMode::Trickle;
+    plain.trickleMs = 1;
+    QVERIFY(plain.listen());
+    RawClient second(plain.port());
+    second.send(200, "FILENAME CONTAINS \"song\" MAX_RESULTS 100");
+    QTRY_VERIFY(second.packets.size() >= 2);
+    QCOMPARE(second.packets.first(), (Packet{201, QByteArray()}));
 }
 
 void TestNapServer::browse_data()
@@ -757,6 +830,10 @@ void TestNapServer::configApplies()
                             "browse = noend\n"
                             "chunk = 3\n"
                             "reply-delay = 40\n"
+                            "trickle-bytes = 2\n"
+                            "trickle-ms = 40\n"
+                            "flood-count = 7\n"
+                            "flood-payload = 3000\n"
                             "whois = dave | dave \"User\" 1 \" \" \"Active\" 0 0 0 1 \"x\"\n"
                             "file = alice | C:\\MP3\\Band - Song|wav.mp3 | 3000000 | 160 | 48000 | "
                             "200 | 8 | 0 | 192.168.1.1\n"
@@ -779,6 +856,10 @@ void TestNapServer::configApplies()
     QCOMPARE(server.browseMode, NapServer::BrowseMode::NoEnd);
     QCOMPARE(server.chunkSize, 3);
     QCOMPARE(server.replyDelayMs, 40);
+    QCOMPARE(server.trickleBytes, 2);
+    QCOMPARE(server.trickleMs, 40);
+    QCOMPARE(server.floodCount, 7);
+    QCOMPARE(server.floodPayload, 3000);
     QCOMPARE(server.whois.value("dave"),
              QByteArray("dave \"User\" 1 \" \" \"Active\" 0 0 0 1 \"x\""));
     QVERIFY(server.loginRefusal.isEmpty());
@@ -798,7 +879,9 @@ void TestNapServer::configApplies()
     QCOMPARE(server.files[1].ip, quint32(16777343));
 
     NapServer other;
-    QVERIFY(NapsimConfig::apply("stats = off\nrefuse-login = Go away\n", other, &error));
+    QVERIFY(NapsimConfig::apply("stats = off\nrefuse-login = Go away\nsearch = flood\n", other,
+                                &error));
+    QCOMPARE(other.searchMode, NapServer::SearchMode::Flood);
     QVERIFY(!other.sendStats);
     QCOMPARE(other.loginRefusal, QByteArray("Go away"));
 }
@@ -826,6 +909,12 @@ void TestNapServer::configErrors_data()
         << QStringLiteral("line 1: bad value '-1' for 'reply-delay'");
     QTest::newRow("negative chunk")
         << QByteArray("chunk = -1\n") << QStringLiteral("line 1: bad value '-1' for 'chunk'");
+    QTest::newRow("trickle of no bytes")
+        << QByteArray("trickle-bytes = 0\n")
+        << QStringLiteral("line 1: bad value '0' for 'trickle-bytes'");
+    QTest::newRow("flood payload past a packet")
+        << QByteArray("flood-payload = 70000\n")
+        << QStringLiteral("line 1: bad value '70000' for 'flood-payload'");
     QTest::newRow("file, too few fields")
         << QByteArray("motd = x\nfile = a | C:\\x.mp3 | 1 | 2\n") << QStringLiteral("line 2: ");
     QTest::newRow("file, bars without blanks")
