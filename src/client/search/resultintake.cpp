@@ -3,6 +3,7 @@
 #include "client/search/resultbuffer.h"
 #include "common/formatting.h"
 #include "common/names.h"
+#include "common/textfields.h"
 #include "protocol/searchrespond.h"
 
 #include "client/search/latin1fold.h"
@@ -25,6 +26,11 @@ bool checkignore(QByteArrayView ignorewords, QByteArrayView filename)
         start = end + 1;
     }
     return false;
+}
+
+bool resultParses(const SearchRespond& result)
+{
+    return !result.filename.isEmpty() && IsDecimalDigits(result.tsize) && !result.nick.isEmpty();
 }
 
 QByteArray makecomas(QByteArrayView digits)

@@ -11,6 +11,10 @@ struct SearchRespond;
 // blank of `ignorewords` is dropped; empty words never match.
 bool checkignore(QByteArrayView ignorewords, QByteArrayView filename);
 
+// A result a row can be made of: a file name, its size in digits and the sharing nick.
+// Only such a result shows that a server is still answering.
+bool resultParses(const SearchRespond& result);
+
 // "1234567" -> "1,234,567": groups of three from the right joined with ",", whatever
 // the system's number format; three characters or fewer come back unchanged.
 QByteArray makecomas(QByteArrayView digits);

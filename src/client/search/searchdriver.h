@@ -150,6 +150,9 @@ public:
     // Countdown lengths in ticks and the tick interval; tests shorten them.
     int turnTicks = 20;
     int resultTicks = 10;
+    // However results keep coming, a server's turn ends this many ticks after it started;
+    // in a word-list search each further word on the same connection gets as many again.
+    int turnLimitTicks = 120;
     int tickMs = 1000;
 
     // Texts the language module may replace.

@@ -1,5 +1,6 @@
 #include "client/search/searchturn.h"
 
+#include "client/search/resultintake.h"
 #include "client/search/searchdriver.h"
 #include "client/search/searchoptions.h"
 #include "client/servers/serverlist.h"
@@ -110,6 +111,7 @@ void SearchTurn::onConnecting()
     m_failurePending = false;
     timeouttimer.start(m_walk.tickMs);
     m_timeoutcount = m_walk.turnTicks;
+    m_turnTicks = 0;
     m_wordindex = 0;
     m_searchword = m_walk.m_searchword;
     m_ignorewords = m_walk.m_ignorewords;
@@ -159,7 +161,9 @@ void SearchTurn::onSearchRespond(const SearchRespond& result)
     }
     if (!running() || m_state == State::Dialing) return;
     ++filesfromserver;
-    m_timeoutcount = m_walk.resultTicks;
+    // An empty or broken answer is no sign of life: a server trickling those would
+    // otherwise keep its turn for ever.
+    if (resultParses(result)) m_timeoutcount = m_walk.resultTicks;
     m_walk.setStatus1(kGettingResults);
     if (m_walk.takeResult(result, m_ignorewords, m_row, m_rowsOfThisSearch)) ++ignoredfromserver;
 }
@@ -226,7 +230,8 @@ void SearchTurn::onTick()
         timeouttimer.stop();
         return;
     }
-    if (m_timeoutcount <= 0) {
+    ++m_turnTicks;
+    if (m_timeoutcount <= 0 || m_turnTicks >= m_walk.turnLimitTicks) {
         wordsearch = false;
         timeouttimer.stop();
         m_timeoutcount = m_walk.turnTicks;
@@ -256,6 +261,7 @@ void SearchTurn::endSteps(bool connectionGone, bool failed)
         ++m_wordindex;
         m_wordindex = m_walk.showWord(m_wordindex);
         log(MessageLog::Status, "Switching to next Word in Wordlist...");
+        m_turnTicks = 0; // each word is a request of its own
         sendSearch(); // same connection, no new login
         return;
     }

@@ -86,6 +86,7 @@ private:
     quint64 m_generation = 0;
 
     int m_timeoutcount = 20;
+    int m_turnTicks = 0; // ticks since the turn, or its current word, began
     int m_wordindex = 0;
     bool wordsearch = false;
     QByteArray m_searchword;

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void intakeFillsEveryField();
     void emptyDisplayNameIsSignalledAndStored();
     void fullBufferDropsSilently();
+    void resultParses_data();
+    void resultParses();
     void makecomas_data();
     void makecomas();
     void sizeColumn_data();
@@ -285,6 +287,34 @@ void TstResults::fullBufferDropsSilently()
     QCOMPARE(list.rowCount(), ResultBuffer::Capacity + 1);
     QCOMPARE(list.displayNameAt(ResultBuffer::Capacity), "overflow"_ba);
     QCOMPARE(found.last().first().toByteArray(), "10001 Files found!"_ba);
+}
+
+void TstResults::resultParses_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("size");
+    QTest::addColumn<QByteArray>("nick");
+    QTest::addColumn<bool>("parses");
+
+    QTest::newRow("a result") << "C:\\a.mp3"_ba << "1234"_ba << "nick"_ba << true;
+    QTest::newRow("size 0") << "x"_ba << "0"_ba << "n"_ba << true;
+    QTest::newRow("no path") << ""_ba << "1234"_ba << "nick"_ba << false;
+    QTest::newRow("no size") << "C:\\a.mp3"_ba << ""_ba << "nick"_ba << false;
+    QTest::newRow("size not digits") << "C:\\a.mp3"_ba << "12a4"_ba << "nick"_ba << false;
+    QTest::newRow("negative size") << "C:\\a.mp3"_ba << "-1"_ba << "nick"_ba << false;
+    QTest::newRow("no nick") << "C:\\a.mp3"_ba << "1234"_ba << ""_ba << false;
+    QTest::newRow("all empty") << ""_ba << ""_ba << ""_ba << false;
+}
+
+void TstResults::resultParses()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, size);
+    QFETCH(QByteArray, nick);
+    QFETCH(bool, parses);
+    Answer a{path, size};
+    a.nick = nick;
+    QCOMPARE(::resultParses(fieldsOf(a)), parses);
 }
 
 void TstResults::makecomas_data()
