@@ -34,4 +34,5 @@ struct SearchRespond
     QByteArrayView nick;
     DottedAddress TIp;
     QByteArrayView Tspeed; // link speed code
+    qsizetype payloadSize = 0; // the whole packet's payload, fields and blanks
 };

@@ -408,6 +408,7 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         result.nick = f.word();
         result.TIp = DottedAddress(f.word());
         result.Tspeed = f.word();
+        result.payloadSize = payload.size();
         Q_EMIT NapsterSearchRespond(result);
         break;
     }

@@ -11,6 +11,10 @@ struct SearchRespond;
 // blank of `ignorewords` is dropped; empty words never match.
 bool checkignore(QByteArrayView ignorewords, QByteArrayView filename);
 
+// OpenNap never sends a packet longer than this; a longer search answer is hostile and
+// is dropped before the intake.
+inline constexpr qsizetype MaxResultPayload = 2048;
+
 // A result a row can be made of: a file name, its size in digits and the sharing nick.
 // Only such a result shows that a server is still answering.
 bool resultParses(const SearchRespond& result);

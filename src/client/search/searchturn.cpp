@@ -112,6 +112,7 @@ void SearchTurn::onConnecting()
     timeouttimer.start(m_walk.tickMs);
     m_timeoutcount = m_walk.turnTicks;
     m_turnTicks = 0;
+    m_oversized = 0;
     m_wordindex = 0;
     m_searchword = m_walk.m_searchword;
     m_ignorewords = m_walk.m_ignorewords;
@@ -160,6 +161,10 @@ void SearchTurn::onSearchRespond(const SearchRespond& result)
         return;
     }
     if (!running() || m_state == State::Dialing) return;
+    if (result.payloadSize > MaxResultPayload) {
+        ++m_oversized;
+        return;
+    }
     ++filesfromserver;
     // An empty or broken answer is no sign of life: a server trickling those would
     // otherwise keep its turn for ever.
@@ -275,6 +280,12 @@ void SearchTurn::endSteps(bool connectionGone, bool failed)
         log(MessageLog::Status, line);
         filesfromserver = 0;
         ignoredfromserver = 0;
+    }
+    if (m_oversized != 0) {
+        log(MessageLog::Status, "Dropped " + QByteArray::number(m_oversized) +
+                                    " search results larger than " +
+                                    QByteArray::number(MaxResultPayload) + " bytes.");
+        m_oversized = 0;
     }
     ++m_generation;
     setState(failed ? State::Failed : State::Finished);

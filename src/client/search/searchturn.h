@@ -87,6 +87,8 @@ private:
 
     int m_timeoutcount = 20;
     int m_turnTicks = 0; // ticks since the turn, or its current word, began
+    // Answers past OpenNap's packet limit: dropped, counted, reported at the turn's end.
+    int m_oversized = 0;
     int m_wordindex = 0;
     bool wordsearch = false;
     QByteArray m_searchword;

@@ -1,5 +1,6 @@
-// The search walk against servers that try to hold it: each such server loses its turn in
-// bounded time, and the next server still gets its own.
+// The search walk against servers that try to hold it or fill its memory: each such
+// server loses its turn in bounded time, the next server still gets its own, and result
+// packets past OpenNap's packet limit are dropped.
 #include "walkrig.h"
 
 namespace {
@@ -13,6 +14,15 @@ QByteArray resultPacket(qsizetype payloadBytes)
     const QByteArray payload =
         NapServer::resultPayload(shared("song " + QByteArray(payloadBytes - base, 'x') + ".mp3"));
     return NapServer::frame(201, payload);
+}
+
+QByteArrayList linesMatching(const QByteArrayList& lines, const QByteArray& prefix,
+                             const QByteArray& suffix)
+{
+    QByteArrayList found;
+    for (const QByteArray& line : lines)
+        if (line.startsWith(prefix) && line.endsWith(suffix)) found.append(line);
+    return found;
 }
 
 } // namespace
@@ -33,17 +43,22 @@ void TestHostileWalk::tricklingServerLosesItsTurn_data()
     QTest::addColumn<int>("turnLimit");     // 0: the default
     QTest::addColumn<bool>("fromConnect");  // ticks counted from the turn's start, else login
     QTest::addColumn<int>("ticks");
+    QTest::addColumn<bool>("dropLine");
 
     // The countdown after a result is set so long that a reset by anything the server
     // trickles would hold the turn past the test's own wait.
     QTest::newRow("empty result packets, a byte at a time")
-        << QByteArray() << 1 << 0 << false << 21;
+        << QByteArray() << 1 << 0 << false << 21 << false;
+    QTest::newRow("packets past 2048 bytes, in pieces")
+        << resultPacket(2049) << 600 << 0 << false << 21 << true;
     QTest::newRow("well-formed results that never end")
-        << resultPacket(100) << 8 << 40 << true << 40;
+        << resultPacket(100) << 8 << 40 << true << 40 << false;
+    QTest::newRow("results of exactly 2048 bytes are results")
+        << resultPacket(2048) << 600 << 40 << true << 40 << false;
     // A turn takes its login once, and the turn's own limit counts from its start,
     // however often the server acknowledges it.
     QTest::newRow("login acknowledgements again and again")
-        << NapServer::frame(3, {}) + NapServer::frame(201, {}) << 8 << 40 << true << 40;
+        << NapServer::frame(3, {}) + NapServer::frame(201, {}) << 8 << 40 << true << 40 << false;
 }
 
 void TestHostileWalk::tricklingServerLosesItsTurn()
@@ -53,6 +68,7 @@ void TestHostileWalk::tricklingServerLosesItsTurn()
     QFETCH(int, turnLimit);
     QFETCH(bool, fromConnect);
     QFETCH(int, ticks);
+    QFETCH(bool, dropLine);
 
     Server hostile;
     Server second;
@@ -109,8 +125,21 @@ void TestHostileWalk::tricklingServerLosesItsTurn()
                              "<STAT>Connecting: " + second.row()}));
     QCOMPARE(rig.completions, 1);
 
-    // Every answer counts as received, broken or not.
-    QCOMPARE(rig.linesStartingWith("<STAT>Finished. ").size(), 2);
+    const QByteArrayList finished = rig.linesStartingWith("<STAT>Finished. ");
+    // Every answer but a dropped one counts as received, broken or not.
+    QCOMPARE(finished.size(), dropLine ? 1 : 2);
+    const QByteArrayList dropped =
+        linesMatching(rig.lines, "<STAT>Dropped ", " search results larger than 2048 bytes.");
+    if (dropLine) {
+        // One line for the turn, with the count of what was dropped.
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(dropped.first(), "<STAT>Dropped " + QByteArray::number(resultsSeen) +
+                                      " search results larger than 2048 bytes.");
+        // Nothing of it reached the list: only the second server's row is there.
+        QCOMPARE(rig.results.rowCount(), 1);
+    } else {
+        QVERIFY(dropped.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHostileWalk)
