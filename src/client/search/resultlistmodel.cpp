@@ -144,7 +144,10 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
     fresh.reserve(size_t(buffer.count()));
     m_keyIndex.reserve(first + buffer.count());
     const QByteArray separator = DecimalSeparator();
+    qsizetype rows = first;
+    qsizetype bytes = m_textBytes;
     for (ResultRow& entry : buffer.usedRows()) {
+        if (rows >= maxRows || bytes >= maxTextBytes) break;
         // Found before, on this or another server, in this or an earlier search. One
         // lookup both tests and claims the key.
         const qsizetype known = m_keyIndex.size();
@@ -153,8 +156,11 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
         slot = first + int(fresh.size());
 
         entry.setSizeStyle(filesizeinbyte, separator);
+        ++rows;
+        bytes += entry.bytesUsed();
         fresh.push_back(std::move(entry));
     }
+    m_textBytes = bytes;
     buffer.ClearResultBuffer();
 
     if (!fresh.empty()) {
@@ -294,6 +300,7 @@ void ResultListModel::clearAll()
     beginResetModel();
     m_rows.clear();
     m_keyIndex.clear();
+    m_textBytes = 0;
     endResetModel();
     // The count on screen must not go on naming rows that are gone.
     Q_EMIT filesFound(QByteArray::number(rowCount()) + " Files found!");
@@ -304,6 +311,7 @@ bool ResultListModel::clearRow(int row)
     if (!isRow(row)) return false;
     beginRemoveRows({}, row, row);
     m_keyIndex.remove(m_rows[size_t(row)].text(ResultRow::Key));
+    m_textBytes -= m_rows[size_t(row)].bytesUsed();
     m_rows.erase(m_rows.begin() + row);
     reindexFrom(row);
     endRemoveRows();

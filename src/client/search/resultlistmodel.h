@@ -52,8 +52,21 @@ public:
     QByteArray caption(int column) const;
 
     // Moves every used entry of `buffer` into the list in one insertion, skipping keys
-    // the list already holds, then frees the buffer and reports the row count.
+    // the list already holds, then frees the buffer and reports the row count. Entries
+    // beyond the list's cap are dropped with the buffer.
     void addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte);
+
+    // The cap on what the list holds, so hostile servers cannot fill the memory: a row is
+    // taken only while the list has fewer than `maxRows` rows and less than
+    // `maxTextBytes` of row text (keys and columns), so the text can pass the cap by one
+    // row at most. Clearing rows makes room again.
+    qsizetype maxRows = 100000;
+    qsizetype maxTextBytes = qsizetype(64) * 1024 * 1024;
+    bool isFull() const
+    {
+        return qsizetype(m_rows.size()) >= maxRows || m_textBytes >= maxTextBytes;
+    }
+    qsizetype textBytes() const { return m_textBytes; }
 
     // A header click: flips that column's own direction (the first click sorts
     // ascending) and sorts once. Returns the direction used.
@@ -96,6 +109,7 @@ private:
     static QByteArrayView cell(const ResultRow& row, int column);
 
     std::vector<ResultRow> m_rows;
+    qsizetype m_textBytes = 0; // the rows' blocks together
     // Keys point into the rows' own blocks, which stay in place when rows move.
     QHash<QByteArrayView, int> m_keyIndex;
     std::array<QByteArray, ColumnCount> m_captions;

@@ -17,6 +17,14 @@ namespace {
 
 const QByteArray kAccountMissing = QByteArrayLiteral("Error no Username or Password Configurated!");
 const QByteArray kSearchComplete = QByteArrayLiteral("Search Complete!");
+
+// "64 MiB" for whole MiB, else the bytes.
+QByteArray byteCount(qsizetype bytes)
+{
+    if (bytes > 0 && bytes % (1024 * 1024) == 0) return QByteArray::number(bytes >> 20) + " MiB";
+    return QByteArray::number(bytes) + " bytes";
+}
+
 // The method's rule from the settings, applied to the form's option positions.
 void applyMethodPresets(SearchForm& f, int method)
 {
@@ -267,6 +275,7 @@ void SearchDriver::beginWalk()
     m_nextIndex = 1;
     m_interrupted.clear();
     m_turnsEnded = 0;
+    m_listFullReported = false;
     m_searching = true;
     m_searchinpause = false;
     notifyControls();
@@ -509,6 +518,11 @@ bool SearchDriver::takeResult(const SearchRespond& result, const QByteArray& ign
                               const QByteArray& row, int& rowsOfSearch)
 {
     if (!m_buffer) return false;
+    // A full list takes nothing more; the answer is only counted.
+    if (m_results && m_results->isFull()) {
+        reportListFull();
+        return false;
+    }
     // One search of a turn keeps at most what the buffer holds, as a lone turn does; the
     // rest is counted but dropped. Rows the other turns left there are moved into the
     // list to make room, so a server that floods the buffer takes nothing from them.
@@ -575,7 +589,20 @@ void SearchDriver::setStatus1(const QByteArray& text)
 
 void SearchDriver::flushResults()
 {
-    if (m_buffer && m_results) m_results->addrespondtolist(*m_buffer, m_filesizeinbyte);
+    if (!m_buffer || !m_results) return;
+    m_results->addrespondtolist(*m_buffer, m_filesizeinbyte);
+    if (m_results->isFull()) reportListFull();
+}
+
+void SearchDriver::reportListFull()
+{
+    if (m_listFullReported || !m_results) return;
+    m_listFullReported = true;
+    if (m_log)
+        m_log->addtomsgs(MessageLog::Status, "The result list is full (" +
+                                                 QByteArray::number(m_results->maxRows) +
+                                                 " rows or " + byteCount(m_results->maxTextBytes) +
+                                                 " of text): further results are not taken.");
 }
 
 void SearchDriver::reportFilesFound()

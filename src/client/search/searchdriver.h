@@ -206,6 +206,8 @@ private:
     void reportProgress(int index);
     void reportFilesFound();
     void flushResults();
+    // The result list took all it may: logged once per walk.
+    void reportListFull();
     QByteArray rowAt(int index) const;
     int serverCount() const;
     SearchTurn* oldestActiveTurn(bool runningOnly) const;
@@ -249,6 +251,7 @@ private:
     int m_nextIndex = 1;      // the next server of the list to take, 1-based
     QList<int> m_interrupted; // servers a pause took the turn from, oldest first
     int m_turnsEnded = 0;
+    bool m_listFullReported = false;
     quint64 m_turnsBegun = 0;
     // How long trw1 dispatches before it yields, and whether it holds a share of it.
     std::chrono::microseconds m_ownSlice{0};

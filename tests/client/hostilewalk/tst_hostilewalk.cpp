@@ -1,6 +1,6 @@
 // The search walk against servers that try to hold it or fill its memory: each such
-// server loses its turn in bounded time, the next server still gets its own, and result
-// packets past OpenNap's packet limit are dropped.
+// server loses its turn in bounded time, the next server still gets its own, and the
+// result list stops at its cap.
 #include "walkrig.h"
 
 namespace {
@@ -34,6 +34,7 @@ class TestHostileWalk : public QObject
 private Q_SLOTS:
     void tricklingServerLosesItsTurn_data();
     void tricklingServerLosesItsTurn();
+    void fullResultListIsReportedOncePerWalk();
 };
 
 void TestHostileWalk::tricklingServerLosesItsTurn_data()
@@ -140,6 +141,45 @@ void TestHostileWalk::tricklingServerLosesItsTurn()
     } else {
         QVERIFY(dropped.isEmpty());
     }
+}
+
+void TestHostileWalk::fullResultListIsReportedOncePerWalk()
+{
+    Server servers[3];
+    Rig rig;
+    const QByteArrayList files[3] = {{"song a.mp3", "song b.mp3", "song c.mp3", "song d.mp3"},
+                                     {"song e.mp3", "song f.mp3"},
+                                     {"song g.mp3"}};
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(servers[i].listen());
+        servers[i].nap.files = sharedFiles(files[i]);
+        rig.add(servers[i]);
+    }
+    rig.results.maxRows = 3;
+    const QByteArray full = "<STAT>The result list is full (3 rows or 64 MiB of text): further "
+                            "results are not taken.";
+
+    QVERIFY(rig.search("song"));
+    QVERIFY(rig.waitForCompletion());
+    QCOMPARE(rig.results.rowCount(), 3);
+    QCOMPARE(rig.results.displayNameAt(2), QByteArray("song c.mp3"));
+    QCOMPARE(rig.linesStartingWith(full), QByteArrayList{full});
+    // The walk goes on to the end and still counts what each server sent.
+    for (const Server& s : servers)
+        QCOMPARE(s.searches, 1);
+    QCOMPARE(rig.linesStartingWith("<STAT>Finished. "),
+             (QByteArrayList{"<STAT>Finished. 4 Files Recieved!",
+                             "<STAT>Finished. 2 Files Recieved!",
+                             "<STAT>Finished. 1 Files Recieved!"}));
+    QCOMPARE(rig.driver.status2(), QByteArray("3 Files found!"));
+
+    // A new walk says so again, once; rows cleared meanwhile make room.
+    QVERIFY(rig.results.clearRow(0));
+    QVERIFY(rig.search("song"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.completions, 2, kWalkTimeoutMs);
+    QCOMPARE(rig.linesStartingWith(full).size(), 2);
+    QCOMPARE(rig.results.rowCount(), 3);
+    QCOMPARE(rig.results.displayNameAt(2), QByteArray("song a.mp3"));
 }
 
 QTEST_GUILESS_MAIN(TestHostileWalk)

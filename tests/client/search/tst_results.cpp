@@ -95,6 +95,8 @@ private Q_SLOTS:
     void oneRowPerKeyAcrossServersAndSearches();
     void keysDifferingInLetterCaseAreDistinctRows();
     void clearedKeysCanComeBack();
+    void listCapStopsTakingRows_data();
+    void listCapStopsTakingRows();
     void sortDirectionsPerColumn();
     void sortIsTextOrderAndStable();
     void sortWithEmptyCells();
@@ -468,6 +470,74 @@ void TstResults::clearedKeysCanComeBack()
     serverTurn(buffer, list, "h:3"_ba, {{"a"_ba, "1"_ba}});
     QCOMPARE(list.rowCount(), 1);
     QVERIFY(keyIndexMatchesRows(list));
+}
+
+void TstResults::listCapStopsTakingRows_data()
+{
+    QTest::addColumn<qsizetype>("maxRows");
+    QTest::addColumn<int>("byteCapInRows"); // the text cap in rows' worth; 0: the default
+    QTest::addColumn<qsizetype>("extraBytes");
+    QTest::addColumn<int>("kept");
+
+    // Six answers, the second a duplicate of the first: five distinct rows.
+    QTest::newRow("row cap") << qsizetype(3) << 0 << qsizetype(0) << 3;
+    QTest::newRow("row cap above what came") << qsizetype(10) << 0 << qsizetype(0) << 5;
+    QTest::newRow("text cap reached exactly") << qsizetype(100) << 2 << qsizetype(0) << 2;
+    QTest::newRow("text cap passed by one row") << qsizetype(100) << 2 << qsizetype(1) << 3;
+    QTest::newRow("both caps, rows first") << qsizetype(1) << 4 << qsizetype(0) << 1;
+}
+
+void TstResults::listCapStopsTakingRows()
+{
+    QFETCH(qsizetype, maxRows);
+    QFETCH(int, byteCapInRows);
+    QFETCH(qsizetype, extraBytes);
+    QFETCH(int, kept);
+
+    // Every answer's row has the same size, taken from a list of one.
+    ResultBuffer buffer;
+    qsizetype rowBytes = 0;
+    {
+        ResultListModel probe;
+        serverTurn(buffer, probe, "h:1"_ba, {{"f0"_ba, "1"_ba}});
+        rowBytes = probe.textBytes();
+        QVERIFY(rowBytes > 0);
+    }
+
+    ResultListModel list;
+    list.maxRows = maxRows;
+    if (byteCapInRows > 0) list.maxTextBytes = byteCapInRows * rowBytes + extraBytes;
+    const QList<Answer> answers{{"f1"_ba, "1"_ba}, {"f1"_ba, "1"_ba}, {"f2"_ba, "1"_ba},
+                                {"f3"_ba, "1"_ba}, {"f4"_ba, "1"_ba}, {"f5"_ba, "1"_ba}};
+    serverTurn(buffer, list, "h:1"_ba, answers);
+    QCOMPARE(list.rowCount(), kept);
+    QCOMPARE(list.textBytes(), kept * rowBytes);
+    QVERIFY(buffer.isEmpty()); // what did not fit went with the buffer
+    QCOMPARE(list.isFull(), kept < 5);
+    QVERIFY(keyIndexMatchesRows(list));
+    // The rows kept are the first distinct ones, in order.
+    for (int r = 0; r < kept; ++r)
+        QCOMPARE(list.displayNameAt(r), "f" + QByteArray::number(r + 1));
+    if (kept == 5) return;
+
+    // A full list takes nothing more, also not from the next server.
+    serverTurn(buffer, list, "h:2"_ba, {{"g1"_ba, "1"_ba}});
+    QCOMPARE(list.rowCount(), kept);
+    QCOMPARE(list.rowOfKey("\"g1\" 1"_ba), -1);
+
+    // Clearing a row makes room for one.
+    QVERIFY(list.clearRow(0));
+    QCOMPARE(list.textBytes(), (kept - 1) * rowBytes);
+    serverTurn(buffer, list, "h:2"_ba, {{"g1"_ba, "1"_ba}, {"g2"_ba, "1"_ba}});
+    QCOMPARE(list.rowCount(), kept);
+    QCOMPARE(list.displayNameAt(kept - 1), "g1"_ba);
+    QVERIFY(list.isFull());
+
+    list.clearAll();
+    QCOMPARE(list.textBytes(), qsizetype(0));
+    QVERIFY(!list.isFull());
+    serverTurn(buffer, list, "h:3"_ba, {{"g2"_ba, "1"_ba}});
+    QCOMPARE(list.rowCount(), 1);
 }
 
 void TstResults::sortDirectionsPerColumn()
