@@ -198,10 +198,10 @@ QByteArray NapServer::resultPayload(const SharedFile& file)
            ' ' + QByteArray::number(file.speed);
 }
 
-QByteArray NapServer::floodResultPayload(int n, int payloadBytes)
+QByteArray NapServer::floodResultPayload(int n, int payloadBytes, const QByteArray& tag)
 {
     SharedFile file;
-    file.path = "C:\\flood\\" + QByteArray::number(n) + ' ';
+    file.path = "C:\\flood" + tag + "\\" + QByteArray::number(n) + ' ';
     file.nick = "flood" + QByteArray::number(n);
     file.size = 1000000 + n;
     const qsizetype room = payloadBytes - resultPayload(file).size();
@@ -359,7 +359,7 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
             return;
         case SearchMode::Flood:
             for (int n = 0; n < floodCount; ++n)
-                write(client, frame(MessageType::SearchRespond, floodResultPayload(n, floodPayload)));
+                write(client, frame(MessageType::SearchRespond, floodResultPayload(n, floodPayload, floodTag)));
             write(client, frame(MessageType::SearchRespondEnd, QByteArray()));
             return;
         }

@@ -103,9 +103,11 @@ public:
     QByteArray tricklePacket;
     int trickleBytes = 1;
     int trickleMs = 30;
-    // Flood: results whose path and nick are padded so each payload is this many bytes.
+    // Flood: results whose path and nick are padded so each payload is this many bytes;
+    // the tag goes into the folder name, so servers with different tags send other rows.
     int floodCount = 10000;
     int floodPayload = 2040;
+    QByteArray floodTag;
 
     // A test's own handler runs first; returning true means it handled the packet.
     std::function<bool(int connection, int type, const QByteArray& payload)> handler;
@@ -130,7 +132,7 @@ public:
     static QByteArray resultPayload(const SharedFile& file); // 201 payload
     // The n-th result of a flood: a distinct path, padded to `payloadBytes` when that is
     // more than the result needs.
-    static QByteArray floodResultPayload(int n, int payloadBytes);
+    static QByteArray floodResultPayload(int n, int payloadBytes, const QByteArray& tag = {});
 
 Q_SIGNALS:
     void clientConnected(int connection);

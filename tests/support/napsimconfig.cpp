@@ -219,6 +219,8 @@ QString applySetting(const QByteArray& key, const QByteArray& value, NapServer& 
         const auto n = number(word, 0, 65535);
         if (!n) return badValue();
         server.floodPayload = int(*n);
+    } else if (key == "flood-tag") {
+        server.floodTag = word;
     } else if (key == "whois") {
         const qsizetype bar = value.indexOf(" | ");
         const QByteArray nick = bar < 0 ? QByteArray() : value.left(bar).trimmed();

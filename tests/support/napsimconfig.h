@@ -15,6 +15,7 @@
 //   trickle-ms = 30                   this many bytes every this many milliseconds
 //   flood-count = 10000               flood: this many distinct results, each payload padded
 //   flood-payload = 2040              to this many bytes, then the end of results (202)
+//   flood-tag = b                     flood: goes into the folder name of every result
 //   filter = on                       on: answer only files holding every search word; off
 //   max-results = on                  on: send at most MAX_RESULTS answers; off: every match
 //   error404 = invalid search request the text the 404 search modes send

@@ -432,6 +432,10 @@ void TestNapServer::floodPadsEveryResult()
         paths.insert(p.payload.left(p.payload.indexOf('"', 1)));
     }
     QCOMPARE(paths.size(), count); // distinct rows, not duplicates the list would skip
+    // Another server's tag makes other rows of the same size.
+    const QByteArray tagged = NapServer::floodResultPayload(0, payload, "b");
+    QVERIFY(tagged.startsWith("\"C:\\floodb\\0 "));
+    if (padded) QCOMPARE(tagged.size(), payload);
 }
 
 void TestNapServer::trickleRepeatsInPieces()
@@ -834,6 +838,7 @@ void TestNapServer::configApplies()
                             "trickle-ms = 40\n"
                             "flood-count = 7\n"
                             "flood-payload = 3000\n"
+                            "flood-tag = b\n"
                             "whois = dave | dave \"User\" 1 \" \" \"Active\" 0 0 0 1 \"x\"\n"
                             "file = alice | C:\\MP3\\Band - Song|wav.mp3 | 3000000 | 160 | 48000 | "
                             "200 | 8 | 0 | 192.168.1.1\n"
@@ -860,6 +865,7 @@ void TestNapServer::configApplies()
     QCOMPARE(server.trickleMs, 40);
     QCOMPARE(server.floodCount, 7);
     QCOMPARE(server.floodPayload, 3000);
+    QCOMPARE(server.floodTag, QByteArray("b"));
     QCOMPARE(server.whois.value("dave"),
              QByteArray("dave \"User\" 1 \" \" \"Active\" 0 0 0 1 \"x\""));
     QVERIFY(server.loginRefusal.isEmpty());
