@@ -1,0 +1,197 @@
+// Peak memory of `trw --search` over three servers that flood it. Each napsim server sends
+// 10,000 distinct results (argument 1) padded to a payload size, then the end of results;
+// the search runs as its own process and its peak resident set comes from wait4(). The
+// baseline is the same walk over three servers sending ordinary results of the same count.
+//
+//   hostile_walk [RESULTS]
+//
+// Three runs besides the baseline: results of 2,048 bytes (the largest the walk takes),
+// of 32,000 bytes (dropped), and one server of each with a third trickling empty results,
+// which must lose its turn to the countdown rather than hold the walk.
+#include "napsimprocess.h"
+
+#include <QByteArrayList>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray floodConfig(int results, int payload, const QByteArray& tag)
+{
+    return "login-ack = bench@napsim\nstats = off\nsearch = flood\nflood-count = " +
+           QByteArray::number(results) + "\nflood-payload = " + QByteArray::number(payload) +
+           "\nflood-tag = " + tag + "\n";
+}
+
+QByteArray ordinaryConfig(int results, const QByteArray& tag)
+{
+    QByteArray config = "login-ack = bench@napsim\nstats = off\nmax-results = off\n";
+    for (int i = 0; i < results; ++i)
+        config += "file = sharer" + QByteArray::number(i % 97) + " | C:\\Music " + tag +
+                  "\\Artist " + QByteArray::number(i % 311) + " - Song Title Number " +
+                  QByteArray::number(i) + ".mp3 | " + QByteArray::number(3000000 + i * 17) +
+                  " | 128 | 44100 | " + QByteArray::number(120 + i % 300) + " | " +
+                  QByteArray::number(i % 11) + " | 6699\n";
+    return config;
+}
+
+// Empty result packets a byte every 10 ms, for ever.
+QByteArray trickleConfig()
+{
+    return "login-ack = bench@napsim\nstats = off\nsearch = trickle\ntrickle-bytes = 1\n"
+           "trickle-ms = 10\n";
+}
+
+struct Run
+{
+    bool ok = false;
+    long peakKiB = 0;
+    double seconds = 0;
+    int rows = 0; // TSV lines after the header
+    QByteArrayList notes; // the log's lines about dropped results, a full list, timeouts
+};
+
+// `trw --home DIR --search song` with stdout and stderr into files of DIR; waits at most
+// `limitSeconds` and reports the child's own peak resident set.
+Run runSearch(const QString& home, int limitSeconds)
+{
+    Run run;
+    const QByteArray out = QFile::encodeName(home + QStringLiteral("/out.tsv"));
+    const QByteArray err = QFile::encodeName(home + QStringLiteral("/err.txt"));
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&files, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    QByteArray program = TRW_PATH;
+    QByteArray homeArg = QFile::encodeName(home);
+    QByteArray a1 = "--home", a2 = "--search", a3 = "song";
+    char* argv[] = {program.data(), a1.data(), homeArg.data(), a2.data(), a3.data(), nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.constData(), &files, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) {
+        std::fprintf(stderr, "cannot start %s\n", program.constData());
+        return run;
+    }
+    int status = 0;
+    struct rusage usage = {};
+    for (;;) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) return run;
+        if (clock.elapsed() > limitSeconds * 1000LL) {
+            std::fprintf(stderr, "trw --search did not end within %d s\n", limitSeconds);
+            ::kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            return run;
+        }
+        ::usleep(20000);
+    }
+    run.seconds = clock.nsecsElapsed() / 1e9;
+    run.peakKiB = usage.ru_maxrss;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+
+    const QByteArray tsv = readFile(QString::fromLocal8Bit(out));
+    run.rows = qMax(0, int(tsv.count('\n')) - 1);
+    for (const QByteArray& line : readFile(QString::fromLocal8Bit(err)).split('\n'))
+        if (line.contains("Dropped ") || line.contains("result list is full") ||
+            line.contains("Timeout reached"))
+            run.notes.append(line);
+    return run;
+}
+
+// One walk over the servers made from `configs`.
+Run walk(const QList<QByteArray>& configs, int limitSeconds)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) return {};
+    std::vector<std::unique_ptr<NapsimProcess>> servers;
+    QByteArray serverList;
+    for (int i = 0; i < configs.size(); ++i) {
+        // napsim's log of every packet would only fill a pipe.
+        auto server = std::make_unique<NapsimProcess>(QStringLiteral(TRW_NAPSIM_PATH), false);
+        if (!server->start(dir.path(), QStringLiteral("napsim%1.cfg").arg(i), configs[i])) {
+            std::fprintf(stderr, "napsim did not start (%s)\n", TRW_NAPSIM_PATH);
+            return {};
+        }
+        serverList += server->address() + "|Bench\r\n";
+        servers.push_back(std::move(server));
+    }
+    writeFile(dir.filePath(QStringLiteral("TRW.ini")),
+              "[CFG]\r\ntname=bench\r\ntpass=bench\r\n[Options]\r\nmaxresult=16\r\n");
+    writeFile(dir.filePath(QStringLiteral("servers.ini")), serverList);
+    return runSearch(dir.path(), limitSeconds);
+}
+
+void print(const char* name, const Run& run, long baselineKiB)
+{
+    std::printf("%-44s peak RSS %7.1f MiB  ratio %5.2f  %6d rows  %6.1f s%s\n", name,
+                run.peakKiB / 1024.0, baselineKiB > 0 ? double(run.peakKiB) / baselineKiB : 0.0,
+                run.rows, run.seconds, run.ok ? "" : "  (did not complete)");
+    for (const QByteArray& note : run.notes)
+        std::printf("    %s\n", note.constData());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int results = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+
+    const Run baseline = walk({ordinaryConfig(results, "a"), ordinaryConfig(results, "b"),
+                               ordinaryConfig(results, "c")},
+                              300);
+    const Run taken = walk({floodConfig(results, 2048, "a"), floodConfig(results, 2048, "b"),
+                            floodConfig(results, 2048, "c")},
+                           300);
+    const Run dropped = walk({floodConfig(results, 32000, "a"), floodConfig(results, 32000, "b"),
+                              floodConfig(results, 32000, "c")},
+                             300);
+    // The trickling server keeps its turn for the whole countdown, 21 s.
+    const Run mixed = walk(
+        {floodConfig(results, 2048, "a"), floodConfig(results, 32000, "b"), trickleConfig()}, 400);
+
+    std::printf("results per server:                          %d\n", results);
+    print("baseline, three ordinary servers:", baseline, baseline.peakKiB);
+    print("three servers, 2,048-byte results:", taken, baseline.peakKiB);
+    print("three servers, 32,000-byte results:", dropped, baseline.peakKiB);
+    print("2,048 and 32,000 bytes and a trickle:", mixed, baseline.peakKiB);
+    const bool ok = baseline.ok && taken.ok && dropped.ok && mixed.ok;
+    if (!ok) std::fprintf(stderr, "a walk did not complete\n");
+    return ok ? 0 : 1;
+}
