@@ -75,7 +75,7 @@ struct Run
     bool ok = false;
     long peakKiB = 0;
     double seconds = 0;
-    int rows = 0; // TSV lines after the header
+    int rows = 0;         // TSV lines after the header
     QByteArrayList notes; // the log's lines about dropped results, a full list, timeouts
 };
 
@@ -173,9 +173,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int results = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
 
-    const Run baseline = walk({ordinaryConfig(results, "a"), ordinaryConfig(results, "b"),
-                               ordinaryConfig(results, "c")},
-                              300);
+    const Run baseline = walk(
+        {ordinaryConfig(results, "a"), ordinaryConfig(results, "b"), ordinaryConfig(results, "c")},
+        300);
     const Run taken = walk({floodConfig(results, 2048, "a"), floodConfig(results, 2048, "b"),
                             floodConfig(results, 2048, "c")},
                            300);

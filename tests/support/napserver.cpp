@@ -230,7 +230,8 @@ void NapServer::trickle(int connection, qsizetype offset)
     }
     client->socket->write(bytes);
     client->socket->flush();
-    QTimer::singleShot(trickleMs, this, [this, connection, offset] { trickle(connection, offset); });
+    QTimer::singleShot(trickleMs, this,
+                       [this, connection, offset] { trickle(connection, offset); });
 }
 
 void NapServer::onNewConnection()
@@ -359,7 +360,8 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
             return;
         case SearchMode::Flood:
             for (int n = 0; n < floodCount; ++n)
-                write(client, frame(MessageType::SearchRespond, floodResultPayload(n, floodPayload, floodTag)));
+                write(client, frame(MessageType::SearchRespond,
+                                    floodResultPayload(n, floodPayload, floodTag)));
             write(client, frame(MessageType::SearchRespondEnd, QByteArray()));
             return;
         }

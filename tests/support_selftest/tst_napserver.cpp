@@ -426,8 +426,10 @@ void TestNapServer::floodPadsEveryResult()
         const Packet& p = client.packets.at(n);
         QCOMPARE(p.type, 201);
         QCOMPARE(p.payload, NapServer::floodResultPayload(n, payload));
-        if (padded) QCOMPARE(p.payload.size(), payload);
-        else QVERIFY(p.payload.size() > payload);
+        if (padded)
+            QCOMPARE(p.payload.size(), payload);
+        else
+            QVERIFY(p.payload.size() > payload);
         QVERIFY(p.payload.startsWith("\"C:\\flood\\" + QByteArray::number(n) + ' '));
         paths.insert(p.payload.left(p.payload.indexOf('"', 1)));
     }

@@ -167,10 +167,10 @@ void TestHostileWalk::fullResultListIsReportedOncePerWalk()
     // The walk goes on to the end and still counts what each server sent.
     for (const Server& s : servers)
         QCOMPARE(s.searches, 1);
-    QCOMPARE(rig.linesStartingWith("<STAT>Finished. "),
-             (QByteArrayList{"<STAT>Finished. 4 Files Recieved!",
-                             "<STAT>Finished. 2 Files Recieved!",
-                             "<STAT>Finished. 1 Files Recieved!"}));
+    QCOMPARE(
+        rig.linesStartingWith("<STAT>Finished. "),
+        (QByteArrayList{"<STAT>Finished. 4 Files Recieved!", "<STAT>Finished. 2 Files Recieved!",
+                        "<STAT>Finished. 1 Files Recieved!"}));
     QCOMPARE(rig.driver.status2(), QByteArray("3 Files found!"));
 
     // A new walk says so again, once; rows cleared meanwhile make room.

@@ -298,14 +298,30 @@ void TstResults::resultParses_data()
     QTest::addColumn<QByteArray>("nick");
     QTest::addColumn<bool>("parses");
 
-    QTest::newRow("a result") << "C:\\a.mp3"_ba << "1234"_ba << "nick"_ba << true;
-    QTest::newRow("size 0") << "x"_ba << "0"_ba << "n"_ba << true;
-    QTest::newRow("no path") << ""_ba << "1234"_ba << "nick"_ba << false;
-    QTest::newRow("no size") << "C:\\a.mp3"_ba << ""_ba << "nick"_ba << false;
-    QTest::newRow("size not digits") << "C:\\a.mp3"_ba << "12a4"_ba << "nick"_ba << false;
-    QTest::newRow("negative size") << "C:\\a.mp3"_ba << "-1"_ba << "nick"_ba << false;
-    QTest::newRow("no nick") << "C:\\a.mp3"_ba << "1234"_ba << ""_ba << false;
-    QTest::newRow("all empty") << ""_ba << ""_ba << ""_ba << false;
+    QTest::newRow("a result") << "C:\\a.mp3"_ba
+                              << "1234"_ba
+                              << "nick"_ba << true;
+    QTest::newRow("size 0") << "x"_ba
+                            << "0"_ba
+                            << "n"_ba << true;
+    QTest::newRow("no path") << ""_ba
+                             << "1234"_ba
+                             << "nick"_ba << false;
+    QTest::newRow("no size") << "C:\\a.mp3"_ba
+                             << ""_ba
+                             << "nick"_ba << false;
+    QTest::newRow("size not digits") << "C:\\a.mp3"_ba
+                                     << "12a4"_ba
+                                     << "nick"_ba << false;
+    QTest::newRow("negative size") << "C:\\a.mp3"_ba
+                                   << "-1"_ba
+                                   << "nick"_ba << false;
+    QTest::newRow("no nick") << "C:\\a.mp3"_ba
+                             << "1234"_ba
+                             << ""_ba << false;
+    QTest::newRow("all empty") << ""_ba
+                               << ""_ba
+                               << ""_ba << false;
 }
 
 void TstResults::resultParses()
