@@ -52,15 +52,22 @@ void check(bool condition)
     if (!condition) std::abort();
 }
 
-// "1,234,567": the digits unchanged, a comma before every group of three from the right.
-bool groupedInThrees(const QByteArray& grouped, const QByteArray& digits)
+// "1,234,567": the text unchanged, with a comma before every group of three from the right
+// (the server's text need not be digits, and may hold commas of its own).
+bool groupedInThrees(const QByteArray& grouped, const QByteArray& text)
 {
-    QByteArray plain = grouped;
-    plain.replace(',', QByteArray());
-    if (plain != digits) return false;
-    for (qsizetype i = grouped.size() - 4, n = 0; i >= 0; i -= 4, ++n)
-        if (grouped.at(i) != ',') return false;
-    return grouped.count(',') == (digits.size() > 3 ? (digits.size() - 1) / 3 : 0);
+    const qsizetype commas = text.size() > 3 ? (text.size() - 1) / 3 : 0;
+    if (grouped.size() != text.size() + commas) return false;
+    QByteArray plain;
+    for (qsizetype i = 0; i < grouped.size(); ++i) {
+        const qsizetype fromRight = grouped.size() - i; // 1 for the last character
+        if (fromRight % 4 == 0) {
+            if (grouped.at(i) != ',') return false;
+            continue;
+        }
+        plain += grouped.at(i);
+    }
+    return plain == text;
 }
 
 // A row is one of the results sent with its key, made into the list's texts.
