@@ -34,6 +34,7 @@ class TestHostileWalk : public QObject
 private Q_SLOTS:
     void tricklingServerLosesItsTurn_data();
     void tricklingServerLosesItsTurn();
+    void everyWordOfAWordListGetsTheLimit();
     void fullResultListIsReportedOncePerWalk();
 };
 
@@ -141,6 +142,32 @@ void TestHostileWalk::tricklingServerLosesItsTurn()
     } else {
         QVERIFY(dropped.isEmpty());
     }
+}
+
+void TestHostileWalk::everyWordOfAWordListGetsTheLimit()
+{
+    // Every answer, the login's too, comes 100 ms after its request: each word is done
+    // well within the limit of 30 ticks (510 ms), the six of them together are not.
+    Server server;
+    QVERIFY(server.listen());
+    server.nap.files = {shared("alpha beta gamma delta epsilon zeta.mp3")};
+    server.nap.replyDelayMs = 100;
+    Rig rig;
+    rig.driver.turnLimitTicks = 30;
+    rig.add(server);
+
+    const QByteArrayList words{"alpha", "beta", "gamma", "delta", "epsilon", "zeta"};
+    rig.driver.setWordList(words);
+    QVERIFY(rig.driver.go());
+    QVERIFY(rig.waitForCompletion());
+    QByteArrayList searched;
+    for (const QByteArray& word : words)
+        searched.append("<STAT>Searching for: " + word);
+    QCOMPARE(rig.linesStartingWith("<STAT>Searching for: "), searched);
+    QVERIFY(rig.linesStartingWith(kTimeout).isEmpty());
+    QCOMPARE(server.searches, 6);
+    QCOMPARE(rig.linesStartingWith("<STAT>Finished. "),
+             QByteArrayList{"<STAT>Finished. 6 Files Recieved!"});
 }
 
 void TestHostileWalk::fullResultListIsReportedOncePerWalk()
