@@ -5,9 +5,10 @@
 //
 //   hostile_walk [RESULTS]
 //
-// Three runs besides the baseline: results of 2,048 bytes (the largest the walk takes),
-// of 32,000 bytes (dropped), and one server of each with a third trickling empty results,
-// which must lose its turn to the countdown rather than hold the walk.
+// Four runs besides the baseline: results of 2,048 bytes (the largest the walk takes), of
+// 32,000 bytes (dropped), 2,048 bytes from the three at once, and one server of each with a
+// third trickling empty results, which must lose its turn to the countdown rather than hold
+// the walk.
 #include "napsimprocess.h"
 
 #include <QByteArrayList>
@@ -79,9 +80,9 @@ struct Run
     QByteArrayList notes; // the log's lines about dropped results, a full list, timeouts
 };
 
-// `trw --home DIR --search song` with stdout and stderr into files of DIR; waits at most
-// `limitSeconds` and reports the child's own peak resident set.
-Run runSearch(const QString& home, int limitSeconds)
+// `trw --home DIR --search song [--parallel N]` with stdout and stderr into files of DIR;
+// waits at most `limitSeconds` and reports the child's own peak resident set.
+Run runSearch(const QString& home, int limitSeconds, int parallel)
 {
     Run run;
     const QByteArray out = QFile::encodeName(home + QStringLiteral("/out.tsv"));
@@ -94,8 +95,10 @@ Run runSearch(const QString& home, int limitSeconds)
                                      0600);
     QByteArray program = TRW_PATH;
     QByteArray homeArg = QFile::encodeName(home);
-    QByteArray a1 = "--home", a2 = "--search", a3 = "song";
-    char* argv[] = {program.data(), a1.data(), homeArg.data(), a2.data(), a3.data(), nullptr};
+    QByteArray a1 = "--home", a2 = "--search", a3 = "song", a4 = "--parallel",
+               a5 = QByteArray::number(parallel);
+    char* argv[] = {program.data(), a1.data(), homeArg.data(), a2.data(),
+                    a3.data(),      a4.data(), a5.data(),      nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QElapsedTimer clock;
@@ -134,8 +137,8 @@ Run runSearch(const QString& home, int limitSeconds)
     return run;
 }
 
-// One walk over the servers made from `configs`.
-Run walk(const QList<QByteArray>& configs, int limitSeconds)
+// One walk over the servers made from `configs`, `parallel` of them at once.
+Run walk(const QList<QByteArray>& configs, int limitSeconds, int parallel = 1)
 {
     QTemporaryDir dir;
     if (!dir.isValid()) return {};
@@ -154,7 +157,7 @@ Run walk(const QList<QByteArray>& configs, int limitSeconds)
     writeFile(dir.filePath(QStringLiteral("TRW.ini")),
               "[CFG]\r\ntname=bench\r\ntpass=bench\r\n[Options]\r\nmaxresult=16\r\n");
     writeFile(dir.filePath(QStringLiteral("servers.ini")), serverList);
-    return runSearch(dir.path(), limitSeconds);
+    return runSearch(dir.path(), limitSeconds, parallel);
 }
 
 void print(const char* name, const Run& run, long baselineKiB)
@@ -182,6 +185,9 @@ int main(int argc, char** argv)
     const Run dropped = walk({floodConfig(results, 32000, "a"), floodConfig(results, 32000, "b"),
                               floodConfig(results, 32000, "c")},
                              300);
+    const Run atOnce = walk({floodConfig(results, 2048, "a"), floodConfig(results, 2048, "b"),
+                             floodConfig(results, 2048, "c")},
+                            300, 3);
     // The trickling server keeps its turn for the whole countdown, 21 s.
     const Run mixed = walk(
         {floodConfig(results, 2048, "a"), floodConfig(results, 32000, "b"), trickleConfig()}, 400);
@@ -190,8 +196,9 @@ int main(int argc, char** argv)
     print("baseline, three ordinary servers:", baseline, baseline.peakKiB);
     print("three servers, 2,048-byte results:", taken, baseline.peakKiB);
     print("three servers, 32,000-byte results:", dropped, baseline.peakKiB);
+    print("three at once, 2,048-byte results:", atOnce, baseline.peakKiB);
     print("2,048 and 32,000 bytes and a trickle:", mixed, baseline.peakKiB);
-    const bool ok = baseline.ok && taken.ok && dropped.ok && mixed.ok;
+    const bool ok = baseline.ok && taken.ok && dropped.ok && atOnce.ok && mixed.ok;
     if (!ok) std::fprintf(stderr, "a walk did not complete\n");
     return ok ? 0 : 1;
 }
