@@ -330,8 +330,10 @@ int ResultListModel::clearRowsWhere(int column, const std::function<bool(QByteAr
     const size_t from = size_t(first - m_rows.begin());
     std::vector<int> newRowOf(m_rows.size() - from);
     int kept = int(from);
-    for (size_t i = from; i < m_rows.size(); ++i)
+    for (size_t i = from; i < m_rows.size(); ++i) {
         newRowOf[i - from] = matches(m_rows[i]) ? -1 : kept++;
+        if (newRowOf[i - from] < 0) m_textBytes -= m_rows[i].bytesUsed();
+    }
     // Walking the key index in its own order, as the sort does, instead of one lookup per
     // row: a lookup hashes the key and lands anywhere in a large table. The entries go
     // while every row still holds its key, since the index's keys are views into the rows;

@@ -549,6 +549,15 @@ void TstResults::listCapStopsTakingRows()
     QCOMPARE(list.displayNameAt(kept - 1), "g1"_ba);
     QVERIFY(list.isFull());
 
+    // So does the advanced clear, which takes rows out in one pass.
+    QCOMPARE(list.clearRowsWhere(ResultListModel::FilenameColumn,
+                                 [](QByteArrayView name) { return name == "g1"; }),
+             1);
+    QCOMPARE(list.textBytes(), (kept - 1) * rowBytes);
+    serverTurn(buffer, list, "h:2"_ba, {{"g2"_ba, "1"_ba}});
+    QCOMPARE(list.displayNameAt(kept - 1), "g2"_ba);
+    QVERIFY(list.isFull());
+
     list.clearAll();
     QCOMPARE(list.textBytes(), qsizetype(0));
     QVERIFY(!list.isFull());
