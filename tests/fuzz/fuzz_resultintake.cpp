@@ -1,14 +1,15 @@
 // Feeds arbitrary bytes as a server's stream to the search walk: the protocol client with
 // the search driver attached, its result buffer and list. Three control bytes pick the
 // arrival size, the method, the size style, small caps on the list, a column to sort by
-// and the order rows are cleared in. Checked afterwards:
+// and how rows are cleared. Checked afterwards:
 //   - the list keeps its caps, one row per key, and its key index names every row;
 //   - every row is what some result the server sent makes of it (display name, size text,
 //     time text, speed name, fields as sent), never one from a packet past 2,048 bytes,
 //     never one holding an ignore word;
 //   - the headless output's line of a row has exactly its nine fields;
 //   - a full list is reported exactly once, dropped answers never more often than sent;
-//   - sorting keeps the rows, and clearing every row brings the text count back to 0.
+//   - sorting keeps the rows, and clearing every row (some by the advanced clear first)
+//     brings the text count back to 0.
 // Each connection goes to a listener of our own on 127.0.0.1, which takes it but never
 // speaks; the harness lets the connect complete before it hands on the next bytes, so the
 // requests the walk sends go out as on a real connection. What "arrives" is handed to the
@@ -258,6 +259,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int r = 0; r < list.rowCount(); ++r)
             sortedKeys.insert(list.keyAt(r));
         check(sortedKeys == keys);
+        // The advanced clear first, on some inputs: rows of an even-length text go.
+        if (c & 0x20) {
+            const int before = list.rowCount();
+            const int removed = list.clearRowsWhere(
+                c & 7, [](QByteArrayView text) { return text.size() % 2 == 0; });
+            check(removed >= 0 && list.rowCount() == before - removed);
+            check(keyIndexMatchesRows(list));
+        }
         while (list.rowCount() > 0)
             check(list.clearRow((c & 0x10) ? 0 : list.rowCount() - 1));
         check(list.textBytes() == 0 && !list.isFull());
