@@ -562,8 +562,12 @@ void TestGui::resultMenuOpensOnRightOrCtrlLeft()
 
 void TestGui::resultMenuEntries()
 {
+    // The download entry really hands off: its information file must land in the test's
+    // own folder, not in the default one in the user's home, and no engine may start.
     Window w;
-    QVERIFY(w.open(kAccount));
+    const QString folder = w.home.path();
+    QVERIFY(w.open(kAccount + "savepath=" + QFile::encodeName(folder) + "\r\n"));
+    w.window->handoff().enginePath = w.home.filePath(QStringLiteral("no-engine"));
     w.addRows(
         {{"first.mp3", "100", "ann"}, {"second.mp3", "200", "ben"}, {"third.mp3", "300", "cy"}});
     ResultView* list = w.list();
