@@ -462,8 +462,7 @@ void EngineSession::onDownloadAck(const QByteArray& TIp, const QByteArray& TPort
     if (ServerExchange::portIsZero(TPort)) {
         if (m_server->firewalled()) {
             m_server->sayBothFirewalled();
-            m_display->holdStatus("Sorry other Side is behind a Firewall, You behind a Firewall "
-                                  "so you can't Download this File from this User!");
+            m_display->holdStatus(ServerExchange::bothFirewalledReason());
             setState(State::Refused);
             m_server->hangUp();
             return;

@@ -1,5 +1,6 @@
 #include "download/session/serverexchange.h"
 
+#include <QByteArrayList>
 #include <QTimer>
 
 #include "common/textfields.h"
@@ -83,14 +84,28 @@ void ServerExchange::hangUp()
     m_trw1->Napster_DisConnect();
 }
 
+namespace {
+// The log shows the refusal boxed in stars, one piece per line.
+constexpr const char* kBothFirewalled[] = {"Sorry other Side is behind a Firewall,",
+                                           "You behind a Firewall so you can't",
+                                           "Download this File from this User!"};
+} // namespace
+
 void ServerExchange::sayBothFirewalled()
 {
     const QByteArray stars(50, '*');
     Q_EMIT logLine(stars);
-    Q_EMIT logLine(QByteArrayLiteral("Sorry other Side is behind a Firewall,"));
-    Q_EMIT logLine(QByteArrayLiteral("You behind a Firewall so you can't"));
-    Q_EMIT logLine(QByteArrayLiteral("Download this File from this User!"));
+    for (const char* line : kBothFirewalled)
+        Q_EMIT logLine(QByteArray(line));
     Q_EMIT logLine(stars);
+}
+
+QByteArray ServerExchange::bothFirewalledReason()
+{
+    QByteArrayList lines;
+    for (const char* line : kBothFirewalled)
+        lines << QByteArray(line);
+    return lines.join(' ');
 }
 
 void ServerExchange::startCountdown(std::chrono::milliseconds step, int ticks)

@@ -39,6 +39,8 @@ public:
     void hangUp();
     // The five lines of two firewalled sides.
     void sayBothFirewalled();
+    // The same refusal as one line, for the status line that keeps it.
+    static QByteArray bothFirewalledReason();
 
     // Counts `ticks` steps of `step`, showing the seconds left, then reports countdownOver.
     void startCountdown(std::chrono::milliseconds step, int ticks);
