@@ -320,6 +320,9 @@ bool SearchDriver::go()
 
     m_wordindex = 0;
     refreshWordDisplay();
+    // Each word brings its own ignore words; an answer a server sends before the first
+    // word went out meets the global ones only, not those of an earlier free search.
+    m_ignorewords = joinIgnore({});
     beginWalk();
     launchTurns();
     return true;

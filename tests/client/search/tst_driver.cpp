@@ -49,6 +49,8 @@ private Q_SLOTS:
     void wordListSearchesEveryEntryOnEveryServer();
     void coreCarriesSavedSettingsIntoTheWalk();
     void repeatedLoginAcknowledgementSendsNoSecondSearch();
+    void answersBeforeTheFirstWordPassTheGlobalIgnoreWords_data();
+    void answersBeforeTheFirstWordPassTheGlobalIgnoreWords();
 };
 
 // Server 1 ends its turn in one of the ways a turn can end (or carries on through
@@ -839,6 +841,43 @@ void TestDriver::repeatedLoginAcknowledgementSendsNoSecondSearch()
     QCOMPARE(server.searches, 1);
     QCOMPARE(rig.linesStartingWith("<STAT>Searching for: ").size(), 1);
     QCOMPARE(rig.linesStartingWith("<STAT>Timeout reached.").size(), 1);
+}
+
+// A server may answer before any search went out. In a word-list walk such answers meet
+// the global ignore words, and no ignore words of an earlier free search.
+void TestDriver::answersBeforeTheFirstWordPassTheGlobalIgnoreWords_data()
+{
+    QTest::addColumn<bool>("freeSearchFirst");
+    QTest::newRow("first walk of the driver") << false;
+    QTest::newRow("after a free search with its own ignore word") << true;
+}
+
+void TestDriver::answersBeforeTheFirstWordPassTheGlobalIgnoreWords()
+{
+    QFETCH(bool, freeSearchFirst);
+    Server server;
+    QVERIFY(server.listen());
+    server.scripts = {{"end"}, {"end"}};
+    server.nap.handler = [&server, inner = server.nap.handler](int connection, int type,
+                                                               const QByteArray& payload) {
+        if (type == 2) play(server.nap, connection, {"result C:\\glob song.mp3", "result C:\\q song.mp3"});
+        return inner(connection, type, payload);
+    };
+    Rig rig;
+    rig.add(server);
+    rig.driver.setGlobalIgnore("glob");
+    if (freeSearchFirst) {
+        QVERIFY(rig.search("song -q"));
+        QVERIFY(rig.waitForCompletion());
+        QCOMPARE(rig.results.rowCount(), 0);
+        rig.completions = 0;
+    }
+    rig.driver.setWordList({"alpha"});
+    QVERIFY(rig.driver.go());
+    QVERIFY(rig.waitForCompletion());
+    QCOMPARE(server.searchPayloads().size(), freeSearchFirst ? 2 : 1);
+    QCOMPARE(rig.results.rowCount(), 1);
+    QCOMPARE(rig.results.text(0, ResultListModel::FilenameColumn), QByteArray("q song.mp3"));
 }
 
 QTEST_GUILESS_MAIN(TestDriver)
