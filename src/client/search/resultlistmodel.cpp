@@ -96,8 +96,9 @@ void appendTsvField(QByteArray& line, QByteArrayView text)
 } // namespace
 
 ResultListModel::ResultListModel(QObject* parent)
-    : QAbstractTableModel(parent), m_captions{"Filename", "Filesize", "Bitrate",   "Freq",
-                                              "Time",     "User",     "Linespeed", "On Server"}
+    : CaptionedTableModel({"Filename", "Filesize", "Bitrate", "Freq", "Time", "User",
+                           "Linespeed", "On Server"},
+                          parent)
 {
     m_nextOrder.fill(Qt::AscendingOrder);
 }
@@ -107,34 +108,10 @@ int ResultListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int ResultListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QVariant ResultListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || !isRow(index.row())) return {};
     return QString::fromLatin1(textView(index.row(), index.column()));
-}
-
-QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    if (section < 0 || section >= ColumnCount) return {};
-    return QString::fromLatin1(m_captions[size_t(section)]);
-}
-
-void ResultListModel::setCaption(int column, const QByteArray& caption)
-{
-    if (column < 0 || column >= ColumnCount) return;
-    m_captions[size_t(column)] = caption;
-    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
-}
-
-QByteArray ResultListModel::caption(int column) const
-{
-    return column >= 0 && column < ColumnCount ? m_captions[size_t(column)] : QByteArray();
 }
 
 void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte)
@@ -364,14 +341,6 @@ QByteArrayView ResultListModel::cell(const ResultRow& row, int column)
 QByteArray ResultListModel::keyAt(int row) const
 {
     return isRow(row) ? m_rows[size_t(row)].text(ResultRow::Key).toByteArray() : QByteArray();
-}
-
-QByteArray ResultListModel::tsvHeader() const
-{
-    QByteArray line = m_captions[0];
-    for (int c = 1; c < ColumnCount; ++c)
-        line += '\t' + m_captions[size_t(c)];
-    return line + "\tKey";
 }
 
 QByteArray ResultListModel::tsvRow(int row) const

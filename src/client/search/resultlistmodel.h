@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
 
+#include "client/search/captionedtablemodel.h"
 #include "client/search/resultbuffer.h"
 
 #include <array>
@@ -17,7 +17,7 @@
 // Keys are compared exactly, so keys that differ only in letter case are different
 // rows: the key names the remote file as the server spelled it and goes unchanged into
 // the download-information file, and peers may share both spellings.
-class ResultListModel : public QAbstractTableModel
+class ResultListModel : public CaptionedTableModel
 {
     Q_OBJECT
 
@@ -38,18 +38,11 @@ public:
     explicit ResultListModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
     // Sorts once, stably: Filename, User and On Server by their text (bytes compared
     // after Latin-1 letter-case folding), the other columns by what they are worth
     // (bytes, numbers, seconds, the line speed).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-
-    // The language module may replace the default captions.
-    void setCaption(int column, const QByteArray& caption);
-    QByteArray caption(int column) const;
 
     // Moves every used entry of `buffer` into the list in one insertion, skipping keys
     // the list already holds, then frees the buffer and reports the row count. Entries
@@ -88,8 +81,7 @@ public:
     int rowOfKey(QByteArrayView key) const { return m_keyIndex.value(key, -1); }
 
     // The headless search prints the list as tab-separated lines: the eight columns,
-    // then the row key.
-    QByteArray tsvHeader() const;
+    // then the row key (the header line is tsvHeader()).
     QByteArray tsvRow(int row) const;
 
 Q_SIGNALS:
@@ -112,7 +104,6 @@ private:
     qsizetype m_textBytes = 0; // the rows' blocks together
     // Keys point into the rows' own blocks, which stay in place when rows move.
     QHash<QByteArrayView, int> m_keyIndex;
-    std::array<QByteArray, ColumnCount> m_captions;
     // The direction of each column's next click.
     std::array<Qt::SortOrder, ColumnCount> m_nextOrder;
 };

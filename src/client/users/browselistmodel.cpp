@@ -27,7 +27,7 @@ QByteArray sizeCell(const QByteArray& tsize)
 } // namespace
 
 BrowseListModel::BrowseListModel(QObject* parent)
-    : QAbstractTableModel(parent), m_captions{"Filename", "Filesize", "Bitrate", "Freq", "Time"}
+    : CaptionedTableModel({"Filename", "Filesize", "Bitrate", "Freq", "Time"}, parent)
 {
 }
 
@@ -36,34 +36,10 @@ int BrowseListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int BrowseListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
 QVariant BrowseListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || !isRow(index.row())) return {};
     return QString::fromLatin1(text(index.row(), index.column()));
-}
-
-QVariant BrowseListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    if (section < 0 || section >= ColumnCount) return {};
-    return QString::fromLatin1(m_captions[size_t(section)]);
-}
-
-void BrowseListModel::setCaption(int column, const QByteArray& caption)
-{
-    if (column < 0 || column >= ColumnCount) return;
-    m_captions[size_t(column)] = caption;
-    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
-}
-
-QByteArray BrowseListModel::caption(int column) const
-{
-    return column >= 0 && column < ColumnCount ? m_captions[size_t(column)] : QByteArray();
 }
 
 BrowseListModel::AddResult BrowseListModel::addFile(const QByteArray& filename,
@@ -200,14 +176,6 @@ QByteArray BrowseListModel::keyAt(int row) const
 int BrowseListModel::rowOfKey(const QByteArray& key) const
 {
     return m_keyIndex.value(key, -1);
-}
-
-QByteArray BrowseListModel::tsvHeader() const
-{
-    QByteArray line = m_captions[0];
-    for (int c = 1; c < ColumnCount; ++c)
-        line += '\t' + m_captions[size_t(c)];
-    return line + "\tKey";
 }
 
 QByteArray BrowseListModel::tsvRow(int row) const

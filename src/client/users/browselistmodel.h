@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "client/search/captionedtablemodel.h"
+
 #include <QByteArray>
 #include <QHash>
 
@@ -12,7 +13,7 @@
 // event-loop turn, so a user sharing tens of thousands of files never stalls the window.
 // A header click sorts once, the names by their text and the other columns by what they
 // are worth (bytes, numbers, seconds); rows arriving later are appended.
-class BrowseListModel : public QAbstractTableModel
+class BrowseListModel : public CaptionedTableModel
 {
     Q_OBJECT
 
@@ -33,15 +34,8 @@ public:
     explicit BrowseListModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-
-    // The captions of the main result list's first five columns.
-    void setCaption(int column, const QByteArray& caption);
-    QByteArray caption(int column) const;
 
     int rowLimit = kDefaultRowLimit;
 
@@ -73,8 +67,7 @@ public:
     QByteArray keyAt(int row) const;
     int rowOfKey(const QByteArray& key) const;
 
-    // Tab-separated lines: the five captions then "Key"; a row's five texts then its key.
-    QByteArray tsvHeader() const;
+    // Tab-separated lines: a row's five texts then its key (the header is tsvHeader()).
     QByteArray tsvRow(int row) const;
 
 Q_SIGNALS:
@@ -97,7 +90,6 @@ private:
     std::vector<Row> m_pending;
     // Key -> row in m_rows, or -1 while it waits in m_pending.
     QHash<QByteArray, int> m_keyIndex;
-    std::array<QByteArray, ColumnCount> m_captions;
     std::array<QByteArray, ColumnCount> m_sortKeys;
     bool m_flushScheduled = false;
 };

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QByteArrayList>
+
+// A table whose columns are fixed at construction and whose header captions the
+// language module may replace: the result list and the user file browser share it.
+class CaptionedTableModel : public QAbstractTableModel
+{
+public:
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    // Replaces a default caption; a column outside the table is ignored.
+    void setCaption(int column, const QByteArray& caption);
+    QByteArray caption(int column) const;
+    // The windowless output's header line: the captions, then "Key", tab-separated.
+    QByteArray tsvHeader() const;
+
+protected:
+    CaptionedTableModel(QByteArrayList captions, QObject* parent);
+
+private:
+    QByteArrayList m_captions;
+};
