@@ -5,6 +5,7 @@
 #include "client/settings/configvalues.h"
 #include "client/ui/optionsframe.h"
 #include "directoryserver.h"
+#include "filedialogtyping.h"
 #include "widgetlookup.h"
 
 #include <QAbstractItemView>
@@ -460,18 +461,8 @@ private Q_SLOTS:
         child<QPushButton>(&page, "Command6")->click();
         auto* dialog = page.findChild<QFileDialog*>();
         QVERIFY(dialog);
-        dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        auto* edit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
-        QVERIFY(edit);
-        edit->setFocus();
-        // Completion offers what the dialog has listed, which it reads in the background.
-        auto* files = dialog->findChild<QAbstractItemView*>(u"listView"_s);
-        QVERIFY(files);
-        QTRY_VERIFY(files->model()->rowCount(files->rootIndex()) >= 2);
-        QTest::keyClicks(edit, u"chose"_s);
-        QTRY_VERIFY(QApplication::activePopupWidget());
-        QTest::keyClicks(edit, u"n"_s);
+        typeWithCompletion(dialog, u"chose"_s, u"n"_s);
+        if (QTest::currentTestFailed()) return;
         static_cast<QDialog*>(dialog)->accept(); // as its button does
         QVERIFY(!dialog->isVisible());
         QCOMPARE(page.collect({}).savepath,

@@ -10,6 +10,7 @@
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
 #include "client/ui/twlpanel.h"
+#include "filedialogtyping.h"
 #include "testfiles.h"
 #include "widgetlookup.h"
 
@@ -298,18 +299,8 @@ private Q_SLOTS:
         child<QPushButton>(&panel, "wordload")->click();
         auto* dialog = panel.findChild<QFileDialog*>();
         QVERIFY(dialog);
-        dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        auto* edit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
-        QVERIFY(edit);
-        edit->setFocus();
-        // Completion offers what the dialog has listed, which it reads in the background.
-        auto* files = dialog->findChild<QAbstractItemView*>(u"listView"_s);
-        QVERIFY(files);
-        QTRY_VERIFY(files->model()->rowCount(files->rootIndex()) >= 2);
-        QTest::keyClicks(edit, u"alp"_s);
-        QTRY_VERIFY(QApplication::activePopupWidget());
-        QTest::keyClicks(edit, u"ha.twl"_s);
+        typeWithCompletion(dialog, u"alp"_s, u"ha.twl"_s);
+        if (QTest::currentTestFailed()) return;
         static_cast<QDialog*>(dialog)->accept();
         QCOMPARE(m_core->driver().wordList(), QByteArrayList{"alpha"});
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
