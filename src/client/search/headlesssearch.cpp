@@ -21,10 +21,16 @@ void writeLine(std::FILE* to, const QByteArray& line)
 HeadlessSearch::HeadlessSearch(ClientCore& core, std::FILE* out, std::FILE* err, QObject* parent)
     : QObject(parent), m_core(core), m_out(out), m_err(err)
 {
-    connect(&m_core.log(), &MessageLog::lineAdded, this,
-            [this](const MessageLog::Line& line) { writeLine(m_err, line.text); });
+    connect(&m_core.log(), &MessageLog::lineAdded, this, [this](const MessageLog::Line& line) {
+        writeLine(m_err, line.text);
+        m_lastLogged = line.text;
+    });
+    // When the settings file could not be read, the refusal repeats the line that said so;
+    // on a terminal the reason is printed once.
     connect(&m_core.driver(), &SearchDriver::accountMissing, this,
-            [this](const QByteArray& message) { writeLine(m_err, message); });
+            [this](const QByteArray& message) {
+                if (!m_lastLogged.endsWith(message)) writeLine(m_err, message);
+            });
     connect(&m_core.driver(), &SearchDriver::searchComplete, this, [this] {
         printResults();
         Q_EMIT finished(Completed);

@@ -43,4 +43,5 @@ private:
     ClientCore& m_core;
     std::FILE* m_out;
     std::FILE* m_err;
+    QByteArray m_lastLogged;
 };

@@ -331,12 +331,11 @@ void TestEndToEnd::refusesToStartWithoutAccountOrServers_data()
     QTest::newRow("no servers") << QByteArray("[CFG]\r\ntname=u\r\ntpass=p\r\n") << false
                                 << QByteArray("nothing to search");
     // The missing account is not the whole story: the file is named with the reason, and
-    // the search refuses with that rather than the account text.
+    // the search refuses with that rather than the account text, said once.
     QTest::newRow("TRW.ini is a folder")
         << QByteArray() << true
         << QByteArray("<ERR>Could not read %1: is not a regular file; every setting has its "
-                      "default.\nCould not read %1: is not a regular file; every setting has "
-                      "its default.\n");
+                      "default.\n");
 }
 
 void TestEndToEnd::refusesToStartWithoutAccountOrServers()
@@ -356,8 +355,11 @@ void TestEndToEnd::refusesToStartWithoutAccountOrServers()
     }
     const Run run = runTrw(home.path(), {QStringLiteral("--search"), QStringLiteral("x")});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(message), run.err.constData());
-    if (ini.isEmpty()) QVERIFY2(!run.err.contains("Configurated"), run.err.constData());
+    QVERIFY2(run.err.count(message) == 1, run.err.constData());
+    if (ini.isEmpty()) {
+        QVERIFY2(!run.err.contains("Configurated"), run.err.constData());
+        QCOMPARE(run.err.count("Could not read"), 1);
+    }
     QVERIFY(run.out.isEmpty());
     // Accepts what the kernel queued: no event loop ran to notice it.
     QVERIFY(!listener.waitForNewConnection(0));
