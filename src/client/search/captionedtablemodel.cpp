@@ -12,8 +12,7 @@ int CaptionedTableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_captions.size());
 }
 
-QVariant CaptionedTableModel::headerData(int section, Qt::Orientation orientation,
-                                         int role) const
+QVariant CaptionedTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     if (section < 0 || section >= m_captions.size()) return {};

@@ -36,11 +36,3 @@ QByteArrayList outputLines(const QByteArray& text)
     return out;
 }
 
-quint16 closedPort()
-{
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost)) return 0;
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
-}

@@ -19,6 +19,3 @@ TrwRun runTrw(const QString& home, const QStringList& arguments);
 
 // The lines of `text` without the empty one after the last newline.
 QByteArrayList outputLines(const QByteArray& text);
-
-// A port nobody listens on: bound once, then released.
-quint16 closedPort();

@@ -1,4 +1,5 @@
 // The built `trw --search` against napsim servers started as separate processes.
+#include "closedport.h"
 #include "napsimprocess.h"
 #include "testfiles.h"
 #include "trwrun.h"

@@ -3,6 +3,7 @@
 // The rig the search walk tests run on: scriptable servers, the driver with its own
 // protocol client and a captured message log, and a counter for the countdown's ticks.
 #include "client/messages/messagelog.h"
+#include "closedport.h"
 #include "napserver.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
@@ -85,14 +86,10 @@ struct Server
     }
 };
 
-// A port nothing listens on: taken from a listener that is closed again at once.
+// A server row nothing listens on.
 inline QByteArray deadRow()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return {};
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return "127.0.0.1:" + QByteArray::number(port);
+    return "127.0.0.1:" + QByteArray::number(closedPort());
 }
 
 // Counts the countdown's ticks: an application-wide filter sees every timer event, and

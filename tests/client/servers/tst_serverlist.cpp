@@ -2,11 +2,12 @@
 #include "client/messages/messagelog.h"
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
+#include "transport/socks5.h"
+#include "closedport.h"
 #include "directoryserver.h"
 #include "filesizelimit.h"
 #include "socksproxy.h"
 #include "testfiles.h"
-#include "transport/socks5.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
@@ -54,13 +55,6 @@ QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-    return probe.serverPort();
 }
 
 const QByteArray kRequest = "GET /servers.php?version=114 HTTP/1.0\r\n"

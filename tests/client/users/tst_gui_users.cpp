@@ -11,6 +11,7 @@
 #include "client/ui/whoiswindow.h"
 #include "client/users/filebrowser.h"
 #include "client/users/whoisquery.h"
+#include "closedport.h"
 #include "napserver.h"
 #include "testfiles.h"
 
@@ -44,15 +45,6 @@ NapServer::SharedFile shared(const QByteArray& nick, const QByteArray& path, qin
     file.path = path;
     file.size = size;
     return file;
-}
-
-quint16 closedPort()
-{
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost)) return 0;
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
 }
 
 // A main window over a fresh data folder, with result rows found on `server`.

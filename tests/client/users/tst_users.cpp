@@ -6,8 +6,9 @@
 #include "client/users/usersession.h"
 #include "client/users/whoisquery.h"
 #include "common/formatting.h"
-#include "napserver.h"
 #include "protocol/trw.h"
+#include "closedport.h"
+#include "napserver.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -42,15 +43,6 @@ UserSessionSettings account()
 QByteArray serverRow(const NapServer& server)
 {
     return "127.0.0.1:" + QByteArray::number(server.port());
-}
-
-quint16 closedPort()
-{
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost)) return 0;
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
 }
 
 // A 212 payload as a server builds it.

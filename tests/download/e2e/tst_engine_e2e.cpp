@@ -1,5 +1,6 @@
 // The built `trwdownload --headless` on real information files, against a fixture
 // Napster server and a sharing peer running in this test's event loop.
+#include "closedport.h"
 #include "napserver.h"
 #include "sharingpeer.h"
 #include "testfiles.h"
@@ -25,12 +26,6 @@ QByteArray pattern(qint64 size)
     for (qint64 i = 0; i < size; ++i)
         bytes[i] = SharingPeer::patternByte(i);
     return bytes;
-}
-
-quint16 closedPort()
-{
-    QTcpServer s;
-    return s.listen(QHostAddress::LocalHost) ? s.serverPort() : 1;
 }
 
 // One engine process with its own data folder, save folder and information file.

@@ -4,10 +4,11 @@
 #include "common/formatting.h"
 #include "common/settingskeys.h"
 #include "download/session/enginesession.h"
-#include "napserver.h"
 #include "protocol/trw.h"
-#include "testfiles.h"
 #include "transport/socks5.h"
+#include "closedport.h"
+#include "napserver.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,12 +33,6 @@ QByteArray pattern(qint64 size)
 }
 
 const QByteArray kServerLost = "Download not Accepted (Connection to the Server lost)";
-
-quint16 closedPort()
-{
-    QTcpServer s;
-    return s.listen(QHostAddress::LocalHost) ? s.serverPort() : 1;
-}
 
 // True when `wanted` appears in `lines` in this order (other lines may come between).
 bool inOrder(const QByteArrayList& lines, const QByteArrayList& wanted)
