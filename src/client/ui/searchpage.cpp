@@ -140,10 +140,14 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     m_content = new QWidget(this);
     auto* grid = new QGridLayout(m_content);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(buildStatusFrame(), 0, 0, Qt::AlignCenter);
-    // The banner strip, 7095 by 975 (1/1440 inch), centred under the search bar; the
-    // result list covers it while shown.
-    m_bn = new QFrame(m_content);
+    // While no list is shown: the banner strip, 7095 by 975 (1/1440 inch), centred under
+    // the search bar, and the status card centred in the room below it, so that the two
+    // never overlap however small the window is. The result list covers both while shown.
+    auto* idle = new QWidget(m_content);
+    auto* stack = new QVBoxLayout(idle);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(10);
+    m_bn = new QFrame(idle);
     m_bn->setObjectName(QStringLiteral("bn"));
     m_bn->setFixedSize(Twips::toPixelsX(7095, this), Twips::toPixelsY(975, this));
     m_banner = new BannerView(m_bn);
@@ -151,7 +155,11 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     strip->setContentsMargins(0, 0, 0, 0);
     strip->addWidget(m_banner);
     m_banner->showOwnPicture();
-    grid->addWidget(m_bn, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
+    stack->addWidget(m_bn, 0, Qt::AlignHCenter);
+    stack->addStretch(1);
+    stack->addWidget(buildStatusFrame(), 0, Qt::AlignHCenter);
+    stack->addStretch(1);
+    grid->addWidget(idle, 0, 0);
     m_list = new ResultView(core.results(), m_content);
     grid->addWidget(m_list, 0, 0);
     m_list->raise();
