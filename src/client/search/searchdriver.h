@@ -22,29 +22,19 @@ class ResultListModel;
 
 // What the search controls of the Search tab show. The driver owns these values; the
 // window mirrors them into its controls on formChanged and reports user edits back.
-struct SearchForm
+// The positions in the advanced option lists ([Options] of "TRW.ini") are its base.
+struct SearchForm : SearchOptionPositions
 {
     QByteArray searchText; // the search box
     bool searchBoxEnabled = true;
     int method = 0; // position in SearchOptions::methods()
-    // Positions in the advanced option lists ([Options] of "TRW.ini").
-    int maxresult = 6;
-    int compare1 = 0;
-    int speed = 0;
-    int compare2 = 0;
-    int br = 0;
-    int compare3 = 0;
-    int fre = 0;
     // The bitrate and frequency options are fixed and disabled by the Wrapster and
     // Video/Picture methods.
     bool bitrateFrequencyEnabled = true;
     // "Servers at once": how many turns the walk runs together ([Options] `parallel`).
     int parallel = 1;
 
-    SearchOptionPositions positions() const
-    {
-        return {maxresult, compare1, speed, compare2, br, compare3, fre};
-    }
+    SearchOptionPositions positions() const { return *this; }
 
     bool operator==(const SearchForm&) const = default;
 };
