@@ -96,12 +96,14 @@ QString HotlistWindow::statusText() const
     return m_panel->text();
 }
 
-void HotlistWindow::setColumnWidths(const std::array<int, 5>& twips)
+void HotlistWindow::setColumnWidths(const std::array<int, 5>& twips, bool wholeCaptions)
 {
+    QHeaderView* head = m_list->header();
     for (int column = 0; column < int(twips.size()); ++column) {
         if (twips[size_t(column)] < 1) continue;
-        m_list->header()->resizeSection(column,
-                                        qMax(1, Twips::toPixelsX(twips[size_t(column)], this)));
+        int pixels = qMax(1, Twips::toPixelsX(twips[size_t(column)], this));
+        if (wholeCaptions && column > 0) pixels = qMax(pixels, head->sectionSizeHint(column));
+        head->resizeSection(column, pixels);
     }
 }
 

@@ -36,7 +36,9 @@ public:
     QString statusText() const;
 
     // Widths in 1/1440 inch, one per column; a width below 1 leaves its column as it is.
-    void setColumnWidths(const std::array<int, 5>& twips);
+    // With `wholeCaptions` (the widths are the defaults) no column but the name is made
+    // narrower than its caption.
+    void setColumnWidths(const std::array<int, 5>& twips, bool wholeCaptions);
     // Where a double-click hands the file to the engine; `downloadFolder` is the
     // `savepath` setting.
     void setDownloader(const DownloadHandoff* handoff, const QString& downloadFolder);

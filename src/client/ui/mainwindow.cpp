@@ -687,7 +687,8 @@ HotlistWindow* MainWindow::openHotlist(int row)
     const ConfigValues values = m_options->collect(m_core.config());
     auto* window = new HotlistWindow(std::move(browser), this);
     const auto& widths = values.columnwidths;
-    window->setColumnWidths({4 * widths[0], widths[1], widths[2], widths[3], widths[4]});
+    window->setColumnWidths({4 * widths[0], widths[1], widths[2], widths[3], widths[4]},
+                            widths == ConfigValues().columnwidths);
     QByteArray folder = values.savepath;
     if (folder.isEmpty()) folder = DefaultSavePath();
     window->setDownloader(&m_handoff, QString::fromLatin1(folder));

@@ -129,6 +129,15 @@ void ResultView::fitColumns()
         const int needed = qMax(sizeHintForColumn(size), head->sectionSizeHint(size));
         if (head->sectionSize(size) < needed) head->resizeSection(size, needed);
     }
+    // Until the user arranges the columns, each shows its whole caption, in whatever
+    // language: the default widths were measured for other fonts. Widths the user
+    // stored are kept as they are, however narrow.
+    if (m_fillName) {
+        for (int column = 1; column < head->count(); ++column)
+            if (!m_userSized[size_t(column)] &&
+                head->sectionSize(column) < head->sectionSizeHint(column))
+                head->resizeSection(column, head->sectionSizeHint(column));
+    }
     if (m_fillName && !m_userSized[ResultListModel::FilenameColumn]) {
         int others = 0;
         for (int column = 1; column < head->count(); ++column)

@@ -353,6 +353,29 @@ private Q_SLOTS:
         QCOMPARE(list->columnWidthsTwips(), stored);
     }
 
+    // With the default widths every caption is shown whole, also a longer translated one;
+    // a width the user stored is kept however narrow, and the defaults are saved as read.
+    void defaultWidthsShowWholeCaptions()
+    {
+        QWidget holder;
+        ResultView* list = showList(holder, 900);
+        m_core->results().setCaption(ResultListModel::BitrateColumn, "Bitrate (kbit/s)");
+        list->setlistsize(ConfigValues().columnwidths);
+        QHeaderView* head = list->header();
+        for (int column = 1; column < kResultColumns; ++column)
+            QVERIFY2(head->sectionSize(column) >= head->sectionSizeHint(column),
+                     qPrintable(QString::number(column)));
+        QCOMPARE(list->columnWidthsTwips(), ConfigValues().columnwidths);
+
+        std::array<int, kResultColumns> stored = ConfigValues().columnwidths;
+        stored[ResultListModel::LinespeedColumn] = 450; // narrower than its caption
+        list->setlistsize(stored);
+        QCOMPARE(head->sectionSize(ResultListModel::LinespeedColumn), Twips::toPixelsX(450, list));
+        QVERIFY(head->sectionSize(ResultListModel::LinespeedColumn) <
+                head->sectionSizeHint(ResultListModel::LinespeedColumn));
+        QCOMPARE(list->columnWidthsTwips(), stored);
+    }
+
     // Sizes in bytes arriving in a list of default widths are shown whole.
     void byteSizesAreNotCut()
     {

@@ -9,6 +9,7 @@
 #include "client/ui/resultview.h"
 #include "client/ui/titlestrip.h"
 #include "client/ui/whoiswindow.h"
+#include "client/users/browselistmodel.h"
 #include "client/users/filebrowser.h"
 #include "client/users/whoisquery.h"
 #include "closedport.h"
@@ -195,6 +196,9 @@ void TestGuiUsers::browserSortsByHeaderAndDownloadsOnDoubleClick()
     QVERIFY(QTest::qWaitForWindowExposed(hotlist));
     QTRY_COMPARE(hotlist->statusText(), u"Finished! (3 Files found)"_s);
     QTreeView* list = hotlist->list();
+    // The default widths show every caption whole.
+    for (int c = 1; c < BrowseListModel::ColumnCount; ++c)
+        QVERIFY(list->header()->sectionSize(c) >= list->header()->sectionSizeHint(c));
 
     // "Filesize" sorts by bytes: 9 < 10 < 100, not "10 bytes" < "100 bytes" < "9 bytes".
     QHeaderView* header = list->header();
