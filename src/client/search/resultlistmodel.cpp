@@ -96,9 +96,9 @@ void appendTsvField(QByteArray& line, QByteArrayView text)
 } // namespace
 
 ResultListModel::ResultListModel(QObject* parent)
-    : CaptionedTableModel({"Filename", "Filesize", "Bitrate", "Freq", "Time", "User",
-                           "Linespeed", "On Server"},
-                          parent)
+    : CaptionedTableModel(
+          {"Filename", "Filesize", "Bitrate", "Freq", "Time", "User", "Linespeed", "On Server"},
+          parent)
 {
     m_nextOrder.fill(Qt::AscendingOrder);
 }
@@ -110,7 +110,12 @@ int ResultListModel::rowCount(const QModelIndex& parent) const
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || !isRow(index.row())) return {};
+    if (!index.isValid() || !isRow(index.row())) return {};
+    // The shown name is the last part of the path: the whole of it on hover, so that
+    // files of the same name from different folders can be told apart.
+    if (role == Qt::ToolTipRole && index.column() == FilenameColumn)
+        return QString::fromLatin1(escapeControls(pathAt(index.row())));
+    if (role != Qt::DisplayRole) return {};
     return QString::fromLatin1(textView(index.row(), index.column()));
 }
 
@@ -341,6 +346,14 @@ QByteArrayView ResultListModel::cell(const ResultRow& row, int column)
 QByteArray ResultListModel::keyAt(int row) const
 {
     return isRow(row) ? m_rows[size_t(row)].text(ResultRow::Key).toByteArray() : QByteArray();
+}
+
+QByteArray ResultListModel::pathAt(int row) const
+{
+    if (!isRow(row)) return {};
+    const QByteArrayView key = m_rows[size_t(row)].text(ResultRow::Key);
+    const qsizetype end = key.lastIndexOf(QByteArrayView("\" "));
+    return end > 0 ? key.sliced(1, end - 1).toByteArray() : QByteArray();
 }
 
 QByteArray ResultListModel::tsvRow(int row) const

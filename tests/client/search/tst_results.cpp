@@ -84,6 +84,8 @@ private Q_SLOTS:
     void displayName_data();
     void displayName();
     void intakeFillsEveryField();
+    void pathOnHover_data();
+    void pathOnHover();
     void emptyDisplayNameIsSignalledAndStored();
     void fullBufferDropsSilently();
     void resultParses_data();
@@ -242,6 +244,37 @@ void TstResults::intakeFillsEveryField()
         QCOMPARE(list.text(0, c), row[c]);
         QCOMPARE(list.data(list.index(0, c)).toString(), QString::fromLatin1(row[c]));
     }
+    // The whole path on hover over the name, nowhere else.
+    QCOMPARE(list.data(list.index(0, 0), Qt::ToolTipRole).toString(), u"C:\\Music\\Track.mp3"_s);
+    QVERIFY(!list.data(list.index(0, 1), Qt::ToolTipRole).isValid());
+}
+
+// The hover text of a name: the path exactly as sent, up to its last quote, with control
+// characters escaped like every other outside text.
+void TstResults::pathOnHover_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("hover");
+    QTest::newRow("folders") << "D:\\a b\\c.mp3"_ba << u"D:\\a b\\c.mp3"_s;
+    QTest::newRow("quote and blank inside")
+        << "x\\say \" hi\" now.mp3"_ba << u"x\\say \" hi\" now.mp3"_s;
+    QTest::newRow("escape sequence") << "a\x1b[2Jb.mp3"_ba << u"a\\x1b[2Jb.mp3"_s;
+}
+
+void TstResults::pathOnHover()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, hover);
+    ResultBuffer buffer;
+    SearchRespond f;
+    f.filename = path;
+    f.tsize = "1536";
+    QVERIFY(!takeSearchRespond(buffer, "zzz"_ba, f, "server.example:8888"_ba));
+    ResultListModel list;
+    list.addrespondtolist(buffer, false);
+    QCOMPARE(list.rowCount(), 1);
+    QCOMPARE(list.pathAt(0), path);
+    QCOMPARE(list.data(list.index(0, 0), Qt::ToolTipRole).toString(), hover);
 }
 
 void TstResults::emptyDisplayNameIsSignalledAndStored()
