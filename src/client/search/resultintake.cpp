@@ -106,6 +106,12 @@ QByteArray resultKey(QByteArrayView filename, QByteArrayView tsize)
     return key;
 }
 
+QByteArrayView pathOfResultKey(QByteArrayView key)
+{
+    const qsizetype end = key.lastIndexOf(QByteArrayView("\" "));
+    return key.startsWith('"') && end > 0 ? key.sliced(1, end - 1) : QByteArrayView();
+}
+
 bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
                        const SearchRespond& result, QByteArrayView serverRow)
 {

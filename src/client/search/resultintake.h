@@ -26,6 +26,9 @@ QByteArray makecomas(QByteArrayView digits);
 // The row key of a file: the remote path in double quotes, a blank and the size, both
 // exactly as the server sent them (the user file browser keys its rows the same way).
 QByteArray resultKey(QByteArrayView filename, QByteArrayView tsize);
+// The remote path back out of a row key: without its quotes and the size (the size is one
+// field of a packet, so it holds no blank). Empty for a text that is no key.
+QByteArrayView pathOfResultKey(QByteArrayView key);
 
 // One answer into the staging table: the ignore test first, then a row with the key (the
 // remote path in double quotes, a blank and the size, both exactly as the server sent

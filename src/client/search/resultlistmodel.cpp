@@ -351,9 +351,7 @@ QByteArray ResultListModel::keyAt(int row) const
 QByteArray ResultListModel::pathAt(int row) const
 {
     if (!isRow(row)) return {};
-    const QByteArrayView key = m_rows[size_t(row)].text(ResultRow::Key);
-    const qsizetype end = key.lastIndexOf(QByteArrayView("\" "));
-    return end > 0 ? key.sliced(1, end - 1).toByteArray() : QByteArray();
+    return pathOfResultKey(m_rows[size_t(row)].text(ResultRow::Key)).toByteArray();
 }
 
 QByteArray ResultListModel::tsvRow(int row) const

@@ -77,8 +77,7 @@ public:
     QByteArrayView textView(int row, int column) const;
     QByteArray displayNameAt(int row) const { return text(row, FilenameColumn); }
     QByteArray keyAt(int row) const;
-    // The remote path as the server sent it: the key without its quotes and size (the
-    // size is one field of the packet, so it holds no blank).
+    // The remote path as the server sent it (pathOfResultKey of the row's key).
     QByteArray pathAt(int row) const;
     // The row holding `key`, or -1.
     int rowOfKey(QByteArrayView key) const { return m_keyIndex.value(key, -1); }

@@ -38,7 +38,12 @@ int BrowseListModel::rowCount(const QModelIndex& parent) const
 
 QVariant BrowseListModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || !isRow(index.row())) return {};
+    if (!index.isValid() || !isRow(index.row())) return {};
+    // The whole path on hover over the name, as in the result list.
+    if (role == Qt::ToolTipRole && index.column() == FilenameColumn)
+        return QString::fromLatin1(
+            escapeControls(pathOfResultKey(m_rows[size_t(index.row())].key)));
+    if (role != Qt::DisplayRole) return {};
     return QString::fromLatin1(text(index.row(), index.column()));
 }
 

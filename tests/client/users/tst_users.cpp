@@ -5,10 +5,10 @@
 #include "client/users/filebrowser.h"
 #include "client/users/usersession.h"
 #include "client/users/whoisquery.h"
-#include "common/formatting.h"
-#include "protocol/trw.h"
 #include "closedport.h"
+#include "common/formatting.h"
 #include "napserver.h"
+#include "protocol/trw.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -195,6 +195,9 @@ void TestUsers::listKeepsOneRowPerKeyAndAppendsInBatches()
     QCOMPARE(list.text(0, BrowseListModel::FreqColumn), "44100"_ba);
     QCOMPARE(list.text(0, BrowseListModel::TimeColumn), "04:05"_ba);
     QCOMPARE(list.keyAt(0), "\"C:\\mp3\\a|wav.mp3\" 1536"_ba);
+    // The whole path on hover over the name only.
+    QCOMPARE(list.data(list.index(0, 0), Qt::ToolTipRole).toString(), u"C:\\mp3\\a|wav.mp3"_s);
+    QVERIFY(!list.data(list.index(0, 1), Qt::ToolTipRole).isValid());
     QCOMPARE(list.rowOfKey("\"D:\\B.mp3\" 5000000"_ba), 2);
     QCOMPARE(list.tsvHeader(), "Filename\tFilesize\tBitrate\tFreq\tTime\tKey"_ba);
     QCOMPARE(list.tsvRow(2), "B.mp3\t4.88 mb\t192\t22050\t01:02:05\t\"D:\\B.mp3\" 5000000"_ba);
