@@ -1,5 +1,8 @@
 #include "client/queue/queueentriesmodel.h"
 
+#include "client/search/resultintake.h"
+#include "common/outsidetext.h"
+
 QueueEntriesModel::QueueEntriesModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int QueueEntriesModel::rowCount(const QModelIndex& parent) const
@@ -15,7 +18,11 @@ int QueueEntriesModel::columnCount(const QModelIndex& parent) const
 QVariant QueueEntriesModel::data(const QModelIndex& index, int role) const
 {
     const QueueEntry* e = index.isValid() ? entryAt(index.row()) : nullptr;
-    if (role != Qt::DisplayRole || !e) return {};
+    if (!e) return {};
+    // The whole remote path on hover over the name, as in the result list.
+    if (role == Qt::ToolTipRole && index.column() == FilenameColumn)
+        return QString::fromLatin1(escapeControls(pathOfResultKey(e->key)));
+    if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
     case NrColumn:
         return QString::fromLatin1(e->nr);

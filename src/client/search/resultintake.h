@@ -27,7 +27,8 @@ QByteArray makecomas(QByteArrayView digits);
 // exactly as the server sent them (the user file browser keys its rows the same way).
 QByteArray resultKey(QByteArrayView filename, QByteArrayView tsize);
 // The remote path back out of a row key: without its quotes and the size (the size is one
-// field of a packet, so it holds no blank). Empty for a text that is no key.
+// field of a packet, so it holds no blank), nor the server a download manager key adds.
+// Empty for a text that is no key.
 QByteArrayView pathOfResultKey(QByteArrayView key);
 
 // One answer into the staging table: the ignore test first, then a row with the key (the

@@ -380,6 +380,8 @@ void TestGuiQueue::downloadAndRemoveAKeptFile()
                         "1=\"C:\\kept\\new.mp3\" 88 127.0.0.1:8888 dave\r\n"));
     q->chooseCategory(0);
     QCOMPARE(q->entryList()->model()->index(0, 0).data().toString(), u"1"_s);
+    QCOMPARE(q->entryList()->model()->index(0, 1).data(Qt::ToolTipRole).toString(),
+             u"C:\\kept\\new.mp3"_s);
 }
 
 void TestGuiQueue::closingTheMainWindowSavesTheQueue()
