@@ -33,6 +33,6 @@ struct SearchRespond
     QByteArrayView tlength; // seconds
     QByteArrayView nick;
     DottedAddress TIp;
-    QByteArrayView Tspeed; // link speed code
+    QByteArrayView Tspeed;     // link speed code
     qsizetype payloadSize = 0; // the whole packet's payload, fields and blanks
 };

@@ -2,10 +2,10 @@
 // bytes on the wire, and the event sequences of failing connections.
 #include "eventrecorder.h"
 #include "napserver.h"
-#include "transport/socks5.h"
+#include "protocol/trw.h"
 #include "socksproxy.h"
 #include "testframes.h"
-#include "protocol/trw.h"
+#include "transport/socks5.h"
 
 #include <functional>
 #include <QTcpServer>

@@ -384,11 +384,11 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
         for (const SharedFile& file : std::as_const(files)) {
             if (!sameNick(file.nick, nick)) continue;
             write(client,
-                  frame(MessageType::BrowseResponse, file.nick + ' ' + quoted(file.path) + ' ' + checksumFor(file.path) +
-                                 ' ' + QByteArray::number(file.size) + ' ' +
-                                 QByteArray::number(file.bitrate) + ' ' +
-                                 QByteArray::number(file.freq) + ' ' +
-                                 QByteArray::number(file.length)));
+                  frame(MessageType::BrowseResponse,
+                        file.nick + ' ' + quoted(file.path) + ' ' + checksumFor(file.path) + ' ' +
+                            QByteArray::number(file.size) + ' ' + QByteArray::number(file.bitrate) +
+                            ' ' + QByteArray::number(file.freq) + ' ' +
+                            QByteArray::number(file.length)));
             ++sent;
         }
         if (browseMode == BrowseMode::NoEnd) return;
@@ -420,7 +420,8 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
         }
         if (!first) {
             // OpenNap's answer for a nick it does not know.
-            write(client, frame(MessageType::ErrorMessage, "user " + nick + " is not a known user"));
+            write(client,
+                  frame(MessageType::ErrorMessage, "user " + nick + " is not a known user"));
             return;
         }
         write(client,
@@ -438,7 +439,8 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
         }
         // Looked up by number when the time comes: the client may have gone meanwhile.
         QTimer::singleShot(pingDelayMs, this, [this, connection = client->number, payload] {
-            if (Client* c = clientFor(connection)) write(c, frame(MessageType::PingRespond, payload));
+            if (Client* c = clientFor(connection))
+                write(c, frame(MessageType::PingRespond, payload));
         });
         return;
 

@@ -267,7 +267,7 @@ void SearchTurn::endSteps(bool connectionGone, bool failed)
         m_wordindex = m_walk.showWord(m_wordindex);
         log(MessageLog::Status, "Switching to next Word in Wordlist...");
         m_turnTicks = 0; // each word is a request of its own
-        sendSearch(); // same connection, no new login
+        sendSearch();    // same connection, no new login
         return;
     }
 

@@ -1,10 +1,10 @@
 #include "client/ui/hotlistwindow.h"
 
-#include "common/ui/theme.h"
 #include "client/ui/titlestrip.h"
 #include "client/ui/twips.h"
 #include "client/users/browselistmodel.h"
 #include "client/users/filebrowser.h"
+#include "common/ui/theme.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

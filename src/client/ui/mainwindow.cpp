@@ -21,7 +21,6 @@
 #include "client/ui/querywindow.h"
 #include "client/ui/resultview.h"
 #include "client/ui/searchpage.h"
-#include "common/ui/theme.h"
 #include "client/ui/titlestrip.h"
 #include "client/ui/twips.h"
 #include "client/ui/twlpanel.h"
@@ -30,6 +29,7 @@
 #include "client/users/filebrowser.h"
 #include "client/users/usersession.h"
 #include "client/users/whoisquery.h"
+#include "common/ui/theme.h"
 
 #include <QAction>
 #include <QComboBox>

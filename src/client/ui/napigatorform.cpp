@@ -1,9 +1,9 @@
 #include "client/ui/napigatorform.h"
 
 #include "client/servers/serverdirectory.h"
-#include "common/ui/theme.h"
 #include "client/ui/titlestrip.h"
 #include "client/ui/twips.h"
+#include "common/ui/theme.h"
 
 #include <QLabel>
 #include <QScreen>

@@ -8,9 +8,9 @@
 #include "client/ui/bannerview.h"
 #include "client/ui/pictures.h"
 #include "client/ui/resultview.h"
-#include "common/ui/theme.h"
 #include "client/ui/twips.h"
 #include "client/ui/twlpanel.h"
+#include "common/ui/theme.h"
 
 #include <QComboBox>
 #include <QFrame>

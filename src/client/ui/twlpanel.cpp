@@ -1,9 +1,9 @@
 #include "client/ui/twlpanel.h"
 
 #include "client/core/clientcore.h"
-#include "client/ui/pagestyle.h"
 #include "client/search/searchdriver.h"
 #include "client/ui/filedialogs.h"
+#include "client/ui/pagestyle.h"
 
 #include <QFileDialog>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #include "client/ui/whoiswindow.h"
 
-#include "common/ui/theme.h"
 #include "client/ui/titlestrip.h"
 #include "client/ui/twips.h"
 #include "client/users/whoisquery.h"
+#include "common/ui/theme.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

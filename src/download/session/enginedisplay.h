@@ -23,10 +23,10 @@ public:
     QByteArray ttimeleft() const { return m_tick.ttimeleft; }
     QByteArray tkabs() const { return m_tick.tkabs; }
     QByteArray percentage() const { return m_tick.percentage; }
-    QString tdldir() const { return m_tdldir; }      // shortened local path
+    QString tdldir() const { return m_tdldir; }             // shortened local path
     QString downloadFile() const { return m_downloadFile; } // the whole local path
-    QByteArray caption() const { return m_caption; } // window caption, "Download" at first
-    int iconIndex() const { return m_iconIndex; }    // progress picture 0..10, -1: none yet
+    QByteArray caption() const { return m_caption; }        // window caption, "Download" at first
+    int iconIndex() const { return m_iconIndex; }           // progress picture 0..10, -1: none yet
     qint64 progressValue() const { return m_progressValue; }
     qint64 progressMaximum() const { return m_progressMaximum; }
     bool progressFull() const { return m_progressValue == m_progressMaximum; }

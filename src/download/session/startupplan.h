@@ -53,7 +53,7 @@ public:
     int proxyPort = 1080;
     QString FullDownloadFile;
     bool saveBesideInfoFile = false; // the folder of FullDownloadInfoFile, not savepath
-    qint64 resumebyte = -1; // -1: fresh download; otherwise the local length minus 10
+    qint64 resumebyte = -1;          // -1: fresh download; otherwise the local length minus 10
     QByteArray last10bytes;
 
     enum class PortResult

@@ -2,8 +2,8 @@
 
 #include <QIcon>
 #include <QPoint>
-#include <QRect>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 class ElidedLabel;

@@ -35,4 +35,3 @@ QByteArrayList outputLines(const QByteArray& text)
     if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
     return out;
 }
-

@@ -54,13 +54,14 @@ private Q_SLOTS:
         // own and the data folder it was given, then renames the record into place so the
         // test never reads a half-written one.
         m_engine = m_root.filePath(u"trwdownload"_s);
-        writeFixture(m_engine,
-                  "#!/bin/sh\n"
-                  "out='" +
-                      m_record.toLocal8Bit() +
-                      "'\n"
-                      "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done;"
-                      " echo \"home=$TRW_HOME\"; } > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n");
+        writeFixture(
+            m_engine,
+            "#!/bin/sh\n"
+            "out='" +
+                m_record.toLocal8Bit() +
+                "'\n"
+                "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done;"
+                " echo \"home=$TRW_HOME\"; } > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n");
         QVERIFY(QFile::setPermissions(m_engine,
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }

@@ -860,7 +860,8 @@ void TestDriver::answersBeforeTheFirstWordPassTheGlobalIgnoreWords()
     server.scripts = {{"end"}, {"end"}};
     server.nap.handler = [&server, inner = server.nap.handler](int connection, int type,
                                                                const QByteArray& payload) {
-        if (type == 2) play(server.nap, connection, {"result C:\\glob song.mp3", "result C:\\q song.mp3"});
+        if (type == 2)
+            play(server.nap, connection, {"result C:\\glob song.mp3", "result C:\\q song.mp3"});
         return inner(connection, type, payload);
     };
     Rig rig;

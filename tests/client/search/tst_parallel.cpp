@@ -1,10 +1,10 @@
 // The walk with several server turns at once: the same rows as one server after another,
 // each server exactly once, the controls over every running turn, and a flooding server
 // that costs the other turns nothing.
-#include "walkrig.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/searchoptions.h"
 #include "napsimprocess.h"
+#include "walkrig.h"
 
 #include <QHash>
 #include <QSignalSpy>

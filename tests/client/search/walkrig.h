@@ -3,12 +3,12 @@
 // The rig the search walk tests run on: scriptable servers, the driver with its own
 // protocol client and a captured message log, and a counter for the countdown's ticks.
 #include "client/messages/messagelog.h"
-#include "closedport.h"
-#include "napserver.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/servers/serverlist.h"
+#include "closedport.h"
+#include "napserver.h"
 #include "protocol/trw.h"
 
 #include <QCoreApplication>

@@ -2,12 +2,12 @@
 #include "client/messages/messagelog.h"
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
-#include "transport/socks5.h"
 #include "closedport.h"
 #include "directoryserver.h"
 #include "filesizelimit.h"
 #include "socksproxy.h"
 #include "testfiles.h"
+#include "transport/socks5.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>

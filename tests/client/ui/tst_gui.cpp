@@ -10,9 +10,9 @@
 #include "client/ui/messageview.h"
 #include "client/ui/resultview.h"
 #include "client/ui/searchpage.h"
-#include "common/ui/theme.h"
 #include "client/ui/titlestrip.h"
 #include "client/ui/twips.h"
+#include "common/ui/theme.h"
 #include "napserver.h"
 #include "testfiles.h"
 #include "widgetlookup.h"
@@ -76,7 +76,10 @@ struct Window
         return QTest::qWaitForWindowExposed(window.get());
     }
 
-    template <typename T> T* child(const char* name) const { return ::child<T>(window.get(), name); }
+    template <typename T> T* child(const char* name) const
+    {
+        return ::child<T>(window.get(), name);
+    }
     QLineEdit* searchEdit() const { return child<QComboBox>("txt_searchfield")->lineEdit(); }
     ResultView* list() const { return window->resultList(); }
     QString iniPath() const { return home.filePath(QStringLiteral("TRW.ini")); }

@@ -3,10 +3,10 @@
 #include "client/core/clientcore.h"
 #include "client/settings/configstore.h"
 #include "client/ui/mainwindow.h"
-#include "testfiles.h"
-#include "common/ui/theme.h"
 #include "client/ui/titlestrip.h"
 #include "client/ui/twips.h"
+#include "common/ui/theme.h"
+#include "testfiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>

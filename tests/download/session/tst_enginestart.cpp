@@ -1,14 +1,14 @@
 // The engine's start-up sequence and its server session, in one process against the
 // fixture server: the decision on an existing local file, the settings as the session
 // applies them, the start-up failures, restarts and the queue-limit countdown.
+#include "closedport.h"
 #include "common/formatting.h"
 #include "common/settingskeys.h"
 #include "download/session/enginesession.h"
-#include "protocol/trw.h"
-#include "transport/socks5.h"
-#include "closedport.h"
 #include "napserver.h"
+#include "protocol/trw.h"
 #include "testfiles.h"
+#include "transport/socks5.h"
 
 #include <QDir>
 #include <QFile>
