@@ -16,16 +16,6 @@ namespace {
 const QByteArray kEnd = QByteArrayLiteral("<>"); // the reader's answer for "no such key"
 constexpr QByteArrayView kNames = "QUERYNAMES";
 
-// The text before the first `delimiter` of `rest` (all of it when there is none), and
-// `rest` moved on past that text and `skip` more characters.
-QByteArray takeField(QByteArray& rest, char delimiter, qsizetype skip)
-{
-    const qsizetype length = FieldEnd(rest, QByteArrayView(&delimiter, 1));
-    QByteArray field = rest.first(length);
-    rest = rest.mid(length + skip);
-    return field;
-}
-
 } // namespace
 
 DownloadQueue::DownloadQueue(const QString& appdir, MessageLog& log, QObject* parent)
@@ -35,12 +25,14 @@ DownloadQueue::DownloadQueue(const QString& appdir, MessageLog& log, QObject* pa
 
 QueueEntry DownloadQueue::parseLine(const QByteArray& line, int category, int n)
 {
-    QByteArray rest = line.mid(1); // the opening quote
+    // Past the opening quote.
+    QByteArrayView rest = line.isEmpty() ? QByteArrayView() : QByteArrayView(line).sliced(1);
     QueueEntry e;
-    const QByteArray path = takeField(rest, '"', 2); // the closing quote and one blank
-    const QByteArray size = takeField(rest, ' ', 1);
-    e.server = takeField(rest, ' ', 1);
-    e.user = takeField(rest, ' ', 0);
+    const QByteArray path = TakeField(rest, '"').toByteArray();
+    if (!rest.isEmpty()) rest = rest.sliced(1); // the blank after the closing quote
+    const QByteArray size = TakeField(rest, ' ').toByteArray();
+    e.server = TakeField(rest, ' ').toByteArray();
+    e.user = TakeField(rest, ' ').toByteArray();
     e.key = '"' + path + "\" " + size + ' ' + e.server;
     e.category = category;
     e.nr = QByteArray::number(n);
