@@ -50,7 +50,12 @@ RegularFileRead ReadRegularFile(const QString& path, qint64 maxBytes)
     RegularFileRead result;
     QFile file;
     result.reason = OpenRegularFile(file, path);
-    if (!result.reason.isEmpty()) return result;
+    if (!result.reason.isEmpty()) {
+        struct stat entry = {};
+        if (::lstat(QFile::encodeName(path).constData(), &entry) != 0)
+            result.missing = true;
+        return result;
+    }
     const qint64 size = file.size();
     if (size > maxBytes) {
         result.status = RegularFileRead::TooLarge;

@@ -27,6 +27,9 @@ struct RegularFileRead
         TooLarge, // larger than the bound: nothing of it is taken
     };
     Status status = Unusable;
+    // Unusable because nothing of that name is there, not even a link to nothing: for
+    // most callers a first start that needs no word.
+    bool missing = false;
     QByteArray bytes;
     QString reason;
 };

@@ -112,6 +112,7 @@ private Q_SLOTS:
             const RegularFileRead refused = ReadRegularFile(path, 100);
             QCOMPARE(refused.status, RegularFileRead::Unusable);
             QCOMPARE(refused.reason, u"is not a regular file"_s);
+            QVERIFY(!refused.missing);
             QFile file;
             QCOMPARE(OpenRegularFile(file, path), u"is not a regular file"_s);
             QVERIFY(!file.isOpen());
@@ -119,6 +120,7 @@ private Q_SLOTS:
         const RegularFileRead missing = ReadRegularFile(m_dir.filePath(u"absent"_s), 100);
         QCOMPARE(missing.status, RegularFileRead::Unusable);
         QVERIFY(!missing.reason.isEmpty());
+        QVERIFY(missing.missing);
 
         const RegularFileRead large = ReadRegularFile(regular, 8);
         QCOMPARE(large.status, RegularFileRead::TooLarge);

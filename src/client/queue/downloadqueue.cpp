@@ -62,9 +62,8 @@ std::optional<IniDocument> DownloadQueue::readFile(bool report) const
 {
     const RegularFileRead read = ReadRegularFile(m_path, kMaxFileBytes);
     if (read.status == RegularFileRead::Ok) return IniDocument(read.bytes);
-    const QFileInfo info(m_path);
     // A missing file is an empty manager and says nothing.
-    if (!report || (!info.exists() && !info.isSymLink())) return std::nullopt;
+    if (!report || read.missing) return std::nullopt;
     m_log.addtomsgs(MessageLog::Error, "TRW.que was not loaded, it " + read.reason.toLatin1() +
                                            "; the next save replaces it.");
     return std::nullopt;

@@ -123,8 +123,7 @@ QByteArray readFile(const QString& path, QString* problem)
 {
     RegularFileRead read = ReadRegularFile(path, ConfigStore::kMaxFileBytes);
     if (read.status == RegularFileRead::Ok) return std::move(read.bytes);
-    const QFileInfo info(path);
-    if (problem && (info.exists() || info.isSymLink())) *problem = read.reason;
+    if (problem && !read.missing) *problem = read.reason;
     return {};
 }
 
