@@ -147,11 +147,13 @@ std::optional<DownloadInfo> readDownloadInfo(const QString& path, QString* refus
         if (refusal) *refusal = error;
         return std::nullopt;
     }
+    // The values come from the bytes just checked, not from another read of the file.
+    const IniDocument file(read.bytes);
     const QByteArray def(kDownloadInfoDefault);
     DownloadInfo info;
-    info.fileKey = ReadIni(path, kDownloadInfoSection, "filename", def);
-    info.username = ReadIni(path, kDownloadInfoSection, "user", def);
-    info.server = ReadIni(path, kDownloadInfoSection, "server", def);
+    info.fileKey = file.value(kDownloadInfoSection, "filename", def);
+    info.username = file.value(kDownloadInfoSection, "user", def);
+    info.server = file.value(kDownloadInfoSection, "server", def);
     const FileKeyParts parts = parseFileKey(info.fileKey);
     info.filename = parts.filename;
     info.filesize = parts.filesize;

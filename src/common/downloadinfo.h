@@ -79,7 +79,7 @@ bool writeDownloadInfo(const QString& path, const DownloadInfo& info, QString* e
 bool fileexists(const QString& path);
 
 // Reads a file the way the engine does: nothing when `path` is not an existing
-// ordinary file (`fileexists`); otherwise the three values through ReadIni (missing or
+// ordinary file (`fileexists`); otherwise the three values by ReadIni's rules (missing or
 // empty keys read as "error", at most 254 characters, trailing blanks dropped) and the
 // file key parsed into filename/filesize.
 // A file the writer cannot have produced in one piece is refused as well, with nothing

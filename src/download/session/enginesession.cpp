@@ -262,7 +262,7 @@ bool EngineSession::choosePath(bool firstRun)
 bool EngineSession::checkUsable()
 {
     const QString ini = QDir(m_appDir).filePath(QStringLiteral("TRW.ini"));
-    QByteArray problem = SettingsFileProblem(ini);
+    QByteArray problem = SettingsFileProblem(ini, m_plan.settingsUnreadable);
     if (problem.isEmpty()) problem = AccountProblem(m_plan.settings, ini);
     if (problem.isEmpty())
         problem = ServerAddressProblem(m_plan.FullServer, m_plan.FullDownloadInfoFile);

@@ -39,11 +39,14 @@ QString SaveFolder(const QByteArray& savepath)
     return DefaultDownloadFolder();
 }
 
-std::optional<EngineError> ReadEngineSettings(const QString& iniFile, EngineSettings& out)
+std::optional<EngineError> ReadEngineSettings(const QString& iniFile, EngineSettings& out,
+                                              QString* unreadable)
 {
     // Read once, so that every key comes from the same state of the file.
     const RegularFileRead file = ReadRegularFile(iniFile, SettingsKeys::kMaxFileBytes);
-    return ParseEngineSettings(file.status == RegularFileRead::Ok ? file.bytes : QByteArray(), out);
+    const bool ok = file.status == RegularFileRead::Ok;
+    if (unreadable) *unreadable = ok ? QString() : file.reason;
+    return ParseEngineSettings(ok ? file.bytes : QByteArray(), out);
 }
 
 std::optional<EngineError> ParseEngineSettings(const QByteArray& ini, EngineSettings& out)

@@ -32,8 +32,10 @@ struct EngineSettings
 
 // Reads the [CFG] settings the engine uses from `iniFile`. Returns the error the start-up
 // box shows when a value cannot be converted. A file that is missing, not a regular
-// file, unreadable or larger than any the client writes gives every default.
-std::optional<EngineError> ReadEngineSettings(const QString& iniFile, EngineSettings& out);
+// file, unreadable or larger than any the client writes gives every default, and
+// `unreadable` (when given) says why; it is empty after a good read.
+std::optional<EngineError> ReadEngineSettings(const QString& iniFile, EngineSettings& out,
+                                              QString* unreadable = nullptr);
 // The same over the bytes of the file.
 std::optional<EngineError> ParseEngineSettings(const QByteArray& ini, EngineSettings& out);
 

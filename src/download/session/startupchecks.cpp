@@ -2,9 +2,7 @@
 
 #include <QDir>
 
-#include "common/settingskeys.h"
 #include "common/textfields.h"
-#include "common/textfile.h"
 #include "download/session/enginesettings.h"
 
 namespace {
@@ -16,13 +14,10 @@ QByteArray shownPath(const QString& path)
 
 } // namespace
 
-QByteArray SettingsFileProblem(const QString& iniFile)
+QByteArray SettingsFileProblem(const QString& iniFile, const QString& unreadable)
 {
-    // Within the bound the settings are read with: a larger file gives no settings at all.
-    const RegularFileRead read = ReadRegularFile(iniFile, SettingsKeys::kMaxFileBytes);
-    if (read.status == RegularFileRead::Ok) return {};
-    const QString& reason = read.reason;
-    return "Can not read the settings \"" + shownPath(iniFile) + "\": " + reason.toLatin1();
+    if (unreadable.isEmpty()) return {};
+    return "Can not read the settings \"" + shownPath(iniFile) + "\": " + unreadable.toLatin1();
 }
 
 QByteArray AccountProblem(const EngineSettings& settings, const QString& iniFile)

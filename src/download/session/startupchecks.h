@@ -9,7 +9,8 @@ struct EngineSettings;
 // line that ends the run, or an empty text when the value can be used.
 
 // "TRW.ini" must be a readable regular file: without it there is no account either.
-QByteArray SettingsFileProblem(const QString& iniFile);
+// `unreadable` is why the read of it failed (empty when it succeeded).
+QByteArray SettingsFileProblem(const QString& iniFile, const QString& unreadable);
 
 // The account the engine would log in with must have a name and a password.
 QByteArray AccountProblem(const EngineSettings& settings, const QString& iniFile);

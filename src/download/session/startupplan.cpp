@@ -29,8 +29,8 @@ StartupPlan::Stop StartupPlan::readFiles(const QString& path, const QString& app
     FullUsername = info->username;
     FullServer = info->server;
 
-    if (const std::optional<EngineError> error =
-            ReadEngineSettings(QDir(appDir).filePath(QStringLiteral("TRW.ini")), settings))
+    if (const std::optional<EngineError> error = ReadEngineSettings(
+            QDir(appDir).filePath(QStringLiteral("TRW.ini")), settings, &settingsUnreadable))
         return Stop::error(*error);
     bool ok = false;
     proxyPort = settings.proxyport.trimmed().toInt(&ok);

@@ -50,6 +50,7 @@ public:
     QByteArray FullUsername;
     QByteArray FullServer;
     EngineSettings settings;
+    QString settingsUnreadable; // why "TRW.ini" gave no settings; empty after a good read
     int proxyPort = 1080;
     QString FullDownloadFile;
     bool saveBesideInfoFile = false; // the folder of FullDownloadInfoFile, not savepath
