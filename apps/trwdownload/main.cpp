@@ -64,8 +64,9 @@ void scaleDurations(EngineSession& s, double factor)
 void scaleLimits(EngineSession& s, double factor)
 {
     const std::chrono::milliseconds least(1);
-    s.progressLimit = std::max(scaledBy(s.progressLimit, factor), least);
-    s.peerSilenceLimit = std::max(scaledBy(s.peerSilenceLimit, factor), least);
+    AttemptLimits& limits = s.limits();
+    limits.progressLimit = std::max(scaledBy(limits.progressLimit, factor), least);
+    limits.peerSilenceLimit = std::max(scaledBy(limits.peerSilenceLimit, factor), least);
 }
 
 } // namespace

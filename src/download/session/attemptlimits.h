@@ -26,6 +26,9 @@ public:
 
     explicit AttemptLimits(QObject* parent = nullptr);
 
+    // A failed attempt starts again at most maxRestarts times, a run that gets no further
+    // for progressLimit gives up, and a peer that sends nothing for peerSilenceLimit ends
+    // its exchange. Set before the run begins; tests shorten them.
     int maxRestarts = 5;
     std::chrono::milliseconds progressLimit{120000};
     std::chrono::milliseconds peerSilenceLimit{60000};

@@ -179,9 +179,6 @@ void EngineSession::start()
 {
     if (m_state != State::NotStarted) return;
     m_restartDelay = restartDelayFirst;
-    m_limits->maxRestarts = maxRestarts;
-    m_limits->progressLimit = progressLimit;
-    m_limits->peerSilenceLimit = peerSilenceLimit;
     m_limits->begin();
     startupSequence(true);
 }
@@ -331,14 +328,14 @@ void EngineSession::stopExchange(const QByteArray& reason)
 
 void EngineSession::onNoProgress()
 {
-    giveUp("No progress for " + QByteArray::number(progressLimit.count() / 1000.0) +
+    giveUp("No progress for " + QByteArray::number(m_limits->progressLimit.count() / 1000.0) +
                " sec. - Giving up!",
            true);
 }
 
 void EngineSession::onPeerSilent()
 {
-    const QByteArray seconds = QByteArray::number(peerSilenceLimit.count() / 1000.0);
+    const QByteArray seconds = QByteArray::number(m_limits->peerSilenceLimit.count() / 1000.0);
     stopExchange(m_peerReached
                      ? "No data from Client for " + seconds + " sec. - Client went silent!"
                      : "Could not connect to Client within " + seconds + " sec.!");
@@ -401,7 +398,8 @@ void EngineSession::requestRestart()
         m_state != State::AltRequested)
         return;
     if (!m_limits->takeRestart()) {
-        giveUp("Giving up after " + QByteArray::number(maxRestarts) + " reconnects!", false);
+        giveUp("Giving up after " + QByteArray::number(m_limits->maxRestarts) + " reconnects!",
+               false);
         return;
     }
     // Leaving the attempt also ends any wait for a peer its alternative request announced.

@@ -6,11 +6,11 @@
 #include <QObject>
 #include <QString>
 
+#include "download/session/attemptlimits.h"
 #include "download/session/attemptstate.h"
 #include "download/session/enginedisplay.h"
 #include "download/session/startupplan.h"
 
-class AttemptLimits;
 class PeerLink;
 class PeerTransfer;
 class QTcpServer;
@@ -67,13 +67,9 @@ public:
     std::chrono::milliseconds illegalPause{1000};      // after "ILLEGAL REQUEST"
     // Highest port the free-port search tries.
     int lastPort = 65535;
-    // Every run ends: a failed attempt starts again at most maxRestarts times, a run that
-    // gets no further for progressLimit gives up, and a peer that sends nothing for
-    // peerSilenceLimit ends its exchange as if it had closed ("Transfer Error!" unless
-    // the file is whole).
-    int maxRestarts = 5;
-    std::chrono::milliseconds progressLimit{120000};
-    std::chrono::milliseconds peerSilenceLimit{60000};
+    // Every run ends within these bounds; a silent peer ends its exchange as if it had
+    // closed ("Transfer Error!" unless the file is whole).
+    AttemptLimits& limits() { return *m_limits; }
 
     AttemptState state() const { return m_state; }
     Outcome outcome() const { return m_outcome; }

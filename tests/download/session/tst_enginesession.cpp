@@ -1089,7 +1089,7 @@ void tst_EngineSession::peerSilenceEndsTheExchange()
     QVERIFY(server.listen());
     SessionRig r;
     r.cfg = "tname=me\ntpass=pw\nuseproxy=0\n";
-    r.session.peerSilenceLimit = 300ms;
+    r.session.limits().peerSilenceLimit = 300ms;
     QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(server.port())));
     QSignalSpy verdict(&r.session, &EngineSession::finished);
     r.session.start();
@@ -1201,8 +1201,8 @@ void tst_EngineSession::limitsWhileThePeerSends()
     server.files << f;
     QVERIFY(server.listen());
     SessionRig r;
-    r.session.progressLimit = 400ms;
-    r.session.peerSilenceLimit = 250ms;
+    r.session.limits().progressLimit = 400ms;
+    r.session.limits().peerSilenceLimit = 250ms;
     QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(server.port())));
     QSignalSpy verdict(&r.session, &EngineSession::finished);
     r.session.start();

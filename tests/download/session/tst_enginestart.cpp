@@ -795,7 +795,7 @@ void tst_EngineStart::runWithoutProgressGivesUp()
 
     Rig r;
     r.cfg = "tname=me\ntpass=pw\nuseproxy=" + useproxy + "\n";
-    r.session.progressLimit = 400ms;
+    r.session.limits().progressLimit = 400ms;
     NapServer::SharedFile f; // a firewalled sharer
     f.nick = "sharer";
     f.path = "C:\\MP3\\Song.mp3";
@@ -839,7 +839,7 @@ void tst_EngineStart::queueLimitWaitIsNoStall()
     r.cfg += "queryreconnect=1\n";
     r.server.downloadMode = NapServer::DownloadMode::QueueLimit;
     r.session.queryInterval = 20ms; // 60 ticks: 1.2 s
-    r.session.progressLimit = 400ms;
+    r.session.limits().progressLimit = 400ms;
     QVERIFY(r.prepare());
     r.session.start();
     QTRY_COMPARE_WITH_TIMEOUT(r.server.receivedOfType(203).size(), 2, 10000);
