@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 
+#include <limits>
 #include <optional>
 
 // What a list column is worth when sorted by value rather than by its text: sizes,
@@ -9,6 +10,9 @@
 // speed. A cell that holds no such value (empty, or not a number) has none; it sorts
 // before every value, as an empty text sorts before every text.
 namespace ColumnValue {
+
+// The sort value of a cell without one: below every value.
+inline constexpr double kNone = -std::numeric_limits<double>::infinity();
 
 // Plain decimal digits, with an optional fraction ("128", "44100", "3.5").
 std::optional<double> number(QByteArrayView text);

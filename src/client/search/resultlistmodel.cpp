@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 namespace {
@@ -151,7 +150,7 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
                       std::make_move_iterator(fresh.end()));
         endInsertRows();
     }
-    Q_EMIT filesFound(QByteArray::number(rowCount()) + " Files found!");
+    Q_EMIT filesFound(filesFoundText());
 }
 
 void ResultListModel::sort(int column, Qt::SortOrder order)
@@ -201,8 +200,6 @@ std::vector<int> ResultListModel::rankByText(int column, Qt::SortOrder order) co
 
 std::vector<int> ResultListModel::rankByValue(int column, Qt::SortOrder order) const
 {
-    // A cell without a value ranks below every value, as an empty text would.
-    constexpr double kNoValue = -std::numeric_limits<double>::infinity();
     std::vector<std::pair<double, int>> items;
     items.reserve(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i) {
@@ -222,7 +219,7 @@ std::vector<int> ResultListModel::rankByValue(int column, Qt::SortOrder order) c
             value = ColumnValue::number(row.text(fieldOf(column)));
             break;
         }
-        items.emplace_back(value.value_or(kNoValue), int(i));
+        items.emplace_back(value.value_or(ColumnValue::kNone), int(i));
     }
     const auto less = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
         return a.first < b.first;
@@ -285,7 +282,7 @@ void ResultListModel::clearAll()
     m_textBytes = 0;
     endResetModel();
     // The count on screen must not go on naming rows that are gone.
-    Q_EMIT filesFound(QByteArray::number(rowCount()) + " Files found!");
+    Q_EMIT filesFound(filesFoundText());
 }
 
 bool ResultListModel::clearRow(int row)
@@ -297,7 +294,7 @@ bool ResultListModel::clearRow(int row)
     m_rows.erase(m_rows.begin() + row);
     reindexFrom(row);
     endRemoveRows();
-    Q_EMIT filesFound(QByteArray::number(rowCount()) + " Files found!");
+    Q_EMIT filesFound(filesFoundText());
     return true;
 }
 
@@ -346,6 +343,11 @@ QByteArrayView ResultListModel::cell(const ResultRow& row, int column)
 QByteArray ResultListModel::keyAt(int row) const
 {
     return isRow(row) ? m_rows[size_t(row)].text(ResultRow::Key).toByteArray() : QByteArray();
+}
+
+QByteArray ResultListModel::filesFoundText() const
+{
+    return QByteArray::number(rowCount()) + " Files found!";
 }
 
 QByteArray ResultListModel::pathAt(int row) const

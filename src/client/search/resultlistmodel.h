@@ -77,6 +77,8 @@ public:
     QByteArrayView textView(int row, int column) const;
     QByteArray displayNameAt(int row) const { return text(row, FilenameColumn); }
     QByteArray keyAt(int row) const;
+    // "N Files found!": the row count as the status bar shows it.
+    QByteArray filesFoundText() const;
     // The remote path as the server sent it (pathOfResultKey of the row's key).
     QByteArray pathAt(int row) const;
     // The row holding `key`, or -1.

@@ -16,7 +16,6 @@
 namespace {
 
 const QByteArray kAccountMissing = QByteArrayLiteral("Error no Username or Password Configurated!");
-const QByteArray kSearchComplete = QByteArrayLiteral("Search Complete!");
 
 // "64 MiB" for whole MiB, else the bytes.
 QByteArray byteCount(qsizetype bytes)
@@ -611,7 +610,7 @@ void SearchDriver::reportListFull()
 void SearchDriver::reportFilesFound()
 {
     if (!m_results) return;
-    m_status2 = QByteArray::number(m_results->rowCount()) + " Files found!";
+    m_status2 = m_results->filesFoundText();
     Q_EMIT status2Changed(m_status2);
 }
 

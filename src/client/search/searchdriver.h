@@ -20,6 +20,9 @@ class ResultBuffer;
 struct SearchRespond;
 class ResultListModel;
 
+// The first status panel once the walk is over.
+inline const QByteArray kSearchComplete = QByteArrayLiteral("Search Complete!");
+
 // What the search controls of the Search tab show. The driver owns these values; the
 // window mirrors them into its controls on formChanged and reports user edits back.
 // The positions in the advanced option lists ([Options] of "TRW.ini") are its base.

@@ -13,7 +13,6 @@
 namespace {
 
 const QByteArray kGettingResults = QByteArrayLiteral("Getting search results...");
-const QByteArray kSearchComplete = QByteArrayLiteral("Search Complete!");
 const QByteArray kRefusal = QByteArrayLiteral("TRW NOT ALLOWED");
 
 // The refusal's reason: the text between the first and the second double quote, the rest

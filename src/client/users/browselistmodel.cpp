@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -65,11 +64,11 @@ BrowseListModel::AddResult BrowseListModel::addFile(const QByteArray& filename,
     row.columns[BitrateColumn] = bitrate;
     row.columns[FreqColumn] = freq;
     row.columns[TimeColumn] = TimeText(ttime, false);
-    constexpr double kNoValue = -std::numeric_limits<double>::infinity();
-    row.values[FilesizeColumn] = ColumnValue::number(tsize).value_or(kNoValue);
-    row.values[BitrateColumn] = ColumnValue::number(bitrate).value_or(kNoValue);
-    row.values[FreqColumn] = ColumnValue::number(freq).value_or(kNoValue);
-    row.values[TimeColumn] = ColumnValue::seconds(row.columns[TimeColumn]).value_or(kNoValue);
+    row.values[FilesizeColumn] = ColumnValue::number(tsize).value_or(ColumnValue::kNone);
+    row.values[BitrateColumn] = ColumnValue::number(bitrate).value_or(ColumnValue::kNone);
+    row.values[FreqColumn] = ColumnValue::number(freq).value_or(ColumnValue::kNone);
+    row.values[TimeColumn] =
+        ColumnValue::seconds(row.columns[TimeColumn]).value_or(ColumnValue::kNone);
 
     if (!m_flushScheduled) {
         m_flushScheduled = true;
