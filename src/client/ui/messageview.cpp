@@ -1,5 +1,6 @@
 #include "client/ui/messageview.h"
 
+#include "client/ui/menus.h"
 #include "common/ui/theme.h"
 
 #include <QAction>
@@ -62,15 +63,9 @@ void MessageView::addLine(const MessageLog::Line& line)
     if (atEnd) bar->setValue(bar->maximum());
 }
 
-bool MessageView::opensMenu(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
-{
-    return button == Qt::RightButton ||
-           (button == Qt::LeftButton && modifiers == Qt::ControlModifier);
-}
-
 void MessageView::mousePressEvent(QMouseEvent* event)
 {
-    if (opensMenu(event->button(), event->modifiers())) {
+    if (opensContextMenu(event->button(), event->modifiers())) {
         m_menu->popup(event->globalPosition().toPoint(), m_clear);
         event->accept();
         return;

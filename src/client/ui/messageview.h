@@ -21,8 +21,6 @@ public:
     // The context menu as it pops up; tests read it without showing it.
     QMenu* contextMenu() const { return m_menu; }
     QAction* clearAction() const { return m_clear; }
-    // Right button, or left button with Ctrl alone: the presses that open the menu.
-    static bool opensMenu(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

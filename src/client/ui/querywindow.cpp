@@ -1,6 +1,7 @@
 #include "client/ui/querywindow.h"
 
 #include "client/queue/downloadqueue.h"
+#include "client/ui/menus.h"
 #include "client/ui/pagestyle.h"
 #include "client/ui/titlestrip.h"
 #include "client/ui/twips.h"
@@ -29,13 +30,6 @@ constexpr int kHeightTwips = 4665;
 constexpr int kNrTwips = 400;
 constexpr int kFilenameTwips = 3000;
 
-// Right button, or left button with Ctrl alone, opens a list's menu.
-bool opensMenu(const QMouseEvent* event)
-{
-    return event->button() == Qt::RightButton ||
-           (event->button() == Qt::LeftButton && event->modifiers() == Qt::ControlModifier);
-}
-
 // The press selects the row under the pointer first, so the menu speaks of that row.
 template <typename View> class MenuOnPress : public View
 {
@@ -47,16 +41,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         View::mousePressEvent(event);
-        if (opensMenu(event) && onMenu) onMenu(event->globalPosition().toPoint());
+        if (opensContextMenu(event->button(), event->modifiers()) && onMenu)
+            onMenu(event->globalPosition().toPoint());
     }
 };
-
-QAction* addEntry(QMenu* menu, const char* objectName, const char* caption)
-{
-    QAction* action = menu->addAction(QLatin1String(caption));
-    action->setObjectName(QLatin1String(objectName));
-    return action;
-}
 
 } // namespace
 
@@ -120,21 +108,21 @@ QueryWindow::QueryWindow(DownloadQueue& queue, QWidget* owner)
 
     m_mnuRight = new QMenu(this);
     m_mnuRight->setObjectName(QStringLiteral("mnu_right"));
-    m_add = addEntry(m_mnuRight, "add", "Add New Categorie");
-    m_rem = addEntry(m_mnuRight, "rem", "Remove Selected Categorie");
+    m_add = addNamedEntry(m_mnuRight, "add", "Add New Categorie");
+    m_rem = addNamedEntry(m_mnuRight, "rem", "Remove Selected Categorie");
     connect(m_add, &QAction::triggered, this, &QueryWindow::askNewCategory);
     connect(m_rem, &QAction::triggered, this, &QueryWindow::removeSelectedCategory);
 
     m_mnu2 = new QMenu(this);
     m_mnu2->setObjectName(QStringLiteral("mnu_2"));
-    m_header = addEntry(m_mnu2, "mnu_header", "-= nix =-");
+    m_header = addNamedEntry(m_mnu2, "mnu_header", "-= nix =-");
     QFont bold = m_header->font();
     bold.setBold(true);
     m_header->setFont(bold);
     m_mnu2->setDefaultAction(m_header);
-    m_dl = addEntry(m_mnu2, "mnu_dl", "Download selected file");
+    m_dl = addNamedEntry(m_mnu2, "mnu_dl", "Download selected file");
     m_mnu2->addSeparator()->setObjectName(QStringLiteral("mnu_line"));
-    m_rmentry = addEntry(m_mnu2, "mnu_rmentry", "Remove file from list");
+    m_rmentry = addNamedEntry(m_mnu2, "mnu_rmentry", "Remove file from list");
     connect(m_dl, &QAction::triggered, this, &QueryWindow::downloadSelected);
     connect(m_rmentry, &QAction::triggered, this, &QueryWindow::removeSelectedEntry);
 
@@ -296,8 +284,5 @@ QMenu* QueryWindow::prepareEntryMenu()
 
 QAction* QueryWindow::menuAction(const QString& objectName) const
 {
-    for (QMenu* menu : {m_mnuRight, m_mnu2})
-        for (QAction* action : menu->actions())
-            if (action->objectName() == objectName) return action;
-    return nullptr;
+    return findNamedEntry({m_mnuRight, m_mnu2}, objectName);
 }

@@ -1,6 +1,7 @@
 #include "client/ui/resultview.h"
 
 #include "client/search/resultlistmodel.h"
+#include "client/ui/menus.h"
 #include "client/ui/twips.h"
 #include "common/downloadinfo.h"
 
@@ -50,31 +51,33 @@ ResultView::ResultView(ResultListModel& model, QWidget* parent) : QTreeView(pare
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("mnu"));
-    m_header = addMenuEntry(m_menu, "mnu_header", "-= Trawler =-");
+    m_header = addNamedEntry(m_menu, "mnu_header", "-= Trawler =-");
     QFont bold = m_header->font();
     bold.setBold(true);
     m_header->setFont(bold);
     m_menu->setDefaultAction(m_header);
-    m_download = addMenuEntry(m_menu, "mnu_download_filename", "Download selected File");
+    m_download = addNamedEntry(m_menu, "mnu_download_filename", "Download selected File");
 
     m_queueMenu = new QMenu(QStringLiteral("Add to Download Manager"), m_menu);
     m_queueMenu->setObjectName(QStringLiteral("mnu_towichquery"));
-    QAction* downloads = addMenuEntry(m_queueMenu, "mnu_towichquery_0", "-=Downloads=-");
+    QAction* downloads = addNamedEntry(m_queueMenu, "mnu_towichquery_0", "-=Downloads=-");
     downloads->setData(0);
     m_addToQueue = m_menu->addMenu(m_queueMenu);
     m_addToQueue->setObjectName(QStringLiteral("mnu_addtoquery"));
 
-    m_browse = addMenuEntry(m_menu, "brwfiles", "Browse User Files");
-    m_whois = addMenuEntry(m_menu, "whoisuser_mnu", "Whois/Ping User");
-    m_copy = addMenuEntry(m_menu, "mnu_copy_filename", "Copy Filename");
+    m_browse = addNamedEntry(m_menu, "brwfiles", "Browse User Files");
+    m_whois = addNamedEntry(m_menu, "whoisuser_mnu", "Whois/Ping User");
+    m_copy = addNamedEntry(m_menu, "mnu_copy_filename", "Copy Filename");
     m_menu->addSeparator()->setObjectName(QStringLiteral("line"));
 
     m_clearMenu = new QMenu(QStringLiteral("Clear-Menue"), m_menu);
     m_clearMenu->setObjectName(QStringLiteral("clearsearch_menu"));
-    QAction* clearAllEntry = addMenuEntry(m_clearMenu, "clear_all", "Clear All");
-    QAction* clearSelectedEntry = addMenuEntry(m_clearMenu, "mnu_clear_Selected", "Clear Selected");
+    QAction* clearAllEntry = addNamedEntry(m_clearMenu, "clear_all", "Clear All");
+    QAction* clearSelectedEntry =
+        addNamedEntry(m_clearMenu, "mnu_clear_Selected", "Clear Selected");
     m_clearMenu->addSeparator()->setObjectName(QStringLiteral("line2"));
-    QAction* advancedClearEntry = addMenuEntry(m_clearMenu, "mnu_advanced_clear", "Advanced Clear");
+    QAction* advancedClearEntry =
+        addNamedEntry(m_clearMenu, "mnu_advanced_clear", "Advanced Clear");
     m_clearsearch = m_menu->addMenu(m_clearMenu);
     m_clearsearch->setObjectName(QStringLiteral("clearsearch"));
 
@@ -93,13 +96,6 @@ ResultView::ResultView(ResultListModel& model, QWidget* parent) : QTreeView(pare
     connect(clearAllEntry, &QAction::triggered, this, &ResultView::clearAll);
     connect(clearSelectedEntry, &QAction::triggered, this, &ResultView::clearSelected);
     connect(advancedClearEntry, &QAction::triggered, this, &ResultView::advancedClear);
-}
-
-QAction* ResultView::addMenuEntry(QMenu* menu, const char* objectName, const char* caption)
-{
-    QAction* action = menu->addAction(QLatin1String(caption));
-    action->setObjectName(QLatin1String(objectName));
-    return action;
 }
 
 void ResultView::setlistsize(const std::array<int, kResultColumns>& twips)
@@ -216,18 +212,9 @@ void ResultView::openMenu(const QPoint& globalPos)
     prepareMenu()->popup(globalPos, m_header);
 }
 
-bool ResultView::opensMenu(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
-{
-    return button == Qt::RightButton ||
-           (button == Qt::LeftButton && modifiers == Qt::ControlModifier);
-}
-
 QAction* ResultView::menuAction(const QString& objectName) const
 {
-    for (QMenu* menu : {m_menu, m_queueMenu, m_clearMenu})
-        for (QAction* action : menu->actions())
-            if (action->objectName() == objectName) return action;
-    return nullptr;
+    return findNamedEntry({m_menu, m_queueMenu, m_clearMenu}, objectName);
 }
 
 void ResultView::copyFilename()
@@ -252,7 +239,8 @@ void ResultView::mousePressEvent(QMouseEvent* event)
 {
     // The press selects the row under the pointer first, so the menu names that row.
     QTreeView::mousePressEvent(event);
-    if (opensMenu(event->button(), event->modifiers())) openMenu(event->globalPosition().toPoint());
+    if (opensContextMenu(event->button(), event->modifiers()))
+        openMenu(event->globalPosition().toPoint());
 }
 
 void ResultView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -45,8 +45,6 @@ public:
     QMenu* prepareMenu();
     // prepareMenu(), then pops the menu up at `globalPos` without waiting for it.
     void openMenu(const QPoint& globalPos);
-    // Right button, or left button with Ctrl alone.
-    static bool opensMenu(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
     QMenu* menu() const { return m_menu; }
     QMenu* queueMenu() const { return m_queueMenu; }
@@ -76,7 +74,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QAction* addMenuEntry(QMenu* menu, const char* objectName, const char* caption);
     void onHeaderClicked(int column);
     void downloadSelected();
     // Widens the size column to its texts and lets Filename fill the rest, for columns
