@@ -3,6 +3,18 @@
 #include "client/search/resultintake.h"
 #include "common/outsidetext.h"
 
+namespace {
+
+// The table's columns without its first, the category.
+constexpr int tableColumn(int column)
+{
+    return column + QueueModel::NrColumn;
+}
+static_assert(tableColumn(QueueEntriesModel::ServerColumn) == QueueModel::ServerColumn);
+static_assert(QueueEntriesModel::ColumnCount + 1 == QueueModel::ColumnCount);
+
+} // namespace
+
 QueueEntriesModel::QueueEntriesModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int QueueEntriesModel::rowCount(const QModelIndex& parent) const
@@ -22,27 +34,15 @@ QVariant QueueEntriesModel::data(const QModelIndex& index, int role) const
     // The whole remote path on hover over the name, as in the result list.
     if (role == Qt::ToolTipRole && index.column() == FilenameColumn)
         return QString::fromLatin1(escapeControls(pathOfResultKey(e->key)));
-    if (role != Qt::DisplayRole) return {};
-    switch (index.column()) {
-    case NrColumn:
-        return QString::fromLatin1(e->nr);
-    case FilenameColumn:
-        return QString::fromLatin1(e->filename);
-    case UsernameColumn:
-        return QString::fromLatin1(e->user);
-    case ServerColumn:
-        return QString::fromLatin1(e->server);
-    default:
-        return {};
-    }
+    if (role != Qt::DisplayRole || index.column() >= ColumnCount) return {};
+    return QueueModel::cellOf(*e, tableColumn(index.column()));
 }
 
 QVariant QueueEntriesModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const char* const captions[ColumnCount] = {"Nr", "Filename", "Username", "Server"};
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     if (section < 0 || section >= ColumnCount) return {};
-    return QLatin1String(captions[section]);
+    return QueueModel::captionOf(tableColumn(section));
 }
 
 void QueueEntriesModel::show(std::vector<QueueEntry> entries)

@@ -20,8 +20,12 @@ int QueueModel::columnCount(const QModelIndex& parent) const
 QVariant QueueModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
-    const QueueEntry& e = m_entries[size_t(index.row())];
-    switch (index.column()) {
+    return cellOf(m_entries[size_t(index.row())], index.column());
+}
+
+QVariant QueueModel::cellOf(const QueueEntry& e, int column)
+{
+    switch (column) {
     case CategoryColumn:
         return QString::number(e.category);
     case NrColumn:
@@ -39,11 +43,16 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const
 
 QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return captionOf(section);
+}
+
+QVariant QueueModel::captionOf(int column)
+{
     static const char* const captions[ColumnCount] = {"Category", "Nr", "Filename", "Username",
                                                       "Server"};
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    if (section < 0 || section >= ColumnCount) return {};
-    return QLatin1String(captions[section]);
+    if (column < 0 || column >= ColumnCount) return {};
+    return QLatin1String(captions[column]);
 }
 
 void QueueModel::setContent(const QByteArrayList& categories, std::vector<QueueEntry> entries)

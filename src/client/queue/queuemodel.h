@@ -77,6 +77,10 @@ public:
     // False when no entry has that key.
     bool removeEntry(const QByteArray& key);
 
+    // What column `column` shows of `e`, and its caption (nothing outside the table).
+    static QVariant cellOf(const QueueEntry& e, int column);
+    static QVariant captionOf(int column);
+
     // The entries of one category in table order, numbered 1, 2, ... as `entrys` shows them.
     std::vector<QueueEntry> entriesOf(int category) const;
 
