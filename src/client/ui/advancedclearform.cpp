@@ -27,19 +27,10 @@ AdvancedClearForm::AdvancedClearForm(ResultListModel& results, const QByteArray&
       m_results(results), m_kept{DaFileName, DaUname, DaServer}
 {
     setObjectName(QStringLiteral("Form2"));
+    styleToolWindow(this, Theme::kSurface, PageStyle::primaryButtonRules());
     setWindowTitle(QStringLiteral("Advanced Clear "));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#Form2 { background: %1; border: 1px solid %2; }")
-                      .arg(Theme::kSurface.name(), Theme::kNavy.name()) +
-                  PageStyle::primaryButtonRules());
-
-    m_title = new TitleStrip(this);
-    m_title->setTitle(QStringLiteral("Advanced Clear "));
-    m_title->setButtons(0);
-    m_title->setIconVisible(false);
-
     auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 8, 10, 10);
     body->setSpacing(4);
@@ -70,11 +61,7 @@ AdvancedClearForm::AdvancedClearForm(ResultListModel& results, const QByteArray&
     buttons->addWidget(cancel);
     body->addLayout(buttons);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
-    column->addWidget(m_title);
-    column->addLayout(body, 1);
+    m_title = frameToolWindow(this, QStringLiteral("Advanced Clear "), 0, body);
     fixClassicSize(this, kWidthTwips, kHeightTwips);
     centreOnOwner(this);
 }

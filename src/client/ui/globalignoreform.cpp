@@ -31,18 +31,9 @@ GlobalIgnoreForm::GlobalIgnoreForm(const QByteArray& glignoreword, QWidget* owne
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), m_words(glignoreword)
 {
     setObjectName(QStringLiteral("form4"));
+    styleToolWindow(this, Theme::kSurface, PageStyle::primaryButtonRules());
     setWindowTitle(QStringLiteral("Global Ignore"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#form4 { background: %1; border: 1px solid %2; }")
-                      .arg(Theme::kSurface.name(), Theme::kNavy.name()) +
-                  PageStyle::primaryButtonRules());
-
-    m_title = new TitleStrip(this);
-    m_title->setTitle(QStringLiteral("Global Ignore"));
-    m_title->setButtons(0);
-    m_title->setIconVisible(false);
-
     m_addtxt = new QLineEdit(QString::fromLatin1(GlobalIgnoreList::kPlaceholder), this);
     m_addtxt->setObjectName(QStringLiteral("addtxt"));
     m_addtxt->installEventFilter(this);
@@ -75,11 +66,7 @@ GlobalIgnoreForm::GlobalIgnoreForm(const QByteArray& glignoreword, QWidget* owne
     buttons->addWidget(cancel);
     grid->addLayout(buttons, 2, 0, 1, 2);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
-    column->addWidget(m_title);
-    column->addLayout(grid, 1);
+    m_title = frameToolWindow(this, QStringLiteral("Global Ignore"), 0, grid);
     fixClassicSize(this, kWidthTwips, kHeightTwips);
     showEntries();
     centreOnOwner(this);

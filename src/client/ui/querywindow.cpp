@@ -52,18 +52,8 @@ QueryWindow::QueryWindow(DownloadQueue& queue, QWidget* owner)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_queue(queue), m_owner(owner)
 {
     setObjectName(QStringLiteral("query"));
+    styleToolWindow(this, Theme::kSurface, PageStyle::listRules(QStringLiteral("entrys")));
     setWindowTitle(QStringLiteral("TRW Download Manager"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#query { background: %1; border: 1px solid %2; }")
-                      .arg(Theme::kSurface.name(), Theme::kNavy.name()) +
-                  PageStyle::listRules(QStringLiteral("entrys")));
-
-    m_title = new TitleStrip(this);
-    m_title->setTitle(QStringLiteral("TRW Download Manager"));
-    m_title->setButtons(1);
-    m_title->setIconVisible(false);
-    connect(m_title, &TitleStrip::closeRequested, this, &QWidget::hide);
-
     auto* list = new MenuOnPress<QListWidget>(this);
     list->setObjectName(QStringLiteral("list"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -137,11 +127,8 @@ QueryWindow::QueryWindow(DownloadQueue& queue, QWidget* owner)
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 3);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
-    column->addWidget(m_title);
-    column->addLayout(grid, 1);
+    m_title = frameToolWindow(this, QStringLiteral("TRW Download Manager"), 1, grid);
+    connect(m_title, &TitleStrip::closeRequested, this, &QWidget::hide);
     fixClassicSize(this, kWidthTwips, kHeightTwips);
 
     // A load and a category removal replace the table: no category is chosen afterwards.

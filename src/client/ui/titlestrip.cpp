@@ -2,6 +2,7 @@
 
 #include "client/ui/pictures.h"
 #include "client/ui/twips.h"
+#include "common/ui/theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWindow>
 
 namespace {
@@ -192,4 +194,26 @@ void TitleStrip::startMove(const QPoint& globalPos)
     }
     m_manualMove = true;
     window()->move(m_windowStart + globalPos - m_pressPos);
+}
+
+void styleToolWindow(QWidget* window, const QColor& background, const QString& moreRules)
+{
+    window->setAttribute(Qt::WA_StyledBackground);
+    window->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; }")
+                              .arg(window->objectName(), background.name(), Theme::kNavy.name()) +
+                          moreRules);
+}
+
+TitleStrip* frameToolWindow(QWidget* window, const QString& title, int buttons, QLayout* body)
+{
+    auto* strip = new TitleStrip(window);
+    strip->setTitle(title);
+    strip->setButtons(buttons);
+    strip->setIconVisible(false);
+    auto* column = new QVBoxLayout(window);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    column->addWidget(strip);
+    column->addLayout(body, 1);
+    return strip;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QPoint>
+#include <QString>
 #include <QWidget>
 
 class QLabel;
+class QLayout;
 class QToolButton;
 
 // The title strip of a frameless window: the background `img_top`, the program icon
@@ -53,3 +56,11 @@ private:
     bool m_pressed = false;
     bool m_manualMove = false;
 };
+
+// The frame the client's secondary tool windows share. The look first, before anything
+// measures itself in it: `window` (by its objectName) gets `background` inside a
+// one-pixel navy border, then `moreRules`.
+void styleToolWindow(QWidget* window, const QColor& background, const QString& moreRules = {});
+// Then the column: a title strip without the icon, showing `title` and the buttons of
+// `buttons` (setButtons), over `body`, which takes the rest of the height.
+TitleStrip* frameToolWindow(QWidget* window, const QString& title, int buttons, QLayout* body);
