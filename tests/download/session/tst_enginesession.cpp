@@ -599,6 +599,20 @@ void tst_EngineSession::settings()
 
 namespace {
 
+// `server` shares one file of `size` bytes by "sharer", reached at `dataPort` (0: the
+// sharer is firewalled and connects to us). Returns the file as shared.
+NapServer::SharedFile shareOne(NapServer& server, qint64 size, int dataPort,
+                               const QByteArray& path = "C:\\MP3\\Song.mp3")
+{
+    NapServer::SharedFile f;
+    f.nick = "sharer";
+    f.path = path;
+    f.size = size;
+    f.dataPort = dataPort;
+    server.files << f;
+    return f;
+}
+
 // A session over a temporary data folder, save folder and information file.
 struct SessionRig
 {
@@ -916,12 +930,7 @@ void tst_EngineSession::progressAndAutoClose()
     if (wrapster) peer.content.replace(10, 8, "wrapster").replace(18, 2, QByteArray(2, '\0'));
     QVERIFY(peer.listen());
     NapServer server;
-    NapServer::SharedFile f;
-    f.nick = "sharer";
-    f.path = remote;
-    f.size = 3000;
-    f.dataPort = peer.port();
-    server.files << f;
+    const NapServer::SharedFile f = shareOne(server, 3000, peer.port(), remote);
     QVERIFY(server.listen());
     SessionRig r;
     r.cfg += "closedlwind=" + QByteArray::number(check) + "\n";
@@ -988,12 +997,7 @@ void tst_EngineSession::listenerRefusesPeerDuringOutgoing()
     peer.sendOneFirst = false; // the outgoing exchange stays at its start
     QVERIFY(peer.listen());
     NapServer server;
-    NapServer::SharedFile f;
-    f.nick = "sharer";
-    f.path = "C:\\MP3\\Song.mp3";
-    f.size = 5000;
-    f.dataPort = peer.port();
-    server.files << f;
+    const NapServer::SharedFile f = shareOne(server, 5000, peer.port());
     QVERIFY(server.listen());
     SessionRig r;
     r.cfg = "tname=me\ntpass=pw\nuseproxy=0\n";
@@ -1029,12 +1033,7 @@ void tst_EngineSession::emptyFileVerdict()
     peer.patternSize = 0;
     QVERIFY(peer.listen());
     NapServer server;
-    NapServer::SharedFile f;
-    f.nick = "sharer";
-    f.path = "C:\\MP3\\Song.mp3";
-    f.size = 0;
-    f.dataPort = incoming ? 0 : peer.port();
-    server.files << f;
+    const NapServer::SharedFile f = shareOne(server, 0, incoming ? 0 : peer.port());
     QVERIFY(server.listen());
     SessionRig r;
     r.cfg = "tname=me\ntpass=pw\nuseproxy=0\n";
@@ -1080,12 +1079,7 @@ void tst_EngineSession::peerSilenceEndsTheExchange()
     peer.pauseAfterBytes = pauseAfter;
     QVERIFY(peer.listen());
     NapServer server;
-    NapServer::SharedFile f;
-    f.nick = "sharer";
-    f.path = "C:\\MP3\\Song.mp3";
-    f.size = 5000;
-    f.dataPort = incoming ? 0 : peer.port();
-    server.files << f;
+    const NapServer::SharedFile f = shareOne(server, 5000, incoming ? 0 : peer.port());
     QVERIFY(server.listen());
     SessionRig r;
     r.cfg = "tname=me\ntpass=pw\nuseproxy=0\n";
@@ -1193,12 +1187,7 @@ void tst_EngineSession::limitsWhileThePeerSends()
     peer.closeAtEnd = closeAtEnd;
     peer.trickle = trickle;
     NapServer server;
-    NapServer::SharedFile f;
-    f.nick = "sharer";
-    f.path = "C:\\MP3\\Song.mp3";
-    f.size = 5000;
-    f.dataPort = peer.server.serverPort();
-    server.files << f;
+    const NapServer::SharedFile f = shareOne(server, 5000, peer.server.serverPort());
     QVERIFY(server.listen());
     SessionRig r;
     r.session.limits().progressLimit = 400ms;
@@ -1240,12 +1229,7 @@ void tst_EngineSession::localFileFailureEndsWithItsReason()
     peer.patternSize = 5000;
     QVERIFY(peer.listen());
     NapServer server;
-    NapServer::SharedFile f;
-    f.nick = "sharer";
-    f.path = "C:\\MP3\\Song.mp3";
-    f.size = 5000;
-    f.dataPort = incoming ? 0 : peer.port();
-    server.files << f;
+    const NapServer::SharedFile f = shareOne(server, 5000, incoming ? 0 : peer.port());
     QVERIFY(server.listen());
     SessionRig r;
     r.cfg = "tname=me\ntpass=pw\nuseproxy=0\n";
@@ -1281,12 +1265,7 @@ void tst_EngineSession::listenerKeepsItsPortThroughARefusal()
     SharingPeer peer;
     peer.patternSize = 3000;
     NapServer server;
-    NapServer::SharedFile f;
-    f.nick = "sharer";
-    f.path = "C:\\MP3\\Song.mp3";
-    f.size = 3000;
-    f.dataPort = 0;
-    server.files << f;
+    const NapServer::SharedFile f = shareOne(server, 3000, 0);
     QVERIFY(server.listen());
     SessionRig r;
     r.cfg = "tname=me\ntpass=pw\nuseproxy=0\n";
