@@ -76,21 +76,6 @@ void fillList(ResultListModel& list, int rows)
     }
 }
 
-double modelSortMs(int rows)
-{
-    double best = 1e300;
-    for (int run = 0; run < 3; ++run) {
-        ResultListModel list;
-        fillList(list, rows);
-        QElapsedTimer t;
-        t.start();
-        list.sortColumnClicked(ResultListModel::FilenameColumn);
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-        if (list.rowCount() != rows) std::fprintf(stderr, "wrong row count\n");
-    }
-    return best;
-}
-
 double modelSortByMs(int rows, int column)
 {
     double best = 1e300;
@@ -175,8 +160,8 @@ int main(int argc, char** argv)
     const int large = argc > 1 ? std::max(10000, std::atoi(argv[1])) : 100000;
     const int small = large / 10;
 
-    const double smallMs = modelSortMs(small);
-    const double largeMs = modelSortMs(large);
+    const double smallMs = modelSortByMs(small, ResultListModel::FilenameColumn);
+    const double largeMs = modelSortByMs(large, ResultListModel::FilenameColumn);
     const double baseSmallMs = baselineSortMs(small);
     const double baseLargeMs = baselineSortMs(large);
     std::printf("sort by Filename, %d rows: %.2f ms (plain stable_sort of the names: %.2f ms)\n",
