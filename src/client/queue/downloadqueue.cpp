@@ -1,6 +1,7 @@
 #include "client/queue/downloadqueue.h"
 
 #include "client/messages/messagelog.h"
+#include "client/search/resultintake.h"
 #include "common/atomicwrite.h"
 #include "common/ini.h"
 #include "common/names.h"
@@ -33,7 +34,7 @@ QueueEntry DownloadQueue::parseLine(const QByteArray& line, int category, int n)
     const QByteArray size = TakeField(rest, ' ').toByteArray();
     e.server = TakeField(rest, ' ').toByteArray();
     e.user = TakeField(rest, ' ').toByteArray();
-    e.key = '"' + path + "\" " + size + ' ' + e.server;
+    e.key = queueKey(resultKey(path, size), e.server);
     e.category = category;
     e.nr = QByteArray::number(n);
     e.filename = FileNameOfPath(path, false);

@@ -22,6 +22,12 @@ struct QueueEntry
     QByteArray key;
 };
 
+// The key of a kept file: the result list's row key, a blank and the server.
+inline QByteArray queueKey(const QByteArray& resultKey, const QByteArray& server)
+{
+    return resultKey + ' ' + server;
+}
+
 // The download manager's content, the table `all`: the category names in their order
 // and every kept file of every category. Keys are unique across all categories.
 class QueueModel : public QAbstractTableModel

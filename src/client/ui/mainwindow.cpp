@@ -739,7 +739,7 @@ void MainWindow::addToQueue(int row, int category)
     const QByteArray server = results.text(row, ResultListModel::OnServerColumn);
     const QByteArray name = results.displayNameAt(row);
     const QueueModel::AddResult added =
-        m_queue->all().addEntry(category, results.keyAt(row) + ' ' + server, name,
+        m_queue->all().addEntry(category, queueKey(results.keyAt(row), server), name,
                                 results.text(row, ResultListModel::UserColumn), server);
     if (added == QueueModel::AddResult::Duplicate)
         showMessage(m_couldNotAddBox, "couldNotAddBox", QStringLiteral("Could not add!"),
