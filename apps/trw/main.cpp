@@ -1,4 +1,5 @@
 #include "client/core/clientcore.h"
+#include "client/core/quitsignals.h"
 #include "client/queue/downloadhandoff.h"
 #include "client/search/headlesssearch.h"
 #include "client/settings/configstore.h"
@@ -178,7 +179,12 @@ int main(int argc, char** argv)
 
     ClientCore core(appdir);
     if (window) {
+        // Before the window: a signal while it is being built waits in the pipe.
+        QuitSignals quitSignals;
         MainWindow mainWindow(core);
+        // A logout, a kill or Ctrl+C ends the client as its close button does.
+        QObject::connect(&quitSignals, &QuitSignals::quitRequested, &mainWindow,
+                         [&mainWindow] { mainWindow.close(); });
         mainWindow.show();
         return app->exec();
     }

@@ -142,7 +142,11 @@ bool ClientCore::savealltoini(const ConfigValues& values, int screenHeight)
 
 void ClientCore::setsearchhistory(const QByteArray& text)
 {
-    m_settings->takeIntoHistory(text);
+    if (!m_settings->takeIntoHistory(text) || !m_writesHistory) return;
+    const QString error = ConfigStore::saveSearchHistory(m_appdir, config().searchhistory);
+    if (!error.isEmpty())
+        m_log->addtomsgs(MessageLog::Error,
+                         "Could not save the search history into TRW.ini: " + error.toLocal8Bit());
 }
 
 QByteArrayList ClientCore::searchHistoryEntries() const

@@ -66,8 +66,11 @@ public:
     // and returns false.
     bool savealltoini(const ConfigValues& values, int screenHeight);
 
-    // Takes a search text into the history of settings() (slot 1 the newest).
+    // Takes a search text into the history of settings() (slot 1 the newest); with
+    // setWritesHistory, a changed history goes into "TRW.ini" at once.
     void setsearchhistory(const QByteArray& text);
+    // The window keeps its history on disk as it changes; the windowless search does not.
+    void setWritesHistory(bool on) { m_writesHistory = on; }
     QByteArrayList searchHistoryEntries() const;
 
     // Reads a word list into the driver; false when the file was refused or unreadable.
@@ -95,5 +98,6 @@ private:
     std::unique_ptr<ResultListModel> m_results;
     std::unique_ptr<SearchDriver> m_driver;
     bool m_loading = false;
+    bool m_writesHistory = false;
     QByteArrayList m_serverListNotes;
 };

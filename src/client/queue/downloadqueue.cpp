@@ -22,6 +22,17 @@ constexpr QByteArrayView kNames = "QUERYNAMES";
 DownloadQueue::DownloadQueue(const QString& appdir, MessageLog& log, QObject* parent)
     : QObject(parent), m_log(log), m_path(QDir(appdir).filePath(QStringLiteral("TRW.que")))
 {
+    // Written as soon as control is back in the event loop: a logout or a kill before the
+    // next close must not lose an entry, and many edits in one go are one write.
+    m_pendingSave.setSingleShot(true);
+    m_pendingSave.setInterval(0);
+    connect(&m_pendingSave, &QTimer::timeout, this, &DownloadQueue::sQuery_Click);
+    connect(&m_all, &QueueModel::edited, &m_pendingSave, qOverload<>(&QTimer::start));
+}
+
+DownloadQueue::~DownloadQueue()
+{
+    if (m_pendingSave.isActive()) sQuery_Click();
 }
 
 QueueEntry DownloadQueue::parseLine(const QByteArray& line, int category, int n)
@@ -72,6 +83,8 @@ std::optional<IniDocument> DownloadQueue::readFile(bool report) const
 
 void DownloadQueue::lQuery_Click()
 {
+    // The table read replaces the edited one; writing that back would change nothing.
+    m_pendingSave.stop();
     m_all.clear();
     const std::optional<IniDocument> file = readFile(true);
     if (!file) return;
@@ -123,6 +136,7 @@ QByteArray DownloadQueue::serialize(const QueueModel& model)
 
 bool DownloadQueue::sQuery_Click()
 {
+    m_pendingSave.stop();
     // The atomic write rewrites regular files only. A pipe, device node or link to one
     // under the queue's name is only a name in the data folder: it is dropped (never
     // what a link points to), so that the clean file takes its place. A folder stays.

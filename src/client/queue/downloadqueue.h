@@ -7,6 +7,7 @@
 #include <QByteArrayList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <optional>
 
@@ -14,8 +15,9 @@ class MessageLog;
 
 // The download manager's logic: its table `all` and the queue file "TRW.que" in the data
 // folder. The file is read once and every value is looked up by the shared INI rules, as
-// the program's other files are read; it is always written whole and atomically. Failures go to the
-// message log and never stop the client.
+// the program's other files are read; it is written whole and atomically after every
+// edit of the table, once the edits of one event-loop pass are done. Failures go to the message log
+// and never stop the client.
 class DownloadQueue : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,8 @@ public:
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
     DownloadQueue(const QString& appdir, MessageLog& log, QObject* parent = nullptr);
+    // An edit not yet written is written now.
+    ~DownloadQueue() override;
 
     QueueModel& all() { return m_all; }
     const QueueModel& all() const { return m_all; }
@@ -61,4 +65,5 @@ private:
     QueueModel m_all;
     MessageLog& m_log;
     QString m_path;
+    QTimer m_pendingSave; // an edit not yet written
 };

@@ -78,6 +78,7 @@ void QueueModel::clear()
 void QueueModel::addCategory(const QByteArray& name)
 {
     m_categories.append(name);
+    Q_EMIT edited();
 }
 
 bool QueueModel::categoryHasEntries(int category) const
@@ -99,6 +100,7 @@ void QueueModel::removeCategory(int category)
     for (QueueEntry& e : m_entries)
         if (e.category > category) --e.category;
     endResetModel();
+    Q_EMIT edited();
 }
 
 QueueModel::AddResult QueueModel::addEntry(int category, const QByteArray& key,
@@ -115,6 +117,7 @@ QueueModel::AddResult QueueModel::addEntry(int category, const QByteArray& key,
     m_entries.push_back({category, {}, filename, user, server, key});
     m_keys.insert(key);
     endInsertRows();
+    Q_EMIT edited();
     return AddResult::Added;
 }
 
@@ -128,6 +131,7 @@ bool QueueModel::removeEntry(const QByteArray& key)
     m_entries.erase(it);
     m_keys.remove(key);
     endRemoveRows();
+    Q_EMIT edited();
     return true;
 }
 

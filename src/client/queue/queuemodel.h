@@ -90,6 +90,11 @@ public:
     // The entries of one category in table order, numbered 1, 2, ... as `entrys` shows them.
     std::vector<QueueEntry> entriesOf(int category) const;
 
+Q_SIGNALS:
+    // A category or an entry was added or removed (not a load or a clear), so the
+    // table now differs from what was read.
+    void edited();
+
 private:
     QByteArrayList m_categories;
     std::vector<QueueEntry> m_entries;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <variant>
 
 namespace {
@@ -328,4 +329,16 @@ QString ConfigStore::save(const QString& appdir, const ConfigValues& values, int
     // The file holds passwords: owner-only before it replaces the old one.
     return writeFileAtomically(filePath(appdir), serialize(values, screenHeight),
                                QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString ConfigStore::saveSearchHistory(const QString& appdir,
+                                       const std::array<QByteArray, kSearchHistorySlots>& history)
+{
+    QString problem;
+    ConfigValues values = load(appdir, &problem);
+    // Defaults written over a file that could not be read would lose every setting in it.
+    if (!problem.isEmpty()) return problem;
+    values.searchhistory = history;
+    // The stored edges were bounded when they were written; none is dropped here.
+    return save(appdir, values, std::numeric_limits<int>::max());
 }

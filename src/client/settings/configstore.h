@@ -46,6 +46,12 @@ public:
     // else the reason; a failed write leaves the old file as it was.
     static QString save(const QString& appdir, const ConfigValues& values, int screenHeight);
 
+    // Rewrites only the search history of the file, as atomically as `save`: every other
+    // value stays what the file holds, not what the window holds unsaved. A file that is
+    // there but cannot be used is left alone. An empty text on success, else the reason.
+    static QString saveSearchHistory(const QString& appdir,
+                                     const std::array<QByteArray, kSearchHistorySlots>& history);
+
     // The exact bytes `save` writes.
     static QByteArray serialize(const ConfigValues& values, int screenHeight);
 

@@ -95,6 +95,7 @@ MainWindow::MainWindow(ClientCore& core, QWidget* parent)
     setWindowTitle(QStringLiteral("Trawler"));
     setWindowIcon(Pictures::programIcon());
     Theme::apply(this);
+    m_core.setWritesHistory(true);
     buildWindow();
     startup();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::shutdown);

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void keysAreUniqueAcrossCategories();
     void categoryNamesTheFileGivesBack_data();
     void categoryNamesTheFileGivesBack();
+    void everyEditIsOnDiskWithoutAClose();
+    void anEditNotYetWrittenIsWrittenWhenTheQueueGoes();
 };
 
 void TstQueue::saveAndLoadKeepCategoriesEntriesAndOrder()
@@ -380,6 +382,50 @@ void TstQueue::categoryNamesTheFileGivesBack()
     QVERIFY(h.queue.sQuery_Click());
     h.queue.lQuery_Click();
     QCOMPARE(h.queue.all().categories(), (QByteArrayList{name, "after"}));
+}
+
+// Each kind of edit reaches the file once control is back in the event loop, with no
+// save, menu or close asked for.
+void TstQueue::everyEditIsOnDiskWithoutAClose()
+{
+    Home h;
+    QueueModel& all = h.queue.all();
+    const auto onDisk = [&h] { return readFile(h.path()); };
+    all.addCategory("music");
+    all.addCategory("video");
+    QTRY_COMPARE(onDisk(), QByteArray("[QUERYNAMES]\r\n1=music\r\n2=video\r\n[1]\r\n[2]\r\n"));
+    QCOMPARE(all.addEntry(2, "\"C:\\v.avi\" 9 s:1", "v.avi", "vic", "s:1"),
+             QueueModel::AddResult::Added);
+    QCOMPARE(all.addEntry(1, "\"C:\\a.mp3\" 5 s:1", "a.mp3", "ann", "s:1"),
+             QueueModel::AddResult::Added);
+    QTRY_COMPARE(onDisk(),
+                 QByteArray("[QUERYNAMES]\r\n1=music\r\n2=video\r\n[1]\r\n1=\"C:\\a.mp3\" 5 s:1 "
+                            "ann\r\n[2]\r\n1=\"C:\\v.avi\" 9 s:1 vic\r\n"));
+    // A refused addition is no edit.
+    QCOMPARE(all.addEntry(1, "\"C:\\v.avi\" 9 s:1", "v.avi", "x", "s:1"),
+             QueueModel::AddResult::Duplicate);
+    QVERIFY(all.removeEntry("\"C:\\a.mp3\" 5 s:1"));
+    QTRY_COMPARE(onDisk(),
+                 QByteArray("[QUERYNAMES]\r\n1=music\r\n2=video\r\n[1]\r\n[2]\r\n1=\"C:\\v.avi\" 9 "
+                            "s:1 vic\r\n"));
+    all.removeCategory(1);
+    QTRY_COMPARE(onDisk(),
+                 QByteArray("[QUERYNAMES]\r\n1=video\r\n[1]\r\n1=\"C:\\v.avi\" 9 s:1 vic\r\n"));
+    QVERIFY(h.lines.isEmpty());
+}
+
+// An edit made just before the client's objects go (a quit from inside a handler) is not
+// lost with the pending write.
+void TstQueue::anEditNotYetWrittenIsWrittenWhenTheQueueGoes()
+{
+    QTemporaryDir dir;
+    MessageLog log;
+    const QString path = dir.filePath(u"TRW.que"_s);
+    {
+        DownloadQueue queue(dir.path(), log);
+        queue.all().addCategory("last");
+    }
+    QCOMPARE(readFile(path), QByteArray("[QUERYNAMES]\r\n1=last\r\n[1]\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TstQueue)

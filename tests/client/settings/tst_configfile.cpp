@@ -2,6 +2,7 @@
 // start, and a file that is there but cannot be used is named in the log with the reason.
 #include "client/core/clientcore.h"
 #include "client/messages/messagelog.h"
+#include "client/settings/clientsettings.h"
 #include "client/settings/configstore.h"
 #include "client/settings/configvalues.h"
 #include "common/settingskeys.h"
@@ -226,6 +227,48 @@ private Q_SLOTS:
         QCOMPARE(line.kind, int(MessageLog::Error));
         QCOMPARE(line.text, "<ERR>Could not read " + native + ": " + reason.toLocal8Bit() +
                                 "; every setting has its default.");
+    }
+
+    // A search taken in the window is in the file at once; every other value there stays
+    // as the file had it, even one edited in memory and not saved, and a file that could
+    // not be read is not replaced by defaults. The windowless search writes nothing.
+    void searchHistoryIsWrittenAsItChanges()
+    {
+        const QString appdir = newAppDir();
+        const QString path = ConfigStore::filePath(appdir);
+        QVERIFY(writeAll(path, "[CFG]\r\ntname=alice\r\ntpass=pw\r\n[SearchHistory]\r\n1=old\r\n"));
+        {
+            ClientCore windowless(appdir);
+            windowless.load();
+            windowless.setsearchhistory("headless");
+            QVERIFY(!readAll(path).contains("headless"));
+        }
+        ClientCore core(appdir);
+        core.setWritesHistory(true);
+        core.load();
+        ConfigValues unsaved = core.config();
+        unsaved.tname = "bob";
+        core.settings().setValues(unsaved);
+        core.setsearchhistory("first song");
+        core.setsearchhistory("second song");
+        const ConfigValues onDisk = ConfigStore::load(appdir);
+        QCOMPARE(onDisk.searchhistory[0], "second song"_ba);
+        QCOMPARE(onDisk.searchhistory[1], "first song"_ba);
+        QCOMPARE(onDisk.searchhistory[2], "old"_ba);
+        QCOMPARE(onDisk.tname, "alice"_ba);
+        QCOMPARE(onDisk.tpass, "pw"_ba);
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0600u);
+
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        QSignalSpy spy(&core.log(), &MessageLog::lineAdded);
+        core.setsearchhistory("third song");
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(spy.size(), 1);
+        QVERIFY(spy.at(0).at(0).value<MessageLog::Line>().text.startsWith(
+            "<ERR>Could not save the search history into TRW.ini: "));
     }
 };
 
