@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,8 @@
 // The download-information file (".TRW") that carries one download from the search
 // client to the engine. It is INI text with one section:
 //   [TRW Download] CR LF  filename=<file key> CR LF  user=<nick> CR LF  server=<host:port> CR LF
+// followed, when the same file was found at other users, by their sources in the order
+// the engine tries them: filename2=, user2=, server2= up to filename16=, user16=, server16=.
 // Texts are single-byte and written without any escaping.
 
 // Section and keys as written; readers match them without regard to letter case.
@@ -47,6 +50,28 @@ struct FileKeyParts
 // "abc 12" therefore gives the path "bc 12" and an empty size.
 FileKeyParts parseFileKey(QByteArrayView key);
 
+// The most sources one file names, the chosen one included.
+inline constexpr int kMaxDownloadSources = 16;
+
+// One user who shares the file: where to ask for it and under which key.
+struct DownloadSource
+{
+    QByteArray fileKey;  // the `filenameN` line
+    QByteArray username; // the `userN` line
+    QByteArray server;   // the `serverN` line
+
+    // Filled by readDownloadInfo from fileKey; writing ignores them.
+    QByteArray filename;
+    QByteArray filesize;
+
+    // A source to write: the three fields as they stand.
+    static DownloadSource of(const QByteArray& fileKey, const QByteArray& username,
+                             const QByteArray& server)
+    {
+        return {fileKey, username, server, {}, {}};
+    }
+};
+
 struct DownloadInfo
 {
     // Written and read as they stand.
@@ -57,16 +82,25 @@ struct DownloadInfo
     // Filled by readDownloadInfo from fileKey; writing ignores them.
     QByteArray filename; // FullFilename
     QByteArray filesize; // FullFilesize
+
+    // The further sources (2, 3, ...), at most kMaxDownloadSources - 1 of them. A client
+    // that found the file once leaves this empty and writes exactly the file it always did.
+    QList<DownloadSource> moreSources;
+
+    // Every source, the chosen one (the three fields above) first.
+    QList<DownloadSource> sources() const;
 };
 
-// The exact bytes of the file: the four lines, each ended by CR LF. The fields go in
-// unchecked; writeDownloadInfo refuses the ones that would not stay on their line.
+// The exact bytes of the file: the section line and three lines per source, each ended
+// by CR LF. The fields go in unchecked; writeDownloadInfo refuses the ones that would not
+// stay on their line.
 QByteArray downloadInfoBytes(const DownloadInfo& info);
 
 // Why `info` cannot go into a file: a CR, LF or NUL in the file key, the user or the
 // server (all of them may come from the network) would end that field's line early and
 // let the rest of it stand as a line of its own, another `server=` for one. Names the
-// field; empty when all three fit on their lines.
+// field (and its source from the second one on); also refuses more than
+// kMaxDownloadSources sources. Empty when every field fits on its line.
 QString downloadInfoFieldError(const DownloadInfo& info);
 
 // Writes the file whole and atomically, replacing an older one. Fields that
@@ -86,9 +120,12 @@ bool fileexists(const QString& path);
 // read and `refusal` (when given) saying why: a NUL anywhere, a CR that is not part of a
 // CR LF, or `filename`, `user` or `server` standing twice anywhere in the file (keys
 // matched as ReadIni matches them). A field that held a line break leaves exactly such
-// marks, and its extra line could otherwise name another server. A file that cannot be
-// read, or one larger than kMaxDownloadInfoBytes, is refused too. `refusal` stays empty
-// when the file is missing.
+// marks, and its extra line could otherwise name another server. Each further source
+// follows the same rules with its own keys (`user2` twice refuses the file), must have
+// all three of them, and must follow the source before it (a `user3` with no source 2 is
+// refused); keys past `server16` are not read. A file that cannot be read, or one larger
+// than kMaxDownloadInfoBytes, is refused too. `refusal` stays empty when the file is
+// missing.
 std::optional<DownloadInfo> readDownloadInfo(const QString& path, QString* refusal = nullptr);
 
 // The engine's command-line text to a path: a leading double quote is removed, then a

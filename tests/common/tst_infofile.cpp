@@ -192,6 +192,7 @@ private Q_SLOTS:
         QTEST(info->fileKey, "fileKey");
         QTEST(info->username, "user");
         QTEST(info->server, "server");
+        QVERIFY(info->moreSources.isEmpty());
     }
 
     // A CR LF inside a field from the network (a shared file's name, a nick) would add a
@@ -309,6 +310,138 @@ private Q_SLOTS:
         QCOMPARE(refusal, u"key \"server\" appears twice (lines 4 and 7)"_s);
         QVERIFY(readDownloadInfo(writeRaw(head + filler), &refusal).has_value());
         QVERIFY(refusal.isEmpty());
+    }
+
+    static DownloadSource source(int n)
+    {
+        const QByteArray digits = QByteArray::number(n);
+        return DownloadSource::of(R"("C:\share\a b.mp3" 4096)"_ba, "nick" + digits,
+                                  "host" + digits + ":88");
+    }
+
+    // The chosen source keeps its three lines; the others follow numbered, in order.
+    void writesFurtherSourcesNumbered()
+    {
+        DownloadInfo info = sample();
+        info.moreSources = {source(2), source(3)};
+        const QString path = m_dir.filePath(u"three.TRW"_s);
+        QVERIFY(writeDownloadInfo(path, info));
+        QCOMPARE(readAll(path), "[TRW Download]\r\n"
+                                "filename=\"C:\\My Music\\a b|wav.mp3\" 4096\r\n"
+                                "user=nick\r\n"
+                                "server=host:8888\r\n"
+                                "filename2=\"C:\\share\\a b.mp3\" 4096\r\n"
+                                "user2=nick2\r\n"
+                                "server2=host2:88\r\n"
+                                "filename3=\"C:\\share\\a b.mp3\" 4096\r\n"
+                                "user3=nick3\r\n"
+                                "server3=host3:88\r\n"_ba);
+    }
+
+    void sourcesReadBack_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("1") << 1;
+        QTest::newRow("2") << 2;
+        QTest::newRow("16") << 16;
+    }
+
+    void sourcesReadBack()
+    {
+        QFETCH(int, count);
+        DownloadInfo info = sample();
+        for (int n = 2; n <= count; ++n)
+            info.moreSources.append(source(n));
+        const QString path = m_dir.filePath(u"sources.TRW"_s);
+        QVERIFY(writeDownloadInfo(path, info));
+        QString refusal;
+        const auto read = readDownloadInfo(path, &refusal);
+        QVERIFY2(read.has_value(), qPrintable(refusal));
+        const QList<DownloadSource> sources = read->sources();
+        QCOMPARE(sources.size(), count);
+        QCOMPARE(sources.front().username, "nick"_ba);
+        QCOMPARE(sources.front().filename, R"(C:\My Music\a b|wav.mp3)"_ba);
+        for (int n = 2; n <= count; ++n) {
+            const DownloadSource& s = sources[n - 1];
+            QCOMPARE(s.fileKey, source(n).fileKey);
+            QCOMPARE(s.username, source(n).username);
+            QCOMPARE(s.server, source(n).server);
+            QCOMPARE(s.filename, R"(C:\share\a b.mp3)"_ba);
+            QCOMPARE(s.filesize, "4096"_ba);
+        }
+    }
+
+    void writerRefusesBadSources()
+    {
+        const QString path = m_dir.filePath(u"badsources.TRW"_s);
+        QVERIFY(writeDownloadInfo(path, sample()));
+        const QByteArray before = readAll(path);
+
+        DownloadInfo broken = sample();
+        broken.moreSources = {source(2), source(3)};
+        broken.moreSources[1].username = "nick\r\nserver=evil:1";
+        QString error;
+        QVERIFY(!writeDownloadInfo(path, broken, &error));
+        QCOMPARE(error, u"The user name of source 3 holds a line break"_s);
+        broken.moreSources[1] = source(3);
+        broken.moreSources[0].server = QByteArray("h\0:1", 4);
+        QVERIFY(!writeDownloadInfo(path, broken, &error));
+        QCOMPARE(error, u"The server address of source 2 holds a NUL character"_s);
+
+        DownloadInfo seventeen = sample();
+        for (int n = 2; n <= 17; ++n)
+            seventeen.moreSources.append(source(n));
+        QVERIFY(!writeDownloadInfo(path, seventeen, &error));
+        QCOMPARE(error, u"More than 16 sources"_s);
+        QCOMPARE(readAll(path), before);
+    }
+
+    // A further source is whole, once, and in its place; anything else cannot come from
+    // the writer and is refused like the first source's repeats.
+    void readerRefusesBrokenSources_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QString>("reason");
+        const QByteArray two = "filename2=\"b\" 1\r\nuser2=v\r\nserver2=t:2\r\n"_ba;
+
+        QTest::newRow("server2 missing")
+            << "filename2=\"b\" 1\r\nuser2=v\r\n"_ba << u"source 2 has no key \"server2\""_s;
+        QTest::newRow("only user5") << two + "user5=w\r\n"
+                                    << u"source 5 has no key \"filename5\""_s;
+        QTest::newRow("user2 twice") << two + "USER2 = evil\r\n"
+                                     << u"key \"user2\" appears twice (lines 6 and 8)"_s;
+        QTest::newRow("server16 twice") << "server16=a:1\r\n[other]\r\nserver16=b:1\r\n"_ba
+                                        << u"key \"server16\" appears twice (lines 5 and 7)"_s;
+        QTest::newRow("gap before source 3") << "filename3=\"b\" 1\r\nuser3=v\r\nserver3=t:2\r\n"_ba
+                                             << u"source 3 follows no source 2"_s;
+    }
+
+    void readerRefusesBrokenSources()
+    {
+        QFETCH(QByteArray, tail);
+        const QByteArray head = "[TRW Download]\r\nfilename=\"a\" 1\r\nuser=u\r\nserver=s:1\r\n"_ba;
+        QString refusal;
+        QVERIFY(!readDownloadInfo(writeRaw(head + tail), &refusal).has_value());
+        QTEST(refusal, "reason");
+    }
+
+    // Further sources read by the first one's rules; keys past the sixteenth are no
+    // source, as any key the engine does not know.
+    void furtherSourceValuesReadAsTheFirst()
+    {
+        const QByteArray content = "[TRW Download]\r\nfilename=\"a\" 1\r\nuser=u\r\nserver=s:1\r\n"
+                                   "Filename2 = \"C:\\b c\" 77  \r\nuser2=\r\nserver2=\"t:2\"\r\n"
+                                   "filename17=\"x\" 1\r\nuser17=x\r\nserver17=x:1\r\n"_ba;
+        QString refusal;
+        const auto read = readDownloadInfo(writeRaw(content), &refusal);
+        QVERIFY2(read.has_value(), qPrintable(refusal));
+        QCOMPARE(read->moreSources.size(), 1);
+        const DownloadSource& s = read->moreSources.front();
+        QCOMPARE(s.fileKey, R"("C:\b c" 77)"_ba);
+        QCOMPARE(s.filename, R"(C:\b c)"_ba);
+        QCOMPARE(s.filesize, "77"_ba);
+        QCOMPARE(s.username, "error"_ba);
+        QCOMPARE(s.server, "t:2"_ba);
     }
 
     // What the writer takes, the reader reads; a larger file is refused by both, so no

@@ -1,15 +1,19 @@
-// Writes the three fields of an information file from arbitrary bytes (separated by
-// 0x1F), once through the checked writer and once as raw lines the way an unchecked
-// writer would, and reads both back. The checked writer refuses exactly the fields with
-// CR, LF or NUL, and what it writes reads back as written. From the raw file no value
-// may come from a line that another field's line break added: the reader refuses the
-// file, or every value is the one its own field's first line gives.
+// Writes the fields of an information file from arbitrary bytes (separated by 0x1F,
+// three per source, up to 16 sources), once through the checked writer and once as raw
+// lines the way an unchecked writer would, and reads both back. The checked writer
+// refuses exactly the fields with CR, LF or NUL, and what it writes reads back as
+// written, every source in its place. From the raw file no value of a written source may
+// come from a line that another field's line break added: the reader refuses the file,
+// or every such value is the one its own field's first line gives. (A break in the last
+// field can append whole lines of a further source; only the checked writer rules that
+// out, so further sources are only allowed when some field broke its line.)
 #include "common/downloadinfo.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QTemporaryDir>
 
 #include <array>
@@ -74,20 +78,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     static QTemporaryDir scratch(scratchTemplate()); // removed when the run ends
     if (!scratch.isValid()) std::abort();
     const QByteArray data(reinterpret_cast<const char*>(bytes), qsizetype(size));
-    std::array<QByteArray, 3> fields;
-    qsizetype from = 0;
-    for (size_t f = 0; f < fields.size(); ++f) {
-        const qsizetype sep = f + 1 < fields.size() ? data.indexOf('\x1f', from) : -1;
-        fields[f] = data.mid(from, sep < 0 ? -1 : sep - from);
+    QList<QByteArray> fields;
+    for (qsizetype from = 0;;) {
+        const qsizetype sep =
+            fields.size() + 1 < 3 * kMaxDownloadSources ? data.indexOf('\x1f', from) : -1;
+        fields.append(data.mid(from, sep < 0 ? -1 : sep - from));
         if (sep < 0) break;
         from = sep + 1;
     }
+    while (fields.size() % 3 != 0)
+        fields.append(QByteArray());
     DownloadInfo info;
     info.fileKey = fields[0];
     info.username = fields[1];
     info.server = fields[2];
-    const bool breaks =
-        breaksLine(info.fileKey) || breaksLine(info.username) || breaksLine(info.server);
+    for (qsizetype f = 3; f < fields.size(); f += 3)
+        info.moreSources.append(DownloadSource::of(fields[f], fields[f + 1], fields[f + 2]));
+    bool breaks = false;
+    for (const QByteArray& field : fields)
+        breaks = breaks || breaksLine(field);
     const bool tooLarge = downloadInfoBytes(info).size() > kMaxDownloadInfoBytes;
 
     const QString checked = scratch.filePath(QStringLiteral("checked.TRW"));
@@ -101,13 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         QString refusal;
         const auto read = readDownloadInfo(checked, &refusal);
         if (!read || !refusal.isEmpty()) std::abort();
-        const std::array<std::pair<const QByteArray*, const QByteArray*>, 3> pairs = {
-            {{&read->fileKey, &info.fileKey},
-             {&read->username, &info.username},
-             {&read->server, &info.server}}};
-        for (const auto& [value, field] : pairs) {
-            if (readsUnchanged(*field) ? *value != *field : !comesFrom(*value, *field))
-                std::abort();
+        const QList<DownloadSource> got = read->sources();
+        const QList<DownloadSource> sent = info.sources();
+        if (got.size() != sent.size()) std::abort();
+        for (qsizetype n = 0; n < sent.size(); ++n) {
+            const std::array<std::pair<const QByteArray*, const QByteArray*>, 3> pairs = {
+                {{&got[n].fileKey, &sent[n].fileKey},
+                 {&got[n].username, &sent[n].username},
+                 {&got[n].server, &sent[n].server}}};
+            for (const auto& [value, field] : pairs) {
+                if (readsUnchanged(*field) ? *value != *field : !comesFrom(*value, *field))
+                    std::abort();
+            }
         }
     } else if (QFile::exists(checked) || error.isEmpty()) {
         std::abort();
@@ -132,6 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     firstLines.fileKey = firstLine(info.fileKey).toByteArray();
     firstLines.username = firstLine(info.username).toByteArray();
     firstLines.server = firstLine(info.server).toByteArray();
+    for (const DownloadSource& s : info.moreSources)
+        firstLines.moreSources.append(DownloadSource::of(firstLine(s.fileKey).toByteArray(),
+                                                         firstLine(s.username).toByteArray(),
+                                                         firstLine(s.server).toByteArray()));
     const QString reference = scratch.filePath(QStringLiteral("reference.TRW"));
     if (!writeDownloadInfo(reference, firstLines)) std::abort();
     const auto expected = readDownloadInfo(reference);
@@ -139,8 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const auto same = [](const QByteArray& value, const QByteArray& wanted) {
         return value == wanted || value == kDownloadInfoDefault;
     };
-    if (!same(read->fileKey, expected->fileKey) || !same(read->username, expected->username) ||
-        !same(read->server, expected->server))
-        std::abort();
+    const QList<DownloadSource> got = read->sources();
+    const QList<DownloadSource> want = expected->sources();
+    // A source can only be lost by a refusal, and only gained from an added line.
+    if (got.size() < want.size() || (got.size() > want.size() && !breaks)) std::abort();
+    for (qsizetype n = 0; n < want.size(); ++n) {
+        if (!same(got[n].fileKey, want[n].fileKey) || !same(got[n].username, want[n].username) ||
+            !same(got[n].server, want[n].server))
+            std::abort();
+    }
     return 0;
 }
