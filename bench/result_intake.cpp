@@ -2,7 +2,7 @@
 // and result list. Prints the time from the first result to the rows being in the list,
 // the time of the move into the list alone, the longest stall of the event loop during
 // the turn, and the same turn through the bare protocol client as the baseline.
-#include "client/core/clientcore.h"
+#include "client/app/clientcore.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultintake.h"
 #include "client/search/resultlistmodel.h"

@@ -1,10 +1,10 @@
 #include "common/datafolder.h"
 #include "common/downloadinfo.h"
 #include "download/session/cascadeslot.h"
-#include "download/session/engineheadless.h"
+#include "download/headless/engineheadless.h"
 #include "download/session/enginesession.h"
-#include "download/ui/form1.h"
-#include "download/ui/unwrapfr.h"
+#include "download/ui/enginewindow.h"
+#include "download/ui/unwrapwindow.h"
 #include "download/ui/unwrappool.h"
 
 #include <QApplication>

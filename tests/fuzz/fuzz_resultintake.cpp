@@ -19,7 +19,7 @@
 #include "client/search/resultintake.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
-#include "client/search/searchoptions.h"
+#include "client/settings/searchoptions.h"
 #include "client/servers/serverlist.h"
 #include "common/formatting.h"
 #include "common/names.h"

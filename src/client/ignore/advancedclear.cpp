@@ -1,6 +1,6 @@
 #include "client/ignore/advancedclear.h"
 
-#include "client/search/latin1fold.h"
+#include "client/results/latin1fold.h"
 #include "client/search/resultlistmodel.h"
 
 namespace AdvancedClear {

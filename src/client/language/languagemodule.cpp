@@ -1,6 +1,6 @@
 #include "client/language/languagemodule.h"
 
-#include "language/trwlng.h"
+#include "languagelib/trwlng.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "common/textfields.h"
 #include "protocol/searchrespond.h"
 
-#include "client/search/latin1fold.h"
+#include "client/results/latin1fold.h"
 
 #include <array>
 #include <utility>

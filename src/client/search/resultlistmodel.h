@@ -4,7 +4,7 @@
 #include <QByteArrayView>
 #include <QHash>
 
-#include "client/search/captionedtablemodel.h"
+#include "client/results/captionedtablemodel.h"
 #include "client/search/resultbuffer.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 #include "client/search/resultbuffer.h"
 #include "client/search/resultintake.h"
 #include "client/search/resultlistmodel.h"
-#include "client/search/searchoptions.h"
+#include "client/settings/searchoptions.h"
 #include "client/search/searchturn.h"
 #include "client/servers/serverlist.h"
 #include "client/settings/clientsettings.h"

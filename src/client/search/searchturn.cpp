@@ -2,7 +2,7 @@
 
 #include "client/search/resultintake.h"
 #include "client/search/searchdriver.h"
-#include "client/search/searchoptions.h"
+#include "client/settings/searchoptions.h"
 #include "client/servers/serverlist.h"
 #include "common/textfields.h"
 #include "protocol/trw.h"

@@ -1,6 +1,6 @@
 #include "client/settings/clientsettings.h"
 
-#include "client/search/searchoptions.h"
+#include "client/settings/searchoptions.h"
 #include "client/settings/configstore.h"
 #include "client/settings/searchhistory.h"
 

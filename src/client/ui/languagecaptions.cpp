@@ -1,14 +1,14 @@
 #include "client/ui/languagecaptions.h"
 
-#include "client/core/clientcore.h"
+#include "client/app/clientcore.h"
 #include "client/language/languagemodule.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/ui/mainwindow.h"
-#include "client/ui/optionsframe.h"
-#include "client/ui/querywindow.h"
-#include "client/ui/resultview.h"
-#include "client/ui/searchpage.h"
+#include "client/ui/options/optionspage.h"
+#include "client/ui/queue/downloadqueuewindow.h"
+#include "client/ui/search/resultview.h"
+#include "client/ui/search/searchpage.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "client/users/browselistmodel.h"
 
-#include "client/search/columnvalue.h"
-#include "client/search/latin1fold.h"
+#include "client/results/columnvalue.h"
+#include "client/results/latin1fold.h"
 #include "client/search/resultintake.h"
 #include "common/formatting.h"
 #include "common/names.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/search/captionedtablemodel.h"
+#include "client/results/captionedtablemodel.h"
 
 #include <QByteArray>
 #include <QHash>

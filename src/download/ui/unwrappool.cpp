@@ -1,6 +1,6 @@
 #include "download/ui/unwrappool.h"
 
-#include "download/ui/unwrapfr.h"
+#include "download/ui/unwrapwindow.h"
 
 UnwrapPool::UnwrapPool(QObject* parent) : QObject(parent) {}
 

@@ -1,6 +1,6 @@
 #include "client/banner/bannerbrowser.h"
 #include "client/banner/bannerwatch.h"
-#include "client/ui/bannerview.h"
+#include "client/ui/banner/bannerview.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // TESTLNG_LANGUAGE, TESTLNG_NO_TRANSLATOR, TESTLNG_NULL_KEY, TESTLNG_LONG_KEY.
 // Every text is "<key>-x"; "t2s12" is an empty text. Each call is recorded, so a test
 // that holds the library loaded can read back the order of calls with TestCallLog.
-#include "language/trwlng.h"
+#include "languagelib/trwlng.h"
 
 #include <cstring>
 #include <string>

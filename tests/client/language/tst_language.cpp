@@ -1,5 +1,5 @@
 #include "client/language/languagemodule.h"
-#include "language/trwlng.h"
+#include "languagelib/trwlng.h"
 
 #include <QLibrary>
 #include <QTemporaryDir>

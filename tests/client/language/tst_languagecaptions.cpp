@@ -1,14 +1,14 @@
 // The language module's texts in a real main window, offscreen: the captions without a
 // library, with the shipped German library, and with a library that fails one key.
-#include "client/core/clientcore.h"
+#include "client/app/clientcore.h"
 #include "client/language/languagemodule.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/ui/mainwindow.h"
-#include "client/ui/optionsframe.h"
-#include "client/ui/querywindow.h"
-#include "client/ui/resultview.h"
-#include "client/ui/searchpage.h"
+#include "client/ui/options/optionspage.h"
+#include "client/ui/queue/downloadqueuewindow.h"
+#include "client/ui/search/resultview.h"
+#include "client/ui/search/searchpage.h"
 #include "common/datafolder.h"
 
 #include <QAbstractButton>

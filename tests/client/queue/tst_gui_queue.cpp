@@ -1,20 +1,20 @@
 // The download manager, the global ignore window and advanced clear, driven offscreen
 // through the main window: the result list's submenu, the manager's menus, the two small
 // windows and what reaches the files.
-#include "client/core/clientcore.h"
+#include "client/app/clientcore.h"
 #include "client/queue/downloadqueue.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/settings/configstore.h"
-#include "client/ui/advancedclearform.h"
-#include "client/ui/globalignoreform.h"
+#include "client/ui/ignore/advancedclearform.h"
+#include "client/ui/ignore/globalignoreform.h"
 #include "client/ui/mainwindow.h"
-#include "client/ui/optionsframe.h"
-#include "client/ui/querywindow.h"
-#include "client/ui/resultview.h"
-#include "client/ui/titlestrip.h"
-#include "client/ui/twips.h"
+#include "client/ui/options/optionspage.h"
+#include "client/ui/queue/downloadqueuewindow.h"
+#include "client/ui/search/resultview.h"
+#include "client/ui/frame/titlestrip.h"
+#include "client/ui/frame/twips.h"
 #include "napserver.h"
 #include "testfiles.h"
 

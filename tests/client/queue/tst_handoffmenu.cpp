@@ -3,7 +3,7 @@
 #include "client/search/resultbuffer.h"
 #include "client/search/resultintake.h"
 #include "client/search/resultlistmodel.h"
-#include "client/ui/resultview.h"
+#include "client/ui/search/resultview.h"
 #include "protocol/searchrespond.h"
 
 #include <QAction>

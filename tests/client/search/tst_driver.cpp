@@ -1,6 +1,6 @@
 // The search walk over real connections: the driver and its protocol client against
 // scriptable servers on 127.0.0.1, the message log captured line by line.
-#include "client/core/clientcore.h"
+#include "client/app/clientcore.h"
 #include "walkrig.h"
 
 #include <QFile>

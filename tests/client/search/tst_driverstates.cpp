@@ -1,6 +1,6 @@
 // The search driver's form and refusals without a walk, and the per-server counters and
 // word-list turns over real connections to scriptable servers on 127.0.0.1.
-#include "client/search/searchoptions.h"
+#include "client/settings/searchoptions.h"
 #include "walkrig.h"
 
 #include <QSignalSpy>

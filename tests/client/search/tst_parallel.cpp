@@ -2,7 +2,7 @@
 // each server exactly once, the controls over every running turn, and a flooding server
 // that costs the other turns nothing.
 #include "client/search/resultbuffer.h"
-#include "client/search/searchoptions.h"
+#include "client/settings/searchoptions.h"
 #include "napsimprocess.h"
 #include "walkrig.h"
 

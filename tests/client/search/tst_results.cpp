@@ -1,7 +1,7 @@
 #include "client/search/resultbuffer.h"
 #include "client/search/resultintake.h"
 #include "client/search/resultlistmodel.h"
-#include "client/ui/resultview.h"
+#include "client/ui/search/resultview.h"
 #include "common/formatting.h"
 #include "protocol/searchrespond.h"
 

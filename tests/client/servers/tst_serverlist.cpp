@@ -1,4 +1,4 @@
-#include "client/core/clientcore.h"
+#include "client/app/clientcore.h"
 #include "client/messages/messagelog.h"
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"

@@ -1,6 +1,6 @@
 // "TRW.ini" as a file on disk: whatever the client writes must load again at the next
 // start, and a file that is there but cannot be used is named in the log with the reason.
-#include "client/core/clientcore.h"
+#include "client/app/clientcore.h"
 #include "client/messages/messagelog.h"
 #include "client/settings/clientsettings.h"
 #include "client/settings/configstore.h"

@@ -1,11 +1,11 @@
 // The main window's frame offscreen: where a stored window comes up, how it looks behind
 // its tabs, and how closing it ends the program.
-#include "client/core/clientcore.h"
+#include "client/app/clientcore.h"
 #include "client/settings/configstore.h"
 #include "client/ui/mainwindow.h"
-#include "client/ui/titlestrip.h"
-#include "client/ui/twips.h"
-#include "common/ui/theme.h"
+#include "client/ui/frame/titlestrip.h"
+#include "client/ui/frame/twips.h"
+#include "theme/theme.h"
 #include "testfiles.h"
 
 #include <QAbstractButton>

@@ -1,16 +1,16 @@
 // How the main window looks and how far it can be reached: the contrast of its texts,
 // the options page at the smallest and a large window size, and the focus mark of every
 // button the keyboard reaches. Offscreen, on a fresh data folder.
-#include "client/core/clientcore.h"
+#include "client/app/clientcore.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
-#include "client/search/searchoptions.h"
+#include "client/settings/searchoptions.h"
 #include "client/ui/mainwindow.h"
-#include "client/ui/optionsframe.h"
-#include "client/ui/searchpage.h"
+#include "client/ui/options/optionspage.h"
+#include "client/ui/search/searchpage.h"
 #include "common/datafolder.h"
-#include "common/ui/theme.h"
+#include "theme/theme.h"
 #include "testfiles.h"
 #include "widgetlookup.h"
 

@@ -1,4 +1,4 @@
-#include "download/ui/unwrapfr.h"
+#include "download/ui/unwrapwindow.h"
 #include "download/ui/unwrappool.h"
 #include "download/wrapster/unwrapster.h"
 

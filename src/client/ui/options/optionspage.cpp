@@ -1,0 +1,565 @@
+#include "client/ui/options/optionspage.h"
+
+#include "client/app/clientcore.h"
+#include "client/messages/messagelog.h"
+#include "client/servers/serverdirectory.h"
+#include "client/servers/serverlist.h"
+#include "client/settings/clientsettings.h"
+#include "client/ui/frame/filedialogs.h"
+#include "client/ui/frame/pagestyle.h"
+#include "client/ui/frame/twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QString text(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray bytes(const QString& text)
+{
+    return text.toLatin1();
+}
+
+QLineEdit* makeField(const char* objectName, QWidget* parent, bool masked = false)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QLatin1String(objectName));
+    if (masked) field->setEchoMode(QLineEdit::Password);
+    return field;
+}
+
+QPushButton* makeButton(const char* objectName, const char* caption, QWidget* parent)
+{
+    auto* button = new QPushButton(QLatin1String(caption), parent);
+    button->setObjectName(QLatin1String(objectName));
+    return button;
+}
+
+// The client version choices, the build's own first.
+QStringList versionChoices()
+{
+    QStringList choices{text(DefaultVersionString())};
+    for (const char* v : {"v2.0 BETA 4", "v2.0 BETA 5", "v2.0 BETA 6", "v2.0 BETA 7", "v2.0 BETA 8",
+                          "v2.0 BETA 9", "AudioGnome", "FileNavigator", "Secret", "Napster RuleZ"})
+        choices << QLatin1String(v);
+    return choices;
+}
+
+constexpr char kFolderTitle[] =
+    "Please select the Folder to save the mp3s, downloaded from Trawler";
+
+} // namespace
+
+OptionsFrame::OptionsFrame(ClientCore& core, QWidget* parent) : QWidget(parent), m_core(core)
+{
+    setObjectName(QStringLiteral("options"));
+    // Masked fields show "*" for every character, whatever the style would draw.
+    setStyleSheet(PageStyle::frameRules() + PageStyle::primaryButtonRules() +
+                  PageStyle::listRules(QStringLiteral("server")) +
+                  QStringLiteral("QLineEdit[echoMode=\"2\"] { lineedit-password-character: 42; }"));
+
+    m_opttab = new QTabWidget(this);
+    m_opttab->setObjectName(QStringLiteral("opttab"));
+    m_opttab->addTab(buildGeneralPage(), QStringLiteral("General Config"));
+    m_opttab->addTab(buildConfigPage(), QStringLiteral("TRW Config"));
+
+    auto* command4 = makeButton("Command4", "Apply", this);
+    auto* command3 = makeButton("Command3", "Save && Apply", this);
+    command3->setDefault(true);
+    command3->setProperty("primary", true);
+    connect(command4, &QPushButton::clicked, this, &OptionsFrame::applyClicked);
+    connect(command3, &QPushButton::clicked, this, &OptionsFrame::saveAndApplyClicked);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(command4);
+    buttons->addWidget(command3);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(8);
+    column->addWidget(m_opttab, 1);
+    column->addLayout(buttons);
+
+    // Start-up state: the search account is shown and the proxy frame waits for the
+    // firewall rule.
+    m_trwuser->setChecked(true);
+    m_proframe->setEnabled(false);
+    updateAccountPanel();
+    refreshServerFrameCaption();
+}
+
+QWidget* OptionsFrame::buildGeneralPage()
+{
+    auto* page = new QWidget;
+    m_generalRow = new QBoxLayout(QBoxLayout::LeftToRight, page);
+    m_generalRow->setContentsMargins(8, 8, 8, 8);
+    m_generalRow->setSpacing(10);
+    m_generalRow->addWidget(buildAccountFrame(), 0);
+    m_generalRow->addWidget(buildServerFrame(), 1);
+    return page;
+}
+
+QGroupBox* OptionsFrame::buildAccountFrame()
+{
+    auto* frame = new QGroupBox(QStringLiteral("TRW - User Configuration"));
+    frame->setObjectName(QStringLiteral("Frame2"));
+
+    m_trwuser = new QRadioButton(QStringLiteral("TRW Username"), frame);
+    m_trwuser->setObjectName(QStringLiteral("trwuser"));
+    m_downuser = new QRadioButton(QStringLiteral("TRW Download Username"), frame);
+    m_downuser->setObjectName(QStringLiteral("downuser"));
+
+    m_tnameLabel = PageStyle::makeLabel("Label1", "Use this Username:", frame);
+    m_tpassLabel = PageStyle::makeLabel("Label2", "Usernames Password:", frame);
+    m_tname = makeField("tname", frame);
+    m_tpass = makeField("tpass", frame, true);
+    m_dlname = makeField("dlname", frame);
+    m_dlpass = makeField("dlpass", frame, true);
+    m_tnameLabel->setBuddy(m_tname);
+    m_tpassLabel->setBuddy(m_tpass);
+
+    m_sameuser =
+        new QCheckBox(QStringLiteral("Use the same Username and PW for TRW and Download."), frame);
+    m_sameuser->setObjectName(QStringLiteral("sameuser"));
+    // Switching accounts must not make the rows below jump.
+    QSizePolicy keep = m_sameuser->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_sameuser->setSizePolicy(keep);
+
+    m_verstring = new QComboBox(frame);
+    m_verstring->setObjectName(QStringLiteral("verstring"));
+    m_verstring->setEditable(true);
+    m_verstring->setInsertPolicy(QComboBox::NoInsert);
+    m_verstring->addItems(versionChoices());
+    auto* label3 = PageStyle::makeLabel("Label3", "Use this as Client Version:", frame);
+    label3->setBuddy(m_verstring);
+
+    auto* accounts = new QHBoxLayout;
+    accounts->addWidget(m_trwuser);
+    accounts->addWidget(m_downuser);
+    accounts->addStretch(1);
+
+    // The search and the download account share the two rows; only one pair shows.
+    auto* grid = new QGridLayout(frame);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->addLayout(accounts, 0, 0, 1, 2);
+    grid->addWidget(m_tnameLabel, 1, 0);
+    grid->addWidget(m_tname, 1, 1);
+    grid->addWidget(m_dlname, 1, 1);
+    grid->addWidget(m_tpassLabel, 2, 0);
+    grid->addWidget(m_tpass, 2, 1);
+    grid->addWidget(m_dlpass, 2, 1);
+    grid->addWidget(m_sameuser, 3, 0, 1, 2);
+    grid->addItem(new QSpacerItem(0, 8), 4, 0);
+    grid->addWidget(label3, 5, 0, 1, 2);
+    grid->addWidget(m_verstring, 6, 0, 1, 2);
+    grid->setRowStretch(7, 1);
+    grid->setColumnStretch(1, 1);
+    m_tname->setMinimumWidth(Twips::toPixelsX(2200, frame));
+
+    connect(m_trwuser, &QRadioButton::toggled, this, &OptionsFrame::updateAccountPanel);
+    connect(m_sameuser, &QCheckBox::toggled, this, &OptionsFrame::updateAccountPanel);
+    for (QLineEdit* field : {m_tname, m_tpass, m_dlname, m_dlpass})
+        connect(field, &QLineEdit::textEdited, this, &OptionsFrame::userChanged);
+    connect(m_sameuser, &QCheckBox::toggled, this, &OptionsFrame::userChanged);
+    connect(m_verstring, &QComboBox::editTextChanged, this, &OptionsFrame::userChanged);
+    return frame;
+}
+
+QGroupBox* OptionsFrame::buildServerFrame()
+{
+    m_serverFrame = new QGroupBox;
+    m_serverFrame->setObjectName(QStringLiteral("Frame1"));
+
+    m_server = new QTreeView(m_serverFrame);
+    m_server->setObjectName(QStringLiteral("server"));
+    m_server->setModel(&m_core.servers());
+    m_server->setRootIsDecorated(false);
+    m_server->setUniformRowHeights(true);
+    m_server->setAlternatingRowColors(true);
+    m_server->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_server->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_server->setColumnWidth(ServerList::ServerIpColumn,
+                             Twips::toPixelsX(ServerList::kServerIpWidth, m_server));
+    m_server->setColumnWidth(ServerList::ServerNetworkColumn,
+                             Twips::toPixelsX(ServerList::kServerNetworkWidth, m_server));
+    m_server->header()->setStretchLastSection(true);
+
+    auto* command1 = makeButton("Command1", "Download List", m_serverFrame);
+    auto* command2 = makeButton("Command2", "Save to Disk", m_serverFrame);
+    auto* command5 = makeButton("Command5", "Remove Selected", m_serverFrame);
+    connect(command1, &QPushButton::clicked, this, [this] { m_core.directory().downloadlist(); });
+    connect(command2, &QPushButton::clicked, this, &OptionsFrame::saveServerList);
+    connect(command5, &QPushButton::clicked, this, &OptionsFrame::removeSelectedServers);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(command1);
+    buttons->addStretch(1);
+    buttons->addWidget(command5);
+    buttons->addWidget(command2);
+
+    // Why the last "Download List" got nothing, where the user pressed it; the log has
+    // the same line.
+    m_serverNote = new QLabel(m_serverFrame);
+    m_serverNote->setObjectName(QStringLiteral("serverlistnote"));
+    m_serverNote->setWordWrap(true);
+    m_serverNote->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::kErrorText.name()));
+    m_serverNote->hide();
+    ServerDirectory& directory = m_core.directory();
+    connect(&directory, &ServerDirectory::progressShown, m_serverNote, &QLabel::hide);
+    connect(&directory, &ServerDirectory::listDownloaded, m_serverNote, &QLabel::hide);
+    connect(&directory, &ServerDirectory::downloadFailed, m_serverNote,
+            [this](const QByteArray& message) {
+                m_serverNote->setText(text(message));
+                m_serverNote->show();
+            });
+
+    auto* column = new QVBoxLayout(m_serverFrame);
+    column->setSpacing(6);
+    column->addWidget(m_server, 1);
+    column->addWidget(m_serverNote);
+    column->addLayout(buttons);
+    return m_serverFrame;
+}
+
+QCheckBox* OptionsFrame::addCheck(const char* objectName, const char* caption)
+{
+    auto* box = new QCheckBox(QLatin1String(caption));
+    box->setObjectName(QLatin1String(objectName));
+    connect(box, &QCheckBox::toggled, this, &OptionsFrame::userChanged);
+    return box;
+}
+
+QWidget* OptionsFrame::buildConfigPage()
+{
+    auto* page = new QWidget;
+    auto* frame = new QGroupBox(QStringLiteral("Trawler Configuration"), page);
+    frame->setObjectName(QStringLiteral("Frame3"));
+
+    auto* label8 = PageStyle::makeLabel("Label8", "Download Dir:", frame);
+    m_dldir = makeField("dldir", frame);
+    PageStyle::markAsDisplay(m_dldir);
+    m_dldirButton = makeButton("Command6", "..", frame);
+    m_dldirButton->setFixedWidth(
+        m_dldirButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 28);
+    connect(m_dldirButton, &QPushButton::clicked, this, &OptionsFrame::chooseDownloadFolder);
+    auto* folder = new QHBoxLayout;
+    folder->addWidget(label8);
+    folder->addWidget(m_dldir, 1);
+    folder->addWidget(m_dldirButton);
+
+    m_ontop = addCheck("ontop", "Set TRW always on Top.");
+    m_nomotd = addCheck("nomotd", "Dont show the Motd in the Messages Window");
+    m_filesizeinbyte = addCheck("filesizeinbyte", "Show Filesize in byte");
+    m_ontop2 = addCheck("ontop2", "Set TRW Download App always on Top.");
+    m_mindltotray = addCheck("mindltotray", "Minimize Download App to Tray");
+    m_queryreconnect =
+        addCheck("queryreconnect", "If QueryLimit reached Autorerequest after 60 Seconds");
+    m_autowrap = addCheck("autowrap", "AutoExpand Wrapster Files");
+    m_closedlwind = addCheck("closedlwind", "Close Download Window when Download complete");
+    m_useproxy = addCheck("useproxy", "I'm behind a Firewall");
+    m_socks5proxy = addCheck("socks5proxy", "Enable Socks 5 Support");
+    connect(m_useproxy, &QCheckBox::toggled, this, &OptionsFrame::onUseProxyToggled);
+    connect(m_socks5proxy, &QCheckBox::toggled, this, &OptionsFrame::onSocksToggled);
+
+    // Client options on the left, the download engine's on the right (below them on a
+    // narrow page).
+    m_checksRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_checksRow->setSpacing(24);
+    for (const QList<QCheckBox*>& group :
+         {QList<QCheckBox*>{m_ontop, m_nomotd, m_filesizeinbyte},
+          QList<QCheckBox*>{m_ontop2, m_mindltotray, m_queryreconnect, m_autowrap,
+                            m_closedlwind}}) {
+        auto* checks = new QVBoxLayout;
+        checks->setSpacing(4);
+        for (QCheckBox* box : group)
+            checks->addWidget(box);
+        checks->addStretch(1);
+        m_checksRow->addLayout(checks);
+    }
+    m_checksRow->addStretch(1);
+
+    auto* ignoreLabel = PageStyle::makeLabel("lbl_globalignore", "Global Ignore:", frame);
+    m_globalignore = makeField("glignoreword", frame);
+    PageStyle::markAsDisplay(m_globalignore);
+    auto* ignoreButton = makeButton("globalignorecmd", "Global Ignore", frame);
+    connect(ignoreButton, &QPushButton::clicked, this, &OptionsFrame::globalIgnoreClicked);
+    auto* ignore = new QHBoxLayout;
+    ignore->addWidget(ignoreLabel);
+    ignore->addWidget(m_globalignore, 1);
+    ignore->addWidget(ignoreButton);
+
+    m_proxyRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_proxyRow->setSpacing(12);
+    auto* switches = new QVBoxLayout;
+    switches->addWidget(m_useproxy);
+    switches->addWidget(m_socks5proxy);
+    switches->addStretch(1);
+    m_proxyRow->addLayout(switches);
+    m_proxyRow->addWidget(buildProxyFrame(), 1);
+
+    auto* column = new QVBoxLayout(frame);
+    column->setSpacing(8);
+    column->addLayout(folder);
+    column->addSpacing(4);
+    column->addLayout(m_checksRow);
+    column->addSpacing(4);
+    column->addLayout(ignore);
+    column->addSpacing(4);
+    column->addLayout(m_proxyRow);
+    column->addStretch(1);
+
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(8, 8, 8, 8);
+    outer->addWidget(frame);
+    return page;
+}
+
+QGroupBox* OptionsFrame::buildProxyFrame()
+{
+    m_proframe = new QGroupBox(QStringLiteral("Proxy Settings: (Socks 5)"));
+    m_proframe->setObjectName(QStringLiteral("proframe"));
+
+    m_proxyserver = makeField("proxyserver", m_proframe);
+    m_proxyport = makeField("proxyport", m_proframe);
+    m_proxyport->setMaxLength(5);
+    m_socks5user = makeField("socks5user", m_proframe);
+    m_socks5passwd = makeField("socks5passwd", m_proframe, true);
+    // The connector offers no proxy authentication, so these stay unusable.
+    m_socks5user->setEnabled(false);
+    m_socks5passwd->setEnabled(false);
+    for (QLineEdit* field : {m_proxyserver, m_proxyport})
+        connect(field, &QLineEdit::textEdited, this, &OptionsFrame::userChanged);
+
+    auto* grid = new QGridLayout(m_proframe);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(PageStyle::makeLabel("Label4", "Serveradress:", m_proframe), 0, 0);
+    grid->addWidget(m_proxyserver, 0, 1);
+    grid->addWidget(PageStyle::makeLabel("Label5", "Serverport:", m_proframe), 0, 2);
+    grid->addWidget(m_proxyport, 0, 3);
+    grid->addWidget(PageStyle::makeLabel("lbl_socks5user", "Username:", m_proframe), 1, 0);
+    grid->addWidget(m_socks5user, 1, 1);
+    grid->addWidget(PageStyle::makeLabel("lbl_socks5passwd", "Password;", m_proframe), 1, 2);
+    grid->addWidget(m_socks5passwd, 1, 3);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(3, 1);
+    return m_proframe;
+}
+
+void OptionsFrame::fitWidth(int available)
+{
+    // The side-by-side minimum is only known while the page is laid out that way.
+    if (!m_compact) m_wideMinimum = minimumSizeHint().width();
+    setCompact(available < m_wideMinimum);
+}
+
+void OptionsFrame::setCompact(bool compact)
+{
+    if (compact == m_compact) return;
+    m_compact = compact;
+    const auto direction = compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    m_generalRow->setDirection(direction);
+    m_checksRow->setDirection(direction);
+    m_checksRow->setSpacing(compact ? 4 : 24);
+    m_proxyRow->setDirection(direction);
+    m_proxyRow->setSpacing(compact ? 4 : 12);
+    // The hidden page's layouts would keep their old minimum until shown, and the tabs
+    // take the widest page's: every layout on the way up is measured again now.
+    for (QLayout* layout : findChildren<QLayout*>())
+        layout->invalidate();
+    for (QWidget* page : {m_generalRow->parentWidget(), m_checksRow->parentWidget()})
+        page->updateGeometry();
+    m_opttab->updateGeometry();
+    updateGeometry();
+}
+
+void OptionsFrame::setValues(const ConfigValues& given)
+{
+    ConfigValues values = given;
+    ClientSettings::applyFirewallRule(values);
+    m_loading = true;
+    m_closedlwind->setChecked(values.closedlwind);
+    m_dldir->setText(text(values.savepath));
+    m_tname->setText(text(values.tname));
+    m_tpass->setText(text(values.tpass));
+    m_dlname->setText(text(values.dlname));
+    m_dlpass->setText(text(values.dlpass));
+    m_sameuser->setChecked(values.sameuser);
+    m_filesizeinbyte->setChecked(values.filesizeinbyte);
+    m_useproxy->setChecked(values.useproxy);
+    m_socks5proxy->setChecked(values.socksproxy);
+    m_ontop->setChecked(values.ontop);
+    m_ontop2->setChecked(values.ontop2);
+    m_mindltotray->setChecked(values.mindltotray);
+    m_queryreconnect->setChecked(values.queryreconnect);
+    m_proxyserver->setText(text(values.proxyserver));
+    m_proxyport->setText(text(values.proxyport));
+    m_verstring->setEditText(text(values.verstring));
+    setGlobalIgnore(values.globalignore);
+    m_nomotd->setChecked(values.nomotd);
+    m_autowrap->setChecked(values.autowrap);
+    showFirewallRule();
+    updateAccountPanel();
+    showServerFrameCaption(values.directoryhost.trimmed());
+    m_loading = false;
+}
+
+ConfigValues OptionsFrame::collect(const ConfigValues& base) const
+{
+    ConfigValues v = base;
+    v.closedlwind = m_closedlwind->isChecked();
+    v.savepath = bytes(m_dldir->text());
+    v.tname = bytes(m_tname->text());
+    v.tpass = bytes(m_tpass->text());
+    v.dlname = bytes(m_dlname->text());
+    v.dlpass = bytes(m_dlpass->text());
+    v.sameuser = m_sameuser->isChecked();
+    v.filesizeinbyte = m_filesizeinbyte->isChecked();
+    v.useproxy = m_useproxy->isChecked();
+    v.socksproxy = m_socks5proxy->isChecked();
+    v.ontop = m_ontop->isChecked();
+    v.ontop2 = m_ontop2->isChecked();
+    v.mindltotray = m_mindltotray->isChecked();
+    v.queryreconnect = m_queryreconnect->isChecked();
+    v.proxyserver = bytes(m_proxyserver->text());
+    v.proxyport = bytes(m_proxyport->text());
+    v.verstring = bytes(m_verstring->currentText());
+    v.globalignore = m_glignoreword;
+    v.nomotd = m_nomotd->isChecked();
+    v.autowrap = m_autowrap->isChecked();
+    return v;
+}
+
+void OptionsFrame::setGlobalIgnore(const QByteArray& words)
+{
+    m_glignoreword = words;
+    m_globalignore->setText(text(words));
+    m_globalignore->setCursorPosition(0);
+}
+
+void OptionsFrame::refreshServerFrameCaption()
+{
+    showServerFrameCaption(m_core.directory().directoryHost());
+}
+
+void OptionsFrame::setServerFrameTranslation(const QByteArray& caption)
+{
+    m_serverFrameTranslation = caption;
+    m_serverFrame->setTitle(text(caption));
+}
+
+void OptionsFrame::showServerFrameCaption(const QByteArray& host)
+{
+    if (m_serverFrameTranslation)
+        m_serverFrame->setTitle(text(*m_serverFrameTranslation));
+    else
+        m_serverFrame->setTitle(host.isEmpty() ? QStringLiteral("Serverlist")
+                                               : text(ServerDirectory::frameCaption(host)));
+}
+
+void OptionsFrame::updateAccountPanel()
+{
+    const bool search = m_trwuser->isChecked();
+    m_tname->setVisible(search);
+    m_tpass->setVisible(search);
+    m_dlname->setVisible(!search);
+    m_dlpass->setVisible(!search);
+    m_sameuser->setVisible(!search);
+    const bool own = !m_sameuser->isChecked();
+    m_dlname->setEnabled(own);
+    m_dlpass->setEnabled(own);
+    m_tnameLabel->setBuddy(search ? m_tname : m_dlname);
+    m_tpassLabel->setBuddy(search ? m_tpass : m_dlpass);
+}
+
+void OptionsFrame::onUseProxyToggled()
+{
+    if (m_loading) return; // setValues shows the rule once all values are in
+    // The edit is in the settings already (userChanged runs first); they decide the switch.
+    m_socks5proxy->setChecked(m_core.config().socksproxy);
+    showFirewallRule();
+}
+
+void OptionsFrame::onSocksToggled()
+{
+    if (m_loading) return;
+    showFirewallRule();
+}
+
+void OptionsFrame::showFirewallRule()
+{
+    m_socks5proxy->setEnabled(m_useproxy->isChecked());
+    m_proframe->setEnabled(m_useproxy->isChecked() && m_socks5proxy->isChecked());
+}
+
+void OptionsFrame::userChanged()
+{
+    if (m_loading) return;
+    m_core.settings().setValues(collect(m_core.config()));
+    Q_EMIT optionChanged();
+}
+
+void OptionsFrame::chooseDownloadFolder()
+{
+    // Non-modal and reused: the page stays usable and a second click just raises it.
+    auto* dialog = findChild<QFileDialog*>(QStringLiteral("dldirdialog"));
+    if (!dialog) {
+        dialog = new QFileDialog(this, QLatin1String(kFolderTitle));
+        dialog->setObjectName(QStringLiteral("dldirdialog"));
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        closeCompletionWithDialog(dialog);
+        connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& folder) {
+            if (folder.isEmpty()) return;
+            m_dldir->setText(QDir::toNativeSeparators(folder));
+            userChanged();
+        });
+    }
+    if (!m_dldir->text().isEmpty()) dialog->setDirectory(m_dldir->text());
+    dialog->open();
+}
+
+void OptionsFrame::saveServerList()
+{
+    ServerList& list = m_core.servers();
+    QByteArray reason;
+    const auto c = connect(&list, &ServerList::saveFailed, this,
+                           [&reason](const QByteArray& message) { reason = message; });
+    const bool ok = list.savelist(ServerList::fileIn(m_core.appdir()));
+    disconnect(c);
+    if (!ok)
+        m_core.log().addtomsgs(MessageLog::Error,
+                               reason.isEmpty() ? QByteArrayLiteral("Could not save servers.ini")
+                                                : reason);
+}
+
+void OptionsFrame::removeSelectedServers()
+{
+    QItemSelectionModel* selection = m_server->selectionModel();
+    if (!selection) return;
+    const QModelIndexList selected = selection->selectedIndexes();
+    if (selected.isEmpty()) return;
+    m_core.servers().removeSelected(selected);
+}

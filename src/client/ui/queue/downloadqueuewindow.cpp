@@ -1,0 +1,275 @@
+#include "client/ui/queue/downloadqueuewindow.h"
+
+#include "client/queue/downloadqueue.h"
+#include "client/ui/frame/menus.h"
+#include "client/ui/frame/pagestyle.h"
+#include "client/ui/frame/titlestrip.h"
+#include "client/ui/frame/twips.h"
+#include "client/ui/frame/windowplace.h"
+#include "theme/theme.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+constexpr int kWidthTwips = 8865;
+constexpr int kHeightTwips = 4665;
+constexpr int kNrTwips = 400;
+constexpr int kFilenameTwips = 3000;
+
+// The press selects the row under the pointer first, so the menu speaks of that row.
+template <typename View> class MenuOnPress : public View
+{
+public:
+    using View::View;
+    std::function<void(const QPoint&)> onMenu;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        View::mousePressEvent(event);
+        if (opensContextMenu(event->button(), event->modifiers()) && onMenu)
+            onMenu(event->globalPosition().toPoint());
+    }
+};
+
+} // namespace
+
+QueryWindow::QueryWindow(DownloadQueue& queue, QWidget* owner)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_queue(queue), m_owner(owner)
+{
+    setObjectName(QStringLiteral("query"));
+    styleToolWindow(this, Theme::kSurface, PageStyle::listRules(QStringLiteral("entrys")));
+    setWindowTitle(QStringLiteral("TRW Download Manager"));
+    auto* list = new MenuOnPress<QListWidget>(this);
+    list->setObjectName(QStringLiteral("list"));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->onMenu = [this](const QPoint& at) { prepareCategoryMenu()->popup(at); };
+    m_list = list;
+    connect(m_list, &QListWidget::clicked, this,
+            [this](const QModelIndex& index) { chooseCategory(index.row()); });
+    // Keys choose as a click does. Not the current row: the list makes its first row
+    // current when it takes the focus, and showing the window chooses nothing.
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> selected = m_list->selectedItems();
+        const int row = selected.isEmpty() ? -1 : m_list->row(selected.first());
+        if (row >= 0 && row != m_chosen) chooseCategory(row);
+    });
+
+    auto* entrys = new MenuOnPress<QTreeView>(this);
+    entrys->setObjectName(QStringLiteral("entrys"));
+    entrys->setToolTip(QStringLiteral("Right Click to start Download"));
+    entrys->setModel(&m_shown);
+    entrys->setRootIsDecorated(false);
+    entrys->setItemsExpandable(false);
+    entrys->setUniformRowHeights(true);
+    entrys->setAllColumnsShowFocus(true);
+    entrys->setSelectionMode(QAbstractItemView::SingleSelection);
+    entrys->setSelectionBehavior(QAbstractItemView::SelectRows);
+    entrys->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    entrys->header()->setStretchLastSection(false);
+    entrys->header()->ensurePolished(); // the caption's size in the window's style
+    // The classic widths, or as much as the caption needs in this desktop's font.
+    const auto classicWidth = [entrys, this](int column, int twips) {
+        QHeaderView* head = entrys->header();
+        head->resizeSection(column,
+                            qMax(Twips::toPixelsX(twips, this), head->sectionSizeHint(column)));
+    };
+    classicWidth(QueueEntriesModel::NrColumn, kNrTwips);
+    classicWidth(QueueEntriesModel::FilenameColumn, kFilenameTwips);
+    entrys->onMenu = [this](const QPoint& at) {
+        QMenu* menu = prepareEntryMenu();
+        menu->popup(at, m_header);
+    };
+    m_entrys = entrys;
+
+    m_mnuRight = new QMenu(this);
+    m_mnuRight->setObjectName(QStringLiteral("mnu_right"));
+    m_add = addNamedEntry(m_mnuRight, "add", "Add New Categorie");
+    m_rem = addNamedEntry(m_mnuRight, "rem", "Remove Selected Categorie");
+    connect(m_add, &QAction::triggered, this, &QueryWindow::askNewCategory);
+    connect(m_rem, &QAction::triggered, this, &QueryWindow::removeSelectedCategory);
+
+    m_mnu2 = new QMenu(this);
+    m_mnu2->setObjectName(QStringLiteral("mnu_2"));
+    m_header = addNamedEntry(m_mnu2, "mnu_header", "-= nix =-");
+    QFont bold = m_header->font();
+    bold.setBold(true);
+    m_header->setFont(bold);
+    m_mnu2->setDefaultAction(m_header);
+    m_dl = addNamedEntry(m_mnu2, "mnu_dl", "Download selected file");
+    m_mnu2->addSeparator()->setObjectName(QStringLiteral("mnu_line"));
+    m_rmentry = addNamedEntry(m_mnu2, "mnu_rmentry", "Remove file from list");
+    connect(m_dl, &QAction::triggered, this, &QueryWindow::downloadSelected);
+    connect(m_rmentry, &QAction::triggered, this, &QueryWindow::removeSelectedEntry);
+
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(10, 8, 10, 10);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(PageStyle::makeLabel("Label2", "Categorie:", this), 0, 0);
+    grid->addWidget(PageStyle::makeLabel("Label3", "Files:", this), 0, 1);
+    grid->addWidget(m_list, 1, 0);
+    grid->addWidget(m_entrys, 1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 3);
+
+    m_title = frameToolWindow(this, QStringLiteral("TRW Download Manager"), 1, grid);
+    connect(m_title, &TitleStrip::closeRequested, this, &QWidget::hide);
+    fixClassicSize(this, kWidthTwips, kHeightTwips);
+
+    // A load and a category removal replace the table: no category is chosen afterwards.
+    connect(&m_queue.all(), &QAbstractItemModel::modelReset, this, &QueryWindow::refillCategories);
+    refillCategories();
+}
+
+void QueryWindow::showWindow()
+{
+    if (m_owner && m_owner->window()->windowHandle()) {
+        winId(); // the native window, to be kept above the owner's
+        windowHandle()->setTransientParent(m_owner->window()->windowHandle());
+    }
+    if (!m_placed) centreOnOwner(this, m_owner);
+    m_placed = true;
+    show();
+    raise();
+    activateWindow();
+}
+
+void QueryWindow::refillCategories()
+{
+    const QSignalBlocker quiet(m_list);
+    m_list->clear();
+    for (const QByteArray& name : m_queue.all().categories())
+        m_list->addItem(QString::fromLatin1(name));
+    forgetChoice();
+}
+
+void QueryWindow::forgetChoice()
+{
+    const QSignalBlocker quiet(m_list);
+    m_list->setCurrentRow(-1);
+    m_list->clearSelection();
+    m_chosen = -1;
+    m_shown.clear();
+}
+
+void QueryWindow::chooseCategory(int row)
+{
+    if (row < 0 || row >= m_list->count()) return;
+    m_chosen = row;
+    m_shown.show(m_queue.all().entriesOf(row + 1));
+}
+
+void QueryWindow::askNewCategory()
+{
+    if (m_askName) {
+        m_askName->raise();
+        return;
+    }
+    m_askName = new QInputDialog(this);
+    m_askName->setObjectName(QStringLiteral("addCategorieBox"));
+    m_askName->setWindowTitle(QStringLiteral("Add new Categorie"));
+    m_askName->setLabelText(QStringLiteral("Please insert name of the new Categorie!"));
+    m_askName->setTextValue(QStringLiteral("New Categorie"));
+    m_askName->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_askName, &QInputDialog::textValueSelected, this, &QueryWindow::addCategory);
+    m_askName->open();
+}
+
+void QueryWindow::addCategory(const QString& answer)
+{
+    // Only a name the file gives back as it stands: the reader drops blanks around a
+    // value and a pair of quotes around it, cuts it at 254 characters, and ends the names
+    // at an empty one, so such a name would change or lose every category behind it.
+    const QByteArray name = answer.toLatin1().trimmed();
+    if (name.isEmpty() || !DownloadQueue::keepsCategoryName(name)) return;
+    m_queue.all().addCategory(name);
+    m_list->addItem(QString::fromLatin1(name));
+}
+
+void QueryWindow::removeSelectedCategory()
+{
+    const int category = m_chosen + 1;
+    if (category < 1) return;
+    QueueModel& all = m_queue.all();
+    if (!all.categoryHasEntries(category)) {
+        all.removeCategory(category);
+        return;
+    }
+    if (m_askRemove) {
+        m_askRemove->raise();
+        return;
+    }
+    m_askRemove = new QMessageBox(QMessageBox::Question, QStringLiteral("Remove Categorie"),
+                                  QStringLiteral("In this Categorie some Subitems exists. Do you "
+                                                 "really want delete this Categorie with all "
+                                                 "Subitems?"),
+                                  QMessageBox::Yes | QMessageBox::No, this);
+    m_askRemove->setObjectName(QStringLiteral("removeCategorieBox"));
+    m_askRemove->setAttribute(Qt::WA_DeleteOnClose);
+    // The category asked about, even if the choice moved while the box was open.
+    const QByteArray name = all.categories().value(category - 1);
+    connect(m_askRemove, &QMessageBox::finished, this, [this, category, name](int button) {
+        QueueModel& table = m_queue.all();
+        if (button == QMessageBox::Yes && table.categories().value(category - 1) == name)
+            table.removeCategory(category);
+    });
+    m_askRemove->open();
+}
+
+const QueueEntry* QueryWindow::selectedEntry() const
+{
+    const QModelIndex current = m_entrys->currentIndex();
+    const bool selected =
+        current.isValid() && m_entrys->selectionModel()->isRowSelected(current.row(), {});
+    return selected ? m_shown.entryAt(current.row()) : nullptr;
+}
+
+void QueryWindow::downloadSelected()
+{
+    if (const QueueEntry* entry = selectedEntry()) Q_EMIT downloadRequested(*entry);
+}
+
+void QueryWindow::removeSelectedEntry()
+{
+    const QueueEntry* entry = selectedEntry();
+    if (!entry) return;
+    const QByteArray key = entry->key;
+    m_queue.removeEntry(key);
+    forgetChoice();
+}
+
+QMenu* QueryWindow::prepareCategoryMenu()
+{
+    m_rem->setEnabled(m_chosen >= 0);
+    return m_mnuRight;
+}
+
+QMenu* QueryWindow::prepareEntryMenu()
+{
+    const QueueEntry* entry = selectedEntry();
+    const QByteArray name = entry ? entry->filename : m_noSelection;
+    m_header->setText(QLatin1String("-= ") + QString::fromLatin1(name) + QLatin1String(" =-"));
+    m_dl->setEnabled(entry != nullptr);
+    m_rmentry->setEnabled(entry != nullptr);
+    return m_mnu2;
+}
+
+QAction* QueryWindow::menuAction(const QString& objectName) const
+{
+    return findNamedEntry({m_mnuRight, m_mnu2}, objectName);
+}

@@ -1,0 +1,127 @@
+#include "client/ui/search/advancepanel.h"
+
+#include "client/search/searchdriver.h"
+#include "client/settings/searchoptions.h"
+#include "client/ui/frame/pagestyle.h"
+#include "common/settingskeys.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+void select(QComboBox* list, int position)
+{
+    // A stored position outside the list shows the list's first entry.
+    list->setCurrentIndex(position >= 0 && position < list->count() ? position : 0);
+}
+
+} // namespace
+
+AdvancePanel::AdvancePanel(SearchDriver& driver, QWidget* parent)
+    : QWidget(parent), m_driver(driver)
+{
+    setObjectName(QStringLiteral("advance"));
+    PageStyle::makeCard(this);
+
+    m_maxresult = addList("maxresult", SearchOptions::maxresult());
+    m_compare1 = addList("compare1", SearchOptions::compare());
+    m_speed = addList("speed", SearchOptions::speed());
+    m_compare2 = addList("compare2", SearchOptions::compare());
+    m_br = addList("br", SearchOptions::bitrate());
+    m_br->setToolTip(QStringLiteral("in KB/s"));
+    m_compare3 = addList("compare3", SearchOptions::compare());
+    m_fre = addList("fre", SearchOptions::frequency());
+    m_fre->setToolTip(QStringLiteral("in Hz"));
+
+    m_parallel = new QSpinBox(this);
+    m_parallel->setObjectName(QStringLiteral("parallel"));
+    m_parallel->setRange(1, SettingsKeys::kMaxParallel);
+    m_parallel->setToolTip(QStringLiteral("How many servers are searched at the same time"));
+    connect(m_parallel, &QSpinBox::valueChanged, this, [this](int servers) {
+        if (!m_syncing) m_driver.setParallel(servers);
+    });
+
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("Command8"));
+    connect(close, &QPushButton::clicked, this, [this] {
+        hide();
+        Q_EMIT closed();
+    });
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(10, 8, 10, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(PageStyle::makeLabel("Label9", "Maxresults:", this), 0, 0);
+    grid->addWidget(m_maxresult, 0, 1);
+    grid->addWidget(PageStyle::makeLabel("Label14", "LineSpeed:", this), 1, 0);
+    grid->addWidget(m_compare1, 1, 1);
+    grid->addWidget(m_speed, 1, 2);
+    grid->addWidget(PageStyle::makeLabel("Label13", "Bitrate:", this), 2, 0);
+    grid->addWidget(m_compare2, 2, 1);
+    grid->addWidget(m_br, 2, 2);
+    grid->addWidget(PageStyle::makeLabel("Label12", "Freq:", this), 3, 0);
+    grid->addWidget(m_compare3, 3, 1);
+    grid->addWidget(m_fre, 3, 2);
+    grid->addWidget(PageStyle::makeLabel("lbl_parallel", "Servers at once:", this), 4, 0);
+    grid->addWidget(m_parallel, 4, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    grid->addLayout(buttons, 5, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+
+    connect(&m_driver, &SearchDriver::formChanged, this, &AdvancePanel::syncFromDriver);
+    syncFromDriver();
+}
+
+QComboBox* AdvancePanel::addList(const char* objectName, const QByteArrayList& entries)
+{
+    auto* list = new QComboBox(this);
+    list->setObjectName(QLatin1String(objectName));
+    for (const QByteArray& entry : entries)
+        list->addItem(QString::fromLatin1(entry));
+    // Equal widths for every list, wide enough for "EQUAL TO" and "48000 Hz".
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(9);
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(list, &QComboBox::currentIndexChanged, this, &AdvancePanel::reportOptions);
+    return list;
+}
+
+void AdvancePanel::syncFromDriver()
+{
+    const SearchForm& form = m_driver.form();
+    m_syncing = true;
+    select(m_maxresult, form.maxresult);
+    select(m_compare1, form.compare1);
+    select(m_speed, form.speed);
+    select(m_compare2, form.compare2);
+    select(m_br, form.br);
+    select(m_compare3, form.compare3);
+    select(m_fre, form.fre);
+    m_parallel->setValue(form.parallel);
+    for (QComboBox* fixed : {m_compare2, m_br, m_compare3, m_fre})
+        fixed->setEnabled(form.bitrateFrequencyEnabled);
+    m_syncing = false;
+}
+
+void AdvancePanel::reportOptions()
+{
+    if (m_syncing) return; // the driver's own change coming back, not a pick by the user
+    SearchOptionPositions picked;
+    picked.maxresult = m_maxresult->currentIndex();
+    picked.compare1 = m_compare1->currentIndex();
+    picked.speed = m_speed->currentIndex();
+    picked.compare2 = m_compare2->currentIndex();
+    picked.br = m_br->currentIndex();
+    picked.compare3 = m_compare3->currentIndex();
+    picked.fre = m_fre->currentIndex();
+    m_driver.setOptions(picked);
+}

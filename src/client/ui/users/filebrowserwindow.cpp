@@ -1,0 +1,150 @@
+#include "client/ui/users/filebrowserwindow.h"
+
+#include "client/ui/frame/titlestrip.h"
+#include "client/ui/frame/twips.h"
+#include "client/users/browselistmodel.h"
+#include "client/users/filebrowser.h"
+#include "theme/theme.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kStartWidth = 9510;
+constexpr int kStartHeight = 7320;
+
+} // namespace
+
+HotlistWindow::HotlistWindow(std::unique_ptr<FileBrowser> browser, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_browser(std::move(browser))
+{
+    setObjectName(QStringLiteral("hotlist"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    Theme::apply(this);
+
+    m_title = new TitleStrip(this);
+    m_title->setIconVisible(false);
+    m_title->setButtons(1);
+    m_title->setTitle(QString::fromLatin1(m_browser->title()));
+    connect(m_title, &TitleStrip::closeRequested, this, &QWidget::close);
+
+    m_list = new QTreeView(this);
+    m_list->setObjectName(QStringLiteral("list_results"));
+    m_list->setToolTip(QStringLiteral("DoubleClick at Filename to Download"));
+    m_list->setModel(&m_browser->list());
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAlternatingRowColors(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSortingEnabled(false); // the model sorts once per click and then stays
+    QHeaderView* head = m_list->header();
+    head->setSectionsClickable(true);
+    head->setSectionsMovable(false);
+    head->setStretchLastSection(false);
+    head->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(head, &QHeaderView::sectionClicked, this, [this](int column) {
+        const Qt::SortOrder order = m_browser->list().sortColumnClicked(column);
+        m_list->header()->setSortIndicatorShown(true);
+        m_list->header()->setSortIndicator(column, order);
+    });
+    connect(m_list, &QTreeView::doubleClicked, this, [this] { downloadSelected(); });
+
+    m_stat = new QStatusBar(this);
+    m_stat->setObjectName(QStringLiteral("stat"));
+    m_stat->setStyleSheet(QStringLiteral("QStatusBar { background: %1; color: white; }"
+                                         "QStatusBar::item { border: none; }"
+                                         "QStatusBar QLabel { color: white; padding: 3px 10px; }")
+                              .arg(Theme::kNavy.name()));
+    m_panel = new QLabel(this);
+    m_panel->setObjectName(QStringLiteral("stat_panel1"));
+    m_stat->addWidget(m_panel, 1);
+    m_stat->setSizeGripEnabled(true);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(6, 6, 6, 6);
+    body->addWidget(m_list, 1);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(1, 1, 1, 1);
+    frame->setSpacing(0);
+    frame->addWidget(m_title);
+    frame->addLayout(body, 1);
+    frame->addWidget(m_stat);
+
+    connect(m_browser.get(), &FileBrowser::titleChanged, this,
+            [this](const QByteArray& text) { m_title->setTitle(QString::fromLatin1(text)); });
+    connect(m_browser.get(), &FileBrowser::statusChanged, this,
+            [this](const QByteArray& text) { m_panel->setText(QString::fromLatin1(text)); });
+    m_panel->setText(QString::fromLatin1(m_browser->statusText()));
+
+    resize(Twips::toPixelsX(kStartWidth, this), Twips::toPixelsY(kStartHeight, this));
+}
+
+HotlistWindow::~HotlistWindow() = default;
+
+QString HotlistWindow::statusText() const
+{
+    return m_panel->text();
+}
+
+void HotlistWindow::setColumnWidths(const std::array<int, 5>& twips, bool wholeCaptions)
+{
+    QHeaderView* head = m_list->header();
+    for (int column = 0; column < int(twips.size()); ++column) {
+        if (twips[size_t(column)] < 1) continue;
+        int pixels = qMax(1, Twips::toPixelsX(twips[size_t(column)], this));
+        if (wholeCaptions && column > 0) pixels = qMax(pixels, head->sectionSizeHint(column));
+        head->resizeSection(column, pixels);
+    }
+}
+
+void HotlistWindow::setDownloader(const DownloadHandoff* handoff, const QString& downloadFolder)
+{
+    m_handoff = handoff;
+    m_downloadFolder = downloadFolder;
+}
+
+int HotlistWindow::selectedRow() const
+{
+    const QItemSelectionModel* selection = m_list->selectionModel();
+    if (!selection) return -1;
+    const QModelIndexList rows = selection->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+HandoffResult HotlistWindow::downloadSelected()
+{
+    const int row = selectedRow();
+    if (row < 0 || !m_handoff) return {};
+    const BrowseListModel& list = m_browser->list();
+    HandoffResult result = m_handoff->startdownload(
+        HandoffCaller::FileBrowser, list.displayNameAt(row), list.keyAt(row), m_browser->user(),
+        m_browser->server(), m_downloadFolder);
+    if (result.showMessage) showError(result);
+    return result;
+}
+
+// A double-click may come while a box is up; one box at a time, never modal-blocking.
+void HotlistWindow::showError(const HandoffResult& result)
+{
+    if (m_errorBox) {
+        m_errorBox->setWindowTitle(result.title);
+        m_errorBox->setText(result.text);
+        m_errorBox->raise();
+        return;
+    }
+    m_errorBox =
+        new QMessageBox(QMessageBox::Critical, result.title, result.text, QMessageBox::Ok, this);
+    m_errorBox->setObjectName(QStringLiteral("hotlist_error"));
+    m_errorBox->setAttribute(Qt::WA_DeleteOnClose);
+    m_errorBox->open();
+}
