@@ -1,11 +1,11 @@
 #include "common/datafolder.h"
 #include "common/downloadinfo.h"
-#include "download/session/cascadeslot.h"
 #include "download/headless/engineheadless.h"
+#include "download/session/cascadeslot.h"
 #include "download/session/enginesession.h"
 #include "download/ui/enginewindow.h"
-#include "download/ui/unwrapwindow.h"
 #include "download/ui/unwrappool.h"
+#include "download/ui/unwrapwindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -158,12 +158,12 @@ int main(int argc, char** argv)
     UnwrapPool pool;
     session.unpacker = [&pool](const QString& archive, const QString& folder,
                                const std::function<void()>& done) {
-        unwrapfr* window = pool.expand(archive, folder);
+        UnwrapWindow* window = pool.expand(archive, folder);
         if (!window) {
             done();
             return;
         }
-        QObject::connect(window, &unwrapfr::finished, window, done, Qt::SingleShotConnection);
+        QObject::connect(window, &UnwrapWindow::finished, window, done, Qt::SingleShotConnection);
     };
 
     // Engine windows open at the same time cascade; this one's place is held until the
@@ -171,9 +171,9 @@ int main(int argc, char** argv)
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     const CascadeSlot place(runtime.isEmpty() ? QString()
                                               : QDir(runtime).filePath(QStringLiteral("trawler")));
-    Form1 window(session);
+    EngineWindow window(session);
     window.moveToSlot(place.index());
-    QObject::connect(&window, &Form1::programEnded, app.get(),
+    QObject::connect(&window, &EngineWindow::programEnded, app.get(),
                      [](int code) { QCoreApplication::exit(code); });
     window.show();
     QTimer::singleShot(0, &session, [&session] { session.start(); });

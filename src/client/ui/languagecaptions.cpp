@@ -123,6 +123,6 @@ void applyLanguageTexts(MainWindow& window, ClientCore& core, const LanguageModu
     core.driver().wordlistLabel = language.shared(LanguageModule::WordlistLabel);
     core.driver().noWordlistText = language.shared(LanguageModule::WordlistHint);
     window.resultList()->setNoSelectionText(language.shared(LanguageModule::NoSelection));
-    if (QueryWindow* query = window.queryWindow())
+    if (DownloadQueueWindow* query = window.queryWindow())
         query->setNoSelectionText(language.shared(LanguageModule::NoSelection));
 }

@@ -1,29 +1,29 @@
 #include "client/ui/mainwindow.h"
 
-#include "client/banner/bannerwatch.h"
 #include "client/app/clientcore.h"
+#include "client/banner/bannerwatch.h"
 #include "client/messages/messagelog.h"
 #include "client/queue/downloadqueue.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/settings/clientsettings.h"
 #include "client/settings/configstore.h"
-#include "client/ui/ignore/advancedclearform.h"
-#include "client/ui/search/advancepanel.h"
 #include "client/ui/banner/bannerview.h"
-#include "client/ui/ignore/globalignoreform.h"
-#include "client/ui/users/filebrowserwindow.h"
-#include "client/ui/languagecaptions.h"
-#include "client/ui/messages/messageview.h"
-#include "client/ui/servers/serverdirectoryform.h"
-#include "client/ui/options/optionspage.h"
 #include "client/ui/frame/pictures.h"
-#include "client/ui/queue/downloadqueuewindow.h"
-#include "client/ui/search/resultview.h"
-#include "client/ui/search/searchpage.h"
 #include "client/ui/frame/titlestrip.h"
 #include "client/ui/frame/twips.h"
+#include "client/ui/ignore/advancedclearform.h"
+#include "client/ui/ignore/globalignoreform.h"
+#include "client/ui/languagecaptions.h"
+#include "client/ui/messages/messageview.h"
+#include "client/ui/options/optionspage.h"
+#include "client/ui/queue/downloadqueuewindow.h"
+#include "client/ui/search/advancepanel.h"
+#include "client/ui/search/resultview.h"
+#include "client/ui/search/searchpage.h"
 #include "client/ui/search/wordlistpanel.h"
+#include "client/ui/servers/serverdirectoryform.h"
+#include "client/ui/users/filebrowserwindow.h"
 #include "client/ui/users/whoiswindow.h"
 #include "client/users/browselistmodel.h"
 #include "client/users/filebrowser.h"
@@ -130,21 +130,22 @@ void MainWindow::buildWindow()
     buildStatusBar();
     buildCommonMenu();
     buildTray();
-    m_napigator = new NapigatorForm(m_core.directory(), this);
+    m_napigator = new ServerDirectoryForm(m_core.directory(), this);
 
     m_queue = std::make_unique<DownloadQueue>(m_core.appdir(), m_core.log());
-    m_query = std::make_unique<QueryWindow>(*m_queue, this);
-    connect(m_query.get(), &QueryWindow::downloadRequested, this, [this](const QueueEntry& entry) {
-        handOff(HandoffCaller::DownloadManager, entry.filename, entry.key, entry.user,
-                entry.server);
-    });
+    m_query = std::make_unique<DownloadQueueWindow>(*m_queue, this);
+    connect(m_query.get(), &DownloadQueueWindow::downloadRequested, this,
+            [this](const QueueEntry& entry) {
+                handOff(HandoffCaller::DownloadManager, entry.filename, entry.key, entry.user,
+                        entry.server);
+            });
     connect(this, &MainWindow::shuttingDown, m_queue.get(), &DownloadQueue::sQuery_Click);
     // Reachable from every tab, beside the tabs themselves.
     m_queryButton = new QPushButton(QStringLiteral("Download Manager"), m_tabs);
     m_queryButton->setObjectName(QStringLiteral("querycmd"));
     m_queryButton->setFocusPolicy(Qt::TabFocus);
     m_tabs->setCornerWidget(m_queryButton, Qt::TopRightCorner);
-    connect(m_queryButton, &QPushButton::clicked, m_query.get(), &QueryWindow::showWindow);
+    connect(m_queryButton, &QPushButton::clicked, m_query.get(), &DownloadQueueWindow::showWindow);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(8, 8, 8, 0);
@@ -195,7 +196,7 @@ void MainWindow::widenForOptions()
 
 QWidget* MainWindow::buildOptionsPage()
 {
-    m_options = new OptionsFrame(m_core);
+    m_options = new OptionsPage(m_core);
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("tab_options"));
     auto* centre = new QGridLayout(holder);
@@ -219,12 +220,12 @@ QWidget* MainWindow::buildOptionsPage()
     scroll->viewport()->setAutoFillBackground(false);
     holder->setAutoFillBackground(false);
 
-    connect(m_options, &OptionsFrame::saveAndApplyClicked, this, [this] {
+    connect(m_options, &OptionsPage::saveAndApplyClicked, this, [this] {
         savealltoini();
         applyOptions();
     });
-    connect(m_options, &OptionsFrame::applyClicked, this, &MainWindow::applyOptions);
-    connect(m_options, &OptionsFrame::globalIgnoreClicked, this, &MainWindow::openGlobalIgnore);
+    connect(m_options, &OptionsPage::applyClicked, this, &MainWindow::applyOptions);
+    connect(m_options, &OptionsPage::globalIgnoreClicked, this, &MainWindow::openGlobalIgnore);
     return scroll;
 }
 
@@ -668,7 +669,7 @@ HandoffResult MainWindow::handOff(HandoffCaller caller, const QByteArray& displa
     return result;
 }
 
-HotlistWindow* MainWindow::openHotlist(int row)
+FileBrowserWindow* MainWindow::openHotlist(int row)
 {
     const int slot = m_hotlists.firstFree();
     if (slot < 0) {
@@ -686,7 +687,7 @@ HotlistWindow* MainWindow::openHotlist(int row)
         browser->list().setCaption(column, results.caption(column));
 
     const ConfigValues values = m_options->collect(m_core.config());
-    auto* window = new HotlistWindow(std::move(browser), this);
+    auto* window = new FileBrowserWindow(std::move(browser), this);
     const auto& widths = values.columnwidths;
     window->setColumnWidths({4 * widths[0], widths[1], widths[2], widths[3], widths[4]},
                             widths == ConfigValues().columnwidths);

@@ -13,17 +13,17 @@ class BannerWatch;
 class ClientCore;
 class DownloadQueue;
 class GlobalIgnoreForm;
-class HotlistWindow;
+class FileBrowserWindow;
 class WhoisWindow;
 class MessageView;
-class NapigatorForm;
-class OptionsFrame;
+class ServerDirectoryForm;
+class OptionsPage;
 class QAction;
 class QLabel;
 class QMenu;
 class QMessageBox;
 class QPushButton;
-class QueryWindow;
+class DownloadQueueWindow;
 struct QueueEntry;
 class QStatusBar;
 class QSystemTrayIcon;
@@ -80,7 +80,7 @@ public:
     SearchPage* searchPage() const { return m_search; }
     ResultView* resultList() const;
     MessageView* messages() const { return m_msgs; }
-    OptionsFrame* options() const { return m_options; }
+    OptionsPage* options() const { return m_options; }
     QStatusBar* statusBar() const { return m_stbar; }
     QString statusPanelText(int panel) const; // panels 1 and 2
     QSystemTrayIcon* tray() const { return m_tray; }
@@ -95,13 +95,13 @@ public:
     // "Browse User Files" and "Whois/Ping User" on a result row: a window in the first
     // free of its 20 slots, connected with the search account; nullptr (and the error
     // box) when all 20 are open.
-    HotlistWindow* openHotlist(int row);
+    FileBrowserWindow* openHotlist(int row);
     WhoisWindow* openWhois(int row);
     static constexpr int kUserWindowSlots = 20;
     // The download manager: its table and file, its window `query` (hidden until the
     // "Download Manager" button shows it) and the submenu of the result list's menu.
     DownloadQueue& downloadQueue() { return *m_queue; }
-    QueryWindow* queryWindow() const { return m_query.get(); }
+    DownloadQueueWindow* queryWindow() const { return m_query.get(); }
     // "Add to Download Manager", item `category` (0 is the title item and adds nothing).
     void addToQueue(int row, int category);
     // "Global Ignore": the window `form4`, one at a time; null while none is open.
@@ -151,7 +151,7 @@ private:
     ClientCore& m_core;
     TitleStrip* m_title = nullptr;
     QTabWidget* m_tabs = nullptr;
-    OptionsFrame* m_options = nullptr;
+    OptionsPage* m_options = nullptr;
     SearchPage* m_search = nullptr;
     MessageView* m_msgs = nullptr;
     QStatusBar* m_stbar = nullptr;
@@ -160,7 +160,7 @@ private:
     QMenu* m_commonMenu = nullptr;
     QAction* m_commonHead = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
-    NapigatorForm* m_napigator = nullptr;
+    ServerDirectoryForm* m_napigator = nullptr;
     BannerWatch* m_bannerWatch = nullptr;
     QPointer<QMessageBox> m_accountBox;
     QPointer<QMessageBox> m_oopBox;
@@ -168,12 +168,12 @@ private:
     QPointer<QMessageBox> m_saveFailedBox;
     QPointer<QMessageBox> m_tooManyHotlistsBox;
     QPointer<QMessageBox> m_tooManyWhoisBox;
-    WindowSlots<HotlistWindow, kUserWindowSlots> m_hotlists;
+    WindowSlots<FileBrowserWindow, kUserWindowSlots> m_hotlists;
     WindowSlots<WhoisWindow, kUserWindowSlots> m_whoisWindows;
     QPointer<QMessageBox> m_couldNotAddBox;
     std::unique_ptr<DownloadQueue> m_queue;
-    // Not a child: see QueryWindow. Gone before the queue it shows.
-    std::unique_ptr<QueryWindow> m_query;
+    // Not a child: see DownloadQueueWindow. Gone before the queue it shows.
+    std::unique_ptr<DownloadQueueWindow> m_query;
     QPushButton* m_queryButton = nullptr;
     QPointer<GlobalIgnoreForm> m_form4;
     DownloadHandoff m_handoff;

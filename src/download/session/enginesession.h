@@ -76,7 +76,7 @@ public:
     // What the window shows.
     EngineDisplay& display() const { return *m_display; }
 
-    // --- Form1 state (the system's names) ---
+    // --- EngineWindow state (the system's names) ---
     QString FullDownloadInfoFile() const { return m_plan.FullDownloadInfoFile; }
     QByteArray FullFilename() const { return m_plan.FullFilename; }
     QByteArray FullFilesize() const;

@@ -19,9 +19,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "theme/theme.h"
 #include "download/session/enginesession.h"
 #include "download/ui/elidedlabel.h"
+#include "theme/theme.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ static void initResources()
     Q_INIT_RESOURCE(download);
 }
 
-Form1::Form1(EngineSession& session, QWidget* parent) : QWidget(parent), m_session(session)
+EngineWindow::EngineWindow(EngineSession& session, QWidget* parent)
+    : QWidget(parent), m_session(session)
 {
     initResources();
     setObjectName(QStringLiteral("Form1"));
@@ -57,9 +58,9 @@ Form1::Form1(EngineSession& session, QWidget* parent) : QWidget(parent), m_sessi
     showEverything();
 }
 
-Form1::~Form1() = default;
+EngineWindow::~EngineWindow() = default;
 
-QPoint Form1::cascadePosition(int slot, const QRect& available)
+QPoint EngineWindow::cascadePosition(int slot, const QRect& available)
 {
     if (slot <= 0) return firstPosition;
     // Ten steps down the diagonal, then the next ten start a little further right; a
@@ -76,13 +77,13 @@ QPoint Form1::cascadePosition(int slot, const QRect& available)
     return p;
 }
 
-void Form1::moveToSlot(int slot)
+void EngineWindow::moveToSlot(int slot)
 {
     const QScreen* screen = this->screen();
     move(cascadePosition(slot, screen ? screen->availableGeometry() : QRect()));
 }
 
-QIcon Form1::windowIconPicture()
+QIcon EngineWindow::windowIconPicture()
 {
     initResources();
     QIcon icon;
@@ -91,7 +92,7 @@ QIcon Form1::windowIconPicture()
     return icon;
 }
 
-QIcon Form1::progressPicture(int index)
+QIcon EngineWindow::progressPicture(int index)
 {
     initResources();
     QIcon icon;
@@ -104,7 +105,7 @@ QIcon Form1::progressPicture(int index)
     return icon;
 }
 
-void Form1::buildControls()
+void EngineWindow::buildControls()
 {
     auto label = [this](const char* name, const QString& text, QRect geometry,
                         Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -154,7 +155,7 @@ void Form1::buildControls()
     show_hide_log = new QPushButton(QStringLiteral("Details >>"), this);
     show_hide_log->setObjectName(QStringLiteral("show_hide_log"));
     show_hide_log->setGeometry(112, 144, 105, 25);
-    connect(show_hide_log, &QPushButton::clicked, this, &Form1::toggleDetails);
+    connect(show_hide_log, &QPushButton::clicked, this, &EngineWindow::toggleDetails);
 
     Command1 = new QPushButton(QStringLiteral("Cancel"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -191,7 +192,7 @@ void Form1::buildControls()
 
 // The main window's look: its palette and tooltips, the teal bar of its Status panel,
 // and the log in its message view's dark blue, white text as designed.
-void Form1::applyTheme()
+void EngineWindow::applyTheme()
 {
     Theme::apply(this);
     setStyleSheet(styleSheet() +
@@ -207,32 +208,32 @@ void Form1::applyTheme()
                            Theme::kLogBackground.name()));
 }
 
-void Form1::wireSession()
+void EngineWindow::wireSession()
 {
     EngineSession* s = &m_session;
     EngineDisplay* d = &m_session.display();
-    connect(d, &EngineDisplay::logLine, this, &Form1::appendLogLine);
+    connect(d, &EngineDisplay::logLine, this, &EngineWindow::appendLogLine);
     connect(d, &EngineDisplay::logCleared, log, &QPlainTextEdit::clear);
     connect(d, &EngineDisplay::statusChanged, this,
             [this](const QByteArray& text) { st2->setFullText(latin1(text)); });
-    connect(d, &EngineDisplay::progressChanged, this, &Form1::showProgress);
-    connect(d, &EngineDisplay::displayChanged, this, &Form1::showDisplay);
-    connect(d, &EngineDisplay::downloadDirChanged, this, &Form1::showDownloadDir);
+    connect(d, &EngineDisplay::progressChanged, this, &EngineWindow::showProgress);
+    connect(d, &EngineDisplay::displayChanged, this, &EngineWindow::showDisplay);
+    connect(d, &EngineDisplay::downloadDirChanged, this, &EngineWindow::showDownloadDir);
     connect(d, &EngineDisplay::command1TextChanged, Command1, &QPushButton::setText);
-    connect(d, &EngineDisplay::checkStateChanged, this, &Form1::showCheckState);
+    connect(d, &EngineDisplay::checkStateChanged, this, &EngineWindow::showCheckState);
     connect(check, &QCheckBox::clicked, this, [this, d](bool checked) {
         check->setTristate(false);
         check->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
         d->setCheckState(checked ? 1 : 0);
     });
-    connect(s, &EngineSession::ontopChanged, this, &Form1::applyOntop);
+    connect(s, &EngineSession::ontopChanged, this, &EngineWindow::applyOntop);
     connect(s, &EngineSession::beepRequested, this, [] { QApplication::beep(); });
-    connect(s, &EngineSession::startupError, this, &Form1::showStartupError);
-    connect(s, &EngineSession::programEnd, this, &Form1::endProgram);
+    connect(s, &EngineSession::startupError, this, &EngineWindow::showStartupError);
+    connect(s, &EngineSession::programEnd, this, &EngineWindow::endProgram);
 }
 
 // The session may already have run part of its sequence before the window exists.
-void Form1::showEverything()
+void EngineWindow::showEverything()
 {
     const EngineDisplay& d = m_session.display();
     log->clear();
@@ -253,7 +254,7 @@ void Form1::showEverything()
 }
 
 // 0 unchecked, 1 checked, 2 a greyed box (which the session counts as unchecked).
-void Form1::showCheckState(int state)
+void EngineWindow::showCheckState(int state)
 {
     const QSignalBlocker blocker(check);
     check->setTristate(state == 2);
@@ -262,7 +263,7 @@ void Form1::showCheckState(int state)
                                       : Qt::Unchecked);
 }
 
-void Form1::appendLogLine(const QByteArray& line)
+void EngineWindow::appendLogLine(const QByteArray& line)
 {
     // The caret goes to the end first, so the view follows the new line.
     log->moveCursor(QTextCursor::End);
@@ -271,7 +272,7 @@ void Form1::appendLogLine(const QByteArray& line)
     log->ensureCursorVisible();
 }
 
-void Form1::showProgress(qint64 value, qint64 maximum)
+void EngineWindow::showProgress(qint64 value, qint64 maximum)
 {
     // The bar counts in int; larger files are shown in proportion.
     qint64 scale = 1;
@@ -280,7 +281,7 @@ void Form1::showProgress(qint64 value, qint64 maximum)
     pro->setValue(int(std::clamp<qint64>(value / scale, 0, pro->maximum())));
 }
 
-void Form1::showDisplay()
+void EngineWindow::showDisplay()
 {
     const EngineDisplay& d = m_session.display();
     st1->setFullText(latin1(d.st1()));
@@ -295,7 +296,7 @@ void Form1::showDisplay()
 
 // Until a transfer shows its percentage, the status line may take that row as well, so
 // a long reason (both sides firewalled) reads whole on two lines.
-void Form1::fitStatus()
+void EngineWindow::fitStatus()
 {
     const bool room = st1->fullText().isEmpty();
     st2->setGeometry(st2->x(), st2->y(), st2->width(),
@@ -305,14 +306,14 @@ void Form1::fitStatus()
 }
 
 // The shortened path as designed; the whole path, folder and all, on hover.
-void Form1::showDownloadDir()
+void EngineWindow::showDownloadDir()
 {
     const EngineDisplay& d = m_session.display();
     tdldir->setFullText(d.tdldir());
     tdldir->setHoverText(QDir::toNativeSeparators(d.downloadFile()));
 }
 
-void Form1::toggleDetails()
+void EngineWindow::toggleDetails()
 {
     if (height() == collapsedHeight) {
         show_hide_log->setText(QStringLiteral("Details <<"));
@@ -325,7 +326,7 @@ void Form1::toggleDetails()
     }
 }
 
-void Form1::applyOntop(bool on)
+void EngineWindow::applyOntop(bool on)
 {
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != on) {
         const bool wasVisible = isVisible();
@@ -335,7 +336,7 @@ void Form1::applyOntop(bool on)
     if (on && isVisible()) raise();
 }
 
-void Form1::showStartupError(const QString& text, const QString& title)
+void EngineWindow::showStartupError(const QString& text, const QString& title)
 {
     // Non-blocking: the session reports this from inside its start-up handlers.
     auto* box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
@@ -348,7 +349,7 @@ void Form1::showStartupError(const QString& text, const QString& title)
     box->show();
 }
 
-void Form1::endProgram(int exitCode)
+void EngineWindow::endProgram(int exitCode)
 {
     if (m_errorBox && m_errorBox->isVisible()) {
         m_pendingExit = exitCode;
@@ -361,18 +362,18 @@ void Form1::endProgram(int exitCode)
     Q_EMIT programEnded(exitCode);
 }
 
-void Form1::changeEvent(QEvent* event)
+void EngineWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
         if (isMinimized() && trayAvailable && m_session.mindltotrayOn())
-            QTimer::singleShot(0, this, &Form1::minimizeToTray);
+            QTimer::singleShot(0, this, &EngineWindow::minimizeToTray);
     } else if (event->type() == QEvent::ActivationChange) {
         if (isActiveWindow() && m_session.ontopOn()) raise();
     }
 }
 
-void Form1::minimizeToTray()
+void EngineWindow::minimizeToTray()
 {
     // The state may have changed since the minimize was seen.
     if (!isMinimized() || !isVisible() || !trayAvailable || !m_session.mindltotrayOn()) return;
@@ -381,13 +382,13 @@ void Form1::minimizeToTray()
     ico->show();
 }
 
-void Form1::refreshTray()
+void EngineWindow::refreshTray()
 {
     if (ico->toolTip() != windowTitle()) ico->setToolTip(windowTitle());
     ico->setIcon(windowIcon());
 }
 
-void Form1::restoreFromTray()
+void EngineWindow::restoreFromTray()
 {
     showNormal();
     ico->hide();
@@ -395,7 +396,7 @@ void Form1::restoreFromTray()
     activateWindow();
 }
 
-void Form1::closeEvent(QCloseEvent* event)
+void EngineWindow::closeEvent(QCloseEvent* event)
 {
     // Closing by any means ends the program: the session drops its connections and keeps
     // what the local file holds so far.

@@ -19,13 +19,13 @@ class QSystemTrayIcon;
 // The engine's window: shows the session's log, status line, progress and caption, and
 // forwards the button, the check box and the close box. All transfer logic lives in
 // EngineSession; this class only draws its state.
-class Form1 : public QWidget
+class EngineWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit Form1(EngineSession& session, QWidget* parent = nullptr);
-    ~Form1() override;
+    explicit EngineWindow(EngineSession& session, QWidget* parent = nullptr);
+    ~EngineWindow() override;
 
     // Inner heights of the two window sizes: the system's 200 and 332 pixels overall,
     // less the 27 pixels of title bar and frame the window manager adds around them.

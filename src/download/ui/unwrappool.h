@@ -4,7 +4,7 @@
 
 #include <array>
 
-class unwrapfr;
+class UnwrapWindow;
 
 // The pool of unpacker windows, created on first use. A request takes the first
 // window that is not shown; with all of them shown it does nothing.
@@ -20,11 +20,11 @@ public:
 
     // Starts expanding `archivePath` in a free window and returns that window (its
     // finished() tells when the expansion has ended), or nullptr when none is free.
-    unwrapfr* expand(const QString& archivePath, const QString& saveFolder);
+    UnwrapWindow* expand(const QString& archivePath, const QString& saveFolder);
 
     // The window at `index`, or nullptr when it has not been created yet.
-    unwrapfr* window(int index) const;
+    UnwrapWindow* window(int index) const;
 
 private:
-    std::array<unwrapfr*, kPoolSize> m_windows{};
+    std::array<UnwrapWindow*, kPoolSize> m_windows{};
 };

@@ -24,7 +24,7 @@ void setProgress(QProgressBar* bar, qint64 value, qint64 maximum)
 
 } // namespace
 
-unwrapfr::unwrapfr(QWidget* parent)
+UnwrapWindow::UnwrapWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("unwrapfr"));
@@ -45,9 +45,9 @@ unwrapfr::unwrapfr(QWidget* parent)
     });
 }
 
-unwrapfr::~unwrapfr() = default;
+UnwrapWindow::~UnwrapWindow() = default;
 
-void unwrapfr::buildControls()
+void UnwrapWindow::buildControls()
 {
     st = new QLabel(QStringLiteral("Current File:"), this);
     st->setObjectName(QStringLiteral("st"));
@@ -70,7 +70,7 @@ void unwrapfr::buildControls()
     all->setValue(0);
 }
 
-void unwrapfr::centreOnScreen()
+void UnwrapWindow::centreOnScreen()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
@@ -79,7 +79,7 @@ void unwrapfr::centreOnScreen()
     move(frame.topLeft());
 }
 
-void unwrapfr::closeEvent(QCloseEvent* event)
+void UnwrapWindow::closeEvent(QCloseEvent* event)
 {
     if (m_unwrapster->isRunning()) {
         event->ignore();
@@ -88,7 +88,7 @@ void unwrapfr::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-bool unwrapfr::expand(const QString& archivePath, const QString& saveFolder)
+bool UnwrapWindow::expand(const QString& archivePath, const QString& saveFolder)
 {
     if (m_unwrapster->isRunning()) return false;
     st->setText(QStringLiteral("Current File:"));

@@ -9,13 +9,13 @@ class Unwrapster;
 // The small window that shows one archive being expanded: the current file in `st`,
 // its progress in `ak`, the progress through the whole archive in `all`. It offers no
 // way to interrupt the expansion and closes itself when the expansion ends.
-class unwrapfr : public QWidget
+class UnwrapWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit unwrapfr(QWidget* parent = nullptr);
-    ~unwrapfr() override;
+    explicit UnwrapWindow(QWidget* parent = nullptr);
+    ~UnwrapWindow() override;
 
     static constexpr int windowWidth = 312;
     static constexpr int windowHeight = 94;

@@ -7,14 +7,14 @@
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/settings/configstore.h"
+#include "client/ui/frame/titlestrip.h"
+#include "client/ui/frame/twips.h"
 #include "client/ui/ignore/advancedclearform.h"
 #include "client/ui/ignore/globalignoreform.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/options/optionspage.h"
 #include "client/ui/queue/downloadqueuewindow.h"
 #include "client/ui/search/resultview.h"
-#include "client/ui/frame/titlestrip.h"
-#include "client/ui/frame/twips.h"
 #include "napserver.h"
 #include "testfiles.h"
 
@@ -67,7 +67,7 @@ struct Window
         return QTest::qWaitForWindowExposed(window.get());
     }
     QString quePath() const { return home.filePath(u"TRW.que"_s); }
-    QueryWindow* query() const { return window->queryWindow(); }
+    DownloadQueueWindow* query() const { return window->queryWindow(); }
     ResultView* list() const { return window->resultList(); }
     QMenu* submenu() const { return list()->findChild<QMenu*>(u"mnu_towichquery"_s); }
 
@@ -111,7 +111,7 @@ QStringList texts(const QListWidget* list)
     return out;
 }
 
-QStringList shownNames(const QueryWindow* q)
+QStringList shownNames(const DownloadQueueWindow* q)
 {
     QStringList out;
     const QAbstractItemModel* m = q->entryList()->model();
@@ -127,7 +127,7 @@ QSize classicSize(const QWidget* window, int widthTwips, int heightTwips)
         .expandedTo(window->minimumSizeHint());
 }
 
-void selectEntry(QueryWindow* q, int row)
+void selectEntry(DownloadQueueWindow* q, int row)
 {
     q->entryList()->setCurrentIndex(q->entryList()->model()->index(row, 0));
 }
@@ -185,7 +185,7 @@ void TestGuiQueue::buttonShowsAndCloseImageHidesTheWindow()
     auto* button = w.window->findChild<QPushButton*>(u"querycmd"_s);
     QVERIFY(button);
     QCOMPARE(button->text(), u"Download Manager"_s);
-    QueryWindow* q = w.query();
+    DownloadQueueWindow* q = w.query();
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(QTest::qWaitForWindowExposed(q));
     QVERIFY(q->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -225,7 +225,7 @@ void TestGuiQueue::addingFromTheResultList()
     Window w;
     QVERIFY(w.open(kAccount, kTwoCategories));
     w.addRows({{"first.mp3", "100", "alice"}, {"second.mp3", "200", "bob"}});
-    QueryWindow* q = w.query();
+    DownloadQueueWindow* q = w.query();
     q->chooseCategory(1);
     QVERIFY(shownNames(q).isEmpty());
 
@@ -281,7 +281,7 @@ void TestGuiQueue::categoryMenuAddsAndRemoves()
     Window w;
     QVERIFY(w.open(kAccount, "[QUERYNAMES]\r\n1=one\r\n2=two\r\n3=three\r\n[1]\r\n"
                              "[2]\r\n1=\"b\" 1 s:1 u\r\n[3]\r\n1=\"c\" 1 s:1 u\r\n"));
-    QueryWindow* q = w.query();
+    DownloadQueueWindow* q = w.query();
     QListWidget* list = q->categoryList();
 
     // "Add New Categorie": the box does not wait; an empty answer adds nothing.
@@ -349,7 +349,7 @@ void TestGuiQueue::downloadAndRemoveAKeptFile()
     QVERIFY(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     w.window->handoff().enginePath = fake;
 
-    QueryWindow* q = w.query();
+    DownloadQueueWindow* q = w.query();
     q->chooseCategory(0);
     QMenu* menu = q->prepareEntryMenu();
     QCOMPARE(menu->actions()[0]->text(), u"-= Nothing selected!! =-"_s);

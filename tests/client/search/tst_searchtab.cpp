@@ -5,14 +5,14 @@
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
-#include "client/settings/searchoptions.h"
 #include "client/servers/serverlist.h"
 #include "client/settings/clientsettings.h"
 #include "client/settings/configvalues.h"
+#include "client/settings/searchoptions.h"
 #include "client/ui/frame/pictures.h"
+#include "client/ui/frame/twips.h"
 #include "client/ui/search/resultview.h"
 #include "client/ui/search/searchpage.h"
-#include "client/ui/frame/twips.h"
 #include "client/ui/search/wordlistpanel.h"
 #include "napserver.h"
 #include "testfiles.h"
@@ -215,7 +215,7 @@ private Q_SLOTS:
         driver.setSearchText("free text"_ba);
         driver.setMethod(method);
 
-        TwlPanel panel(*m_core);
+        WordListPanel panel(*m_core);
         panel.show();
         QVERIFY(panel.loadFile(writeFile(u"two.twl"_s, "TRW wordlist v1\r\nalpha\r\nbeta\r\n"_ba)));
         QSignalSpy complete(&driver, &SearchDriver::searchComplete);

@@ -10,8 +10,8 @@
 #include "client/ui/options/optionspage.h"
 #include "client/ui/search/searchpage.h"
 #include "common/datafolder.h"
-#include "theme/theme.h"
 #include "testfiles.h"
+#include "theme/theme.h"
 #include "widgetlookup.h"
 
 #include <QAbstractButton>
@@ -108,7 +108,7 @@ void TestGuiLook::optionsFitTheWindowWithoutSideScrolling()
     MainWindow* mw = w.window.get();
     mw->selectTab(MainWindow::OptionsTab);
     auto* scroll = w.child<QScrollArea>("tab_options_scroll");
-    auto* options = w.child<OptionsFrame>("options");
+    auto* options = w.child<OptionsPage>("options");
     QTabWidget* pages = options->optTab();
     const auto outside = [&] {
         const int visible = scroll->viewport()->width();
@@ -199,7 +199,7 @@ void TestGuiLook::focusIsVisibleOnEveryButton()
     checkShownButtons();
     QVERIFY(checked.contains(QStringLiteral("Command10"))); // "Go"
     mw->selectTab(MainWindow::OptionsTab);
-    QTabWidget* pages = w.child<OptionsFrame>("options")->optTab();
+    QTabWidget* pages = w.child<OptionsPage>("options")->optTab();
     for (int page = 0; page < pages->count(); ++page) {
         pages->setCurrentIndex(page);
         checkShownButtons();

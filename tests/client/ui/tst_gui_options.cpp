@@ -121,8 +121,8 @@ private Q_SLOTS:
     void optionsRoundTrip()
     {
         QFETCH(ConfigValues, values);
-        OptionsFrame page(*m_core);
-        QSignalSpy changed(&page, &OptionsFrame::optionChanged);
+        OptionsPage page(*m_core);
+        QSignalSpy changed(&page, &OptionsPage::optionChanged);
         page.setValues(values);
         QCOMPARE(changed.count(), 0); // filling the page is not a user edit
 
@@ -157,7 +157,7 @@ private Q_SLOTS:
 
     void passwordsAreMasked()
     {
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         page.show();
         for (const char* name : {"tpass", "dlpass", "socks5passwd"}) {
             auto* field = child<QLineEdit>(&page, name);
@@ -209,7 +209,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, control);
         QFETCH(QString, caption);
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         QObject* w = page.findChild<QObject*>(QLatin1String(control));
         QVERIFY2(w, control.constData());
         const char* property = qobject_cast<QGroupBox*>(w) ? "title" : "text";
@@ -218,7 +218,7 @@ private Q_SLOTS:
 
     void optionPagesAndButtons()
     {
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         QCOMPARE(page.objectName(), u"options"_s);
         QTabWidget* opttab = page.optTab();
         QCOMPARE(opttab->objectName(), u"opttab"_s);
@@ -235,7 +235,7 @@ private Q_SLOTS:
 
     void versionChoices()
     {
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         auto* verstring = child<QComboBox>(&page, "verstring");
         QVERIFY(verstring->isEditable());
         QCOMPARE(verstring->count(), 11);
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QFETCH(bool, socksChecked);
         QFETCH(bool, socksEnabled);
         QFETCH(bool, frameEnabled);
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         // Load the opposite first, so nothing passes because it was already in place.
         ConfigValues before;
         before.useproxy = !useproxy;
@@ -286,7 +286,7 @@ private Q_SLOTS:
 
     void firewallRuleByClicks()
     {
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         page.setValues(ConfigValues{});
         page.show();
         auto* useproxy = child<QCheckBox>(&page, "useproxy");
@@ -294,7 +294,7 @@ private Q_SLOTS:
         auto* frame = child<QGroupBox>(&page, "proframe");
         auto* user = child<QLineEdit>(&page, "socks5user");
         auto* passwd = child<QLineEdit>(&page, "socks5passwd");
-        QSignalSpy changed(&page, &OptionsFrame::optionChanged);
+        QSignalSpy changed(&page, &OptionsPage::optionChanged);
 
         QVERIFY(!socks->isEnabled());
         QVERIFY(!frame->isEnabled());
@@ -325,7 +325,7 @@ private Q_SLOTS:
     // windowless search read it, without "Apply".
     void editsReachTheSettings()
     {
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         page.setValues(ConfigValues{});
         page.show();
         QTest::keyClicks(child<QLineEdit>(&page, "tname"), QStringLiteral("ann"));
@@ -344,7 +344,7 @@ private Q_SLOTS:
 
     void accountPanel()
     {
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         ConfigValues v;
         v.sameuser = true;
         page.setValues(v);
@@ -380,9 +380,9 @@ private Q_SLOTS:
 
     void applyButtons()
     {
-        OptionsFrame page(*m_core);
-        QSignalSpy apply(&page, &OptionsFrame::applyClicked);
-        QSignalSpy save(&page, &OptionsFrame::saveAndApplyClicked);
+        OptionsPage page(*m_core);
+        QSignalSpy apply(&page, &OptionsPage::applyClicked);
+        QSignalSpy save(&page, &OptionsPage::saveAndApplyClicked);
         auto* command3 = child<QPushButton>(&page, "Command3");
         auto* command4 = child<QPushButton>(&page, "Command4");
         QCOMPARE(command3->text(), u"Save && Apply"_s);
@@ -406,10 +406,10 @@ private Q_SLOTS:
     void userEditsRaiseOptionChanged()
     {
         QFETCH(QByteArray, control);
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         page.setValues(everythingChanged());
         page.show();
-        QSignalSpy changed(&page, &OptionsFrame::optionChanged);
+        QSignalSpy changed(&page, &OptionsPage::optionChanged);
         QWidget* w = child<QWidget>(&page, control.constData());
         if (auto* box = qobject_cast<QCheckBox*>(w))
             box->click();
@@ -420,7 +420,7 @@ private Q_SLOTS:
 
     void downloadFolderDialog()
     {
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         ConfigValues v;
         v.savepath = QFile::encodeName(m_dir->path());
         page.setValues(v);
@@ -453,7 +453,7 @@ private Q_SLOTS:
     {
         QVERIFY(QDir(m_dir->path()).mkpath(u"chosen"_s));
         QVERIFY(QDir(m_dir->path()).mkpath(u"choice"_s));
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         ConfigValues v;
         v.savepath = QFile::encodeName(m_dir->path());
         page.setValues(v);
@@ -476,7 +476,7 @@ private Q_SLOTS:
         servers.setRows({{"1.1.1.1:8888"_ba, "NetA"_ba},
                          {"2.2.2.2:8888"_ba, ""_ba},
                          {"3.3.3.3:7777"_ba, "NetC"_ba}});
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         page.show();
         auto* view = child<QTreeView>(&page, "server");
         QCOMPARE(view->model(), &servers);
@@ -505,7 +505,7 @@ private Q_SLOTS:
         // A folder where the file should be makes the write fail.
         QVERIFY(QDir(m_dir->path()).mkpath(u"servers.ini"_s));
         m_core->servers().setRows({{"1.1.1.1:8888"_ba, "NetA"_ba}});
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         QSignalSpy lines(&m_core->log(), &MessageLog::lineAdded);
         child<QPushButton>(&page, "Command2")->click();
         QCOMPARE(lines.count(), 1);
@@ -518,7 +518,7 @@ private Q_SLOTS:
     // note goes once a download starts again, and stays away when the list arrives.
     void serverListDownloadNote()
     {
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         auto* note = child<QLabel>(&page, "serverlistnote");
         QVERIFY(note->isHidden());
         m_core->directory().errorDisplaySeconds = 0.01;
@@ -546,7 +546,7 @@ private Q_SLOTS:
 
     void serverFrameCaption()
     {
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         auto* frame = child<QGroupBox>(&page, "Frame1");
         ConfigValues v;
         v.directoryhost = "198.51.100.4"_ba;

@@ -1,15 +1,15 @@
 #include "client/app/clientcore.h"
 #include "client/messages/messagelog.h"
 #include "client/search/searchdriver.h"
-#include "client/settings/searchoptions.h"
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
 #include "client/settings/clientsettings.h"
 #include "client/settings/configvalues.h"
-#include "client/ui/search/advancepanel.h"
-#include "client/ui/servers/serverdirectoryform.h"
+#include "client/settings/searchoptions.h"
 #include "client/ui/options/optionspage.h"
+#include "client/ui/search/advancepanel.h"
 #include "client/ui/search/wordlistpanel.h"
+#include "client/ui/servers/serverdirectoryform.h"
 #include "filedialogtyping.h"
 #include "testfiles.h"
 #include "widgetlookup.h"
@@ -199,7 +199,7 @@ private Q_SLOTS:
     void twlLoadAndDisplay()
     {
         SearchDriver& driver = m_core->driver();
-        TwlPanel panel(*m_core);
+        WordListPanel panel(*m_core);
         auto* go = child<QPushButton>(&panel, "Command10");
         auto* curword = child<QLineEdit>(&panel, "curword");
         auto* nextword = child<QLineEdit>(&panel, "nextword");
@@ -226,7 +226,7 @@ private Q_SLOTS:
 
     void twlRefusedFiles()
     {
-        TwlPanel panel(*m_core);
+        WordListPanel panel(*m_core);
         panel.show();
         const QString good = writeFile(u"good.twl"_s, "TRW wordlist v1\r\nkeep\r\nme\r\n"_ba);
         QVERIFY(panel.loadFile(good));
@@ -268,7 +268,7 @@ private Q_SLOTS:
     void twlHintBeforeAndAfterAFailedLoad()
     {
         SearchDriver& driver = m_core->driver();
-        TwlPanel panel(*m_core);
+        WordListPanel panel(*m_core);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         auto* curword = child<QLineEdit>(&panel, "curword");
@@ -294,7 +294,7 @@ private Q_SLOTS:
     {
         writeFile(u"alpha.twl"_s, "TRW wordlist v1\r\nalpha\r\n"_ba);
         writeFile(u"alpine.twl"_s, "TRW wordlist v1\r\nalpine\r\n"_ba);
-        TwlPanel panel(*m_core);
+        WordListPanel panel(*m_core);
         panel.show();
         child<QPushButton>(&panel, "wordload")->click();
         auto* dialog = panel.findChild<QFileDialog*>();
@@ -308,7 +308,7 @@ private Q_SLOTS:
 
     void twlLoadDialog()
     {
-        TwlPanel panel(*m_core);
+        WordListPanel panel(*m_core);
         panel.show();
         const QString path = writeFile(u"picked.twl"_s, "TRW wordlist v1\r\npicked\r\n"_ba);
         child<QPushButton>(&panel, "wordload")->click();
@@ -328,9 +328,9 @@ private Q_SLOTS:
     void twlGo()
     {
         SearchDriver& driver = m_core->driver();
-        TwlPanel panel(*m_core);
+        WordListPanel panel(*m_core);
         panel.show();
-        QSignalSpy closed(&panel, &TwlPanel::closed);
+        QSignalSpy closed(&panel, &WordListPanel::closed);
         QSignalSpy missing(&driver, &SearchDriver::accountMissing);
         // A port nobody listens on: the walk fails on its own, nothing is contacted.
         QTcpServer probe;
@@ -380,14 +380,14 @@ private Q_SLOTS:
         if (servers) m_core->servers().setRows({{"127.0.0.1:1"_ba, {}}});
         const QByteArray content =
             entries ? "TRW wordlist v1\r\nab\r\n"_ba : "TRW wordlist v1\r\n"_ba; // header only
-        TwlPanel panel(*m_core);
+        WordListPanel panel(*m_core);
         QVERIFY(panel.loadFile(writeFile(u"list.twl"_s, content)));
         driver.setMethod(SearchOptions::NormalSearch);
         driver.setSearchText("typed"_ba);
         panel.show();
         QSignalSpy missing(&driver, &SearchDriver::accountMissing);
         QSignalSpy lines(&m_core->log(), &MessageLog::lineAdded);
-        QSignalSpy closed(&panel, &TwlPanel::closed);
+        QSignalSpy closed(&panel, &WordListPanel::closed);
 
         child<QPushButton>(&panel, "Command10")->click();
         QVERIFY(!driver.searching());
@@ -401,9 +401,9 @@ private Q_SLOTS:
 
     void twlClose()
     {
-        TwlPanel panel(*m_core);
+        WordListPanel panel(*m_core);
         panel.show();
-        QSignalSpy closed(&panel, &TwlPanel::closed);
+        QSignalSpy closed(&panel, &WordListPanel::closed);
         child<QPushButton>(&panel, "Command9")->click();
         QVERIFY(panel.isHidden());
         QCOMPARE(closed.count(), 1);
@@ -421,7 +421,7 @@ private Q_SLOTS:
         QWidget owner;
         owner.resize(600, 400);
         owner.show();
-        NapigatorForm form(directory, &owner);
+        ServerDirectoryForm form(directory, &owner);
         QVERIFY(form.isHidden());
         QVERIFY(form.windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(form.isWindow());
@@ -429,7 +429,7 @@ private Q_SLOTS:
         QStringList seen;
         connect(&directory, &ServerDirectory::statusChanged, &form,
                 [&form, &seen] { seen << form.statusText(); });
-        OptionsFrame page(*m_core);
+        OptionsPage page(*m_core);
         child<QPushButton>(&page, "Command1")->click();
         QVERIFY(form.isVisible());
         QCOMPARE(form.caption(), u"127.0.0.1 - serverlist"_s);
@@ -455,7 +455,7 @@ private Q_SLOTS:
         ServerDirectory& directory = m_core->directory();
         directory.errorDisplaySeconds = 0.05;
         directory.setDirectory("127.0.0.1"_ba, port);
-        NapigatorForm form(directory);
+        ServerDirectoryForm form(directory);
         directory.downloadlist();
         QVERIFY(form.isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(form.statusText(), u"Error while connecting.."_s, 5000);

@@ -4,10 +4,10 @@
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/settings/configstore.h"
-#include "client/ui/users/filebrowserwindow.h"
+#include "client/ui/frame/titlestrip.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/search/resultview.h"
-#include "client/ui/frame/titlestrip.h"
+#include "client/ui/users/filebrowserwindow.h"
 #include "client/ui/users/whoiswindow.h"
 #include "client/users/browselistmodel.h"
 #include "client/users/filebrowser.h"
@@ -137,9 +137,9 @@ void TestGuiUsers::browseUserFilesOpensAListingWindow()
     w.addRow("found.mp3", "sharer", address(server));
     w.pick(0, "brwfiles");
 
-    const QList<HotlistWindow*> open = w.openWindows<HotlistWindow>();
+    const QList<FileBrowserWindow*> open = w.openWindows<FileBrowserWindow>();
     QCOMPARE(open.size(), 1);
-    HotlistWindow* hotlist = open.first();
+    FileBrowserWindow* hotlist = open.first();
     QVERIFY(hotlist->windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(hotlist->windowFlags().testFlag(Qt::Tool));
     // Only the close button of the shared title strip.
@@ -166,7 +166,7 @@ void TestGuiUsers::browseUserFilesOpensAListingWindow()
     QTRY_COMPARE(gone.size(), 1);
 
     // The close button destroys the window.
-    QPointer<HotlistWindow> guard(hotlist);
+    QPointer<FileBrowserWindow> guard(hotlist);
     QTest::mouseClick(hotlist->titleStrip()->button(0), Qt::LeftButton);
     QTRY_VERIFY(!guard);
 }
@@ -191,7 +191,7 @@ void TestGuiUsers::browserSortsByHeaderAndDownloadsOnDoubleClick()
     QVERIFY(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     w.window->handoff().enginePath = fake;
     w.addRow("x.mp3", "sharer", address(server));
-    HotlistWindow* hotlist = w.window->openHotlist(0);
+    FileBrowserWindow* hotlist = w.window->openHotlist(0);
     QVERIFY(hotlist);
     QVERIFY(QTest::qWaitForWindowExposed(hotlist));
     QTRY_COMPARE(hotlist->statusText(), u"Finished! (3 Files found)"_s);
@@ -242,7 +242,7 @@ void TestGuiUsers::browserErrorStaysOpen()
     Window w;
     QVERIFY(w.open());
     w.addRow("x.mp3", "sharer", "127.0.0.1:" + QByteArray::number(port));
-    HotlistWindow* hotlist = w.window->openHotlist(0);
+    FileBrowserWindow* hotlist = w.window->openHotlist(0);
     QVERIFY(hotlist);
     QTRY_COMPARE(hotlist->statusText(), u"Error!"_s);
     QVERIFY(hotlist->isVisible());

@@ -1,4 +1,3 @@
-#include "theme/theme.h"
 #include "download/session/cascadeslot.h"
 #include "download/session/enginesession.h"
 #include "download/ui/elidedlabel.h"
@@ -6,6 +5,7 @@
 #include "napserver.h"
 #include "sharingpeer.h"
 #include "testfiles.h"
+#include "theme/theme.h"
 #include "widgetlookup.h"
 
 #include <QCheckBox>
@@ -43,7 +43,7 @@ struct Rig
     NapServer server;
     SharingPeer peer;
     EngineSession session;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<EngineWindow> form;
     QString infoFile;
 
     explicit Rig(const QByteArray& extraSettings = QByteArray(), int fileSize = 5000)
@@ -82,7 +82,7 @@ struct Rig
         session.illegalPause = 10ms;
         session.restartDelayFirst = 50ms;
         session.restartDelayMax = 200ms;
-        form = std::make_unique<Form1>(session);
+        form = std::make_unique<EngineWindow>(session);
         form->show();
     }
 
@@ -152,7 +152,7 @@ void TestDlGui::controlsCarryTheirCaptions()
     QFETCH(QRect, geometry);
 
     EngineSession session;
-    Form1 form(session);
+    EngineWindow form(session);
     QWidget* w = form.findChild<QWidget*>(QLatin1StringView(name));
     QVERIFY2(w, name.constData());
     QString shown;
@@ -177,35 +177,35 @@ void TestDlGui::controlsCarryTheirCaptions()
 void TestDlGui::detailsTogglesTheTwoHeights()
 {
     EngineSession session;
-    Form1 form(session);
+    EngineWindow form(session);
     form.show();
     auto* button = form.findChild<QPushButton*>(QStringLiteral("show_hide_log"));
     auto* log = form.findChild<QPlainTextEdit*>(QStringLiteral("log"));
-    QCOMPARE(form.height(), Form1::collapsedHeight);
+    QCOMPARE(form.height(), EngineWindow::collapsedHeight);
     QVERIFY(!log->isVisible());
 
     for (int round = 0; round < 2; ++round) {
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(form.height(), Form1::expandedHeight);
+        QCOMPARE(form.height(), EngineWindow::expandedHeight);
         QCOMPARE(button->text(), QStringLiteral("Details <<"));
         QVERIFY(log->isVisible());
         QVERIFY(log->geometry().bottom() < form.height());
         QVERIFY(log->isReadOnly());
 
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(form.height(), Form1::collapsedHeight);
+        QCOMPARE(form.height(), EngineWindow::collapsedHeight);
         QCOMPARE(button->text(), QStringLiteral("Details >>"));
         QVERIFY(!log->isVisible());
     }
     // The collapsed window still shows both buttons whole.
-    QVERIFY(button->geometry().bottom() < Form1::collapsedHeight);
+    QVERIFY(button->geometry().bottom() < EngineWindow::collapsedHeight);
 }
 
 void TestDlGui::logAndStatusFollowTheSession()
 {
     EngineSession session;
     session.display().addtostat("before the window");
-    Form1 form(session);
+    EngineWindow form(session);
     auto* log = form.findChild<QPlainTextEdit*>(QStringLiteral("log"));
     auto* st2 = form.findChild<QLabel*>(QStringLiteral("st2"));
     QCOMPARE(log->toPlainText(), QStringLiteral("before the window"));
@@ -228,7 +228,7 @@ void TestDlGui::logAndStatusFollowTheSession()
 void TestDlGui::checkBoxFollowsBothWays()
 {
     EngineSession session;
-    Form1 form(session);
+    EngineWindow form(session);
     form.show();
     auto* check = form.findChild<QCheckBox*>(QStringLiteral("check"));
     QCOMPARE(check->checkState(), Qt::Unchecked);
@@ -247,17 +247,17 @@ void TestDlGui::checkBoxFollowsBothWays()
 
 void TestDlGui::picturesExistAndDiffer()
 {
-    QVERIFY(!Form1::windowIconPicture().isNull());
-    QVERIFY(!pictureOf(Form1::windowIconPicture()).isNull());
+    QVERIFY(!EngineWindow::windowIconPicture().isNull());
+    QVERIFY(!pictureOf(EngineWindow::windowIconPicture()).isNull());
     QImage previous;
     for (int i = 0; i <= 10; ++i) {
-        const QImage image = pictureOf(Form1::progressPicture(i));
+        const QImage image = pictureOf(EngineWindow::progressPicture(i));
         QVERIFY2(!image.isNull(), qPrintable(QString::number(i)));
         QVERIFY2(image != previous, qPrintable(QString::number(i)));
         previous = image;
     }
-    QVERIFY(Form1::progressPicture(11).isNull());
-    QVERIFY(Form1::progressPicture(-1).isNull());
+    QVERIFY(EngineWindow::progressPicture(11).isNull());
+    QVERIFY(EngineWindow::progressPicture(-1).isNull());
 }
 
 void TestDlGui::transferEndsWithClose_data()
@@ -280,7 +280,7 @@ void TestDlGui::transferEndsWithClose()
 
     Rig rig;
     rig.peer.closeAfterBytes = closeAfter;
-    QSignalSpy ended(rig.form.get(), &Form1::programEnded);
+    QSignalSpy ended(rig.form.get(), &EngineWindow::programEnded);
     rig.session.start();
 
     QTRY_VERIFY_WITH_TIMEOUT(rig.session.outcome() != EngineSession::Outcome::Running, 15000);
@@ -296,7 +296,7 @@ void TestDlGui::transferEndsWithClose()
     QCOMPARE(rig.form->windowTitle(),
              st1.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Artist - Song.mp3"));
     QCOMPARE(pictureOf(rig.form->windowIcon()),
-             pictureOf(Form1::progressPicture(closeAfter < 0 ? 10 : 5)));
+             pictureOf(EngineWindow::progressPicture(closeAfter < 0 ? 10 : 5)));
     QVERIFY(rig.text("tkabs").endsWith(QStringLiteral("/sec.")));
     QVERIFY(rig.text("ttimeleft").contains(QStringLiteral(" of ")));
     QCOMPARE(rig.text("tdldir"), rig.session.display().tdldir());
@@ -319,7 +319,7 @@ void TestDlGui::unwritableFolderEndsWithClose()
     Rig rig;
     const QString folder = rig.dir.filePath(QStringLiteral("save"));
     QVERIFY(QDir(folder).removeRecursively());
-    QSignalSpy ended(rig.form.get(), &Form1::programEnded);
+    QSignalSpy ended(rig.form.get(), &EngineWindow::programEnded);
     rig.session.start();
 
     QTRY_VERIFY_WITH_TIMEOUT(rig.session.outcome() != EngineSession::Outcome::Running, 15000);
@@ -340,7 +340,7 @@ void TestDlGui::unwritableFolderEndsWithClose()
 void TestDlGui::autoCloseEndsTheProgram()
 {
     Rig rig("closedlwind=1\r\n");
-    QSignalSpy ended(rig.form.get(), &Form1::programEnded);
+    QSignalSpy ended(rig.form.get(), &EngineWindow::programEnded);
     QVERIFY(rig.child<QCheckBox>("check")->isChecked() == false); // read at start()
     rig.session.start();
     QTRY_VERIFY_WITH_TIMEOUT(rig.child<QCheckBox>("check")->isChecked(), 5000);
@@ -354,7 +354,7 @@ void TestDlGui::startupErrorBoxHoldsTheEnd()
 {
     Rig rig;
     QFile::remove(rig.infoFile);
-    QSignalSpy ended(rig.form.get(), &Form1::programEnded);
+    QSignalSpy ended(rig.form.get(), &EngineWindow::programEnded);
     rig.session.start();
     QMessageBox* box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -400,12 +400,12 @@ void TestDlGui::minimizeToTray()
     QTRY_VERIFY_WITH_TIMEOUT(!rig.form->isVisible(), 5000);
     QVERIFY(ico->isVisible());
     QCOMPARE(ico->toolTip(), QStringLiteral("40% Artist - Song.mp3"));
-    QCOMPARE(pictureOf(ico->icon()), pictureOf(Form1::progressPicture(4)));
+    QCOMPARE(pictureOf(ico->icon()), pictureOf(EngineWindow::progressPicture(4)));
 
     // While hidden, the icon and its tooltip follow the progress.
     rig.peer.resumeSending();
     QTRY_COMPARE_WITH_TIMEOUT(ico->toolTip(), QStringLiteral("100% Artist - Song.mp3"), 10000);
-    QCOMPARE(pictureOf(ico->icon()), pictureOf(Form1::progressPicture(10)));
+    QCOMPARE(pictureOf(ico->icon()), pictureOf(EngineWindow::progressPicture(10)));
     QVERIFY(!rig.form->isVisible());
 
     Q_EMIT ico->activated(QSystemTrayIcon::DoubleClick);
@@ -419,7 +419,7 @@ void TestDlGui::minimizeToTray()
 void TestDlGui::longTextsWrapOrElideWithTheirTooltip()
 {
     EngineSession session;
-    Form1 form(session);
+    EngineWindow form(session);
     form.show();
     auto* st2 = form.findChild<ElidedLabel*>(QStringLiteral("st2"));
     auto* st1 = form.findChild<ElidedLabel*>(QStringLiteral("st1"));
@@ -467,7 +467,7 @@ void TestDlGui::escapeClosesOnlyAFinishedWindow()
     // The peer goes quiet at 40 %: the download runs, and Escape must not cancel it.
     Rig rig;
     rig.peer.pauseAfterBytes = 2000;
-    QSignalSpy ended(rig.form.get(), &Form1::programEnded);
+    QSignalSpy ended(rig.form.get(), &EngineWindow::programEnded);
     rig.session.start();
     rig.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(rig.form.get()));
@@ -486,7 +486,7 @@ void TestDlGui::escapeClosesOnlyAFinishedWindow()
 void TestDlGui::wearsTheMainWindowsTheme()
 {
     EngineSession session;
-    Form1 form(session);
+    EngineWindow form(session);
     form.show();
     QCOMPARE(form.palette().color(QPalette::Window), Theme::kSurface);
     QCOMPARE(form.palette().color(QPalette::Highlight), Theme::kTeal);
@@ -562,9 +562,10 @@ void TestDlGui::cascadePositions()
     QFETCH(int, slot);
     QFETCH(QRect, available);
     QFETCH(QPoint, position);
-    const QPoint p = Form1::cascadePosition(slot, available);
+    const QPoint p = EngineWindow::cascadePosition(slot, available);
     QCOMPARE(p, position);
-    QVERIFY(available.contains(QRect(p, QSize(Form1::windowWidth, Form1::expandedHeight))));
+    QVERIFY(available.contains(
+        QRect(p, QSize(EngineWindow::windowWidth, EngineWindow::expandedHeight))));
 }
 
 void TestDlGui::ontopSetting_data()

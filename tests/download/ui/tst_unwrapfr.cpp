@@ -1,5 +1,5 @@
-#include "download/ui/unwrapwindow.h"
 #include "download/ui/unwrappool.h"
+#include "download/ui/unwrapwindow.h"
 #include "download/wrapster/unwrapster.h"
 
 #include <QApplication>
@@ -58,11 +58,11 @@ private Q_SLOTS:
         UnwrapPool pool;
         const QByteArray data(5000, 'd');
         const QString path = writeArchive(u"show.wrp"_s, archive("inside.txt"_ba, data));
-        unwrapfr* w = pool.expand(path, m_dir.path());
+        UnwrapWindow* w = pool.expand(path, m_dir.path());
         QVERIFY(w);
         QCOMPARE(w, pool.window(0));
         QVERIFY(w->isVisible());
-        QCOMPARE(w->size(), QSize(unwrapfr::windowWidth, unwrapfr::windowHeight));
+        QCOMPARE(w->size(), QSize(UnwrapWindow::windowWidth, UnwrapWindow::windowHeight));
         QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(w->windowFlags() & Qt::WindowMinMaxButtonsHint));
         QCOMPARE(w->windowTitle(), u"Expanding: show.wrp - wrapster 2.0"_s);
@@ -72,7 +72,7 @@ private Q_SLOTS:
         QVERIFY(all && ak);
         QCOMPARE(all->maximum(), int(QFileInfo(path).size()));
 
-        QSignalSpy done(w, &unwrapfr::finished);
+        QSignalSpy done(w, &UnwrapWindow::finished);
         QVERIFY(done.wait(10000));
         QVERIFY(!w->isVisible());
         QCOMPARE(w->findChild<QLabel*>(u"st"_s)->text(), u"Current File: inside.txt"_s);
@@ -88,9 +88,9 @@ private Q_SLOTS:
         UnwrapPool pool;
         // Big enough that none of them ends before the event loop runs.
         const QString path = writeArchive(u"pool.wrp"_s, archive("p"_ba, QByteArray(20000, 'p')));
-        QList<unwrapfr*> busy;
+        QList<UnwrapWindow*> busy;
         for (int i = 0; i < UnwrapPool::kPoolSize; ++i) {
-            unwrapfr* w = pool.expand(path, m_dir.path());
+            UnwrapWindow* w = pool.expand(path, m_dir.path());
             QCOMPARE(w, pool.window(i));
             busy << w;
         }
@@ -98,10 +98,10 @@ private Q_SLOTS:
         QCOMPARE(pool.expand(path, m_dir.path()), nullptr);
 
         QTRY_VERIFY_WITH_TIMEOUT(
-            std::none_of(busy.begin(), busy.end(), [](unwrapfr* w) { return w->isVisible(); }),
+            std::none_of(busy.begin(), busy.end(), [](UnwrapWindow* w) { return w->isVisible(); }),
             20000);
         QCOMPARE(pool.expand(path, m_dir.path()), pool.window(0));
-        QSignalSpy done(pool.window(0), &unwrapfr::finished);
+        QSignalSpy done(pool.window(0), &UnwrapWindow::finished);
         QVERIFY(done.wait(10000));
     }
 
@@ -111,15 +111,15 @@ private Q_SLOTS:
         UnwrapPool pool;
         const QByteArray data(20000, 'c');
         const QString path = writeArchive(u"busy.wrp"_s, archive("busy.txt"_ba, data));
-        unwrapfr* w = pool.expand(path, m_dir.path());
+        UnwrapWindow* w = pool.expand(path, m_dir.path());
         QVERIFY(w);
-        QSignalSpy done(w, &unwrapfr::finished);
+        QSignalSpy done(w, &UnwrapWindow::finished);
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
         // A pool request meanwhile does not take the busy window.
-        unwrapfr* other = pool.expand(path, m_dir.path());
+        UnwrapWindow* other = pool.expand(path, m_dir.path());
         QCOMPARE(other, pool.window(1));
-        QSignalSpy otherDone(other, &unwrapfr::finished);
+        QSignalSpy otherDone(other, &UnwrapWindow::finished);
         QVERIFY(done.wait(10000));
         QVERIFY(!w->isVisible());
         QFile out(m_dir.filePath(u"busy/busy.txt"_s));
@@ -131,10 +131,10 @@ private Q_SLOTS:
     void failedExpansionStillCloses()
     {
         UnwrapPool pool;
-        unwrapfr* w = pool.expand(m_dir.filePath(u"absent.wrp"_s), m_dir.path());
+        UnwrapWindow* w = pool.expand(m_dir.filePath(u"absent.wrp"_s), m_dir.path());
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), u"Loading..."_s);
-        QSignalSpy done(w, &unwrapfr::finished);
+        QSignalSpy done(w, &UnwrapWindow::finished);
         QVERIFY(done.wait(10000));
         QVERIFY(!w->isVisible());
     }

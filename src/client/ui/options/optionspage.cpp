@@ -68,7 +68,7 @@ constexpr char kFolderTitle[] =
 
 } // namespace
 
-OptionsFrame::OptionsFrame(ClientCore& core, QWidget* parent) : QWidget(parent), m_core(core)
+OptionsPage::OptionsPage(ClientCore& core, QWidget* parent) : QWidget(parent), m_core(core)
 {
     setObjectName(QStringLiteral("options"));
     // Masked fields show "*" for every character, whatever the style would draw.
@@ -85,8 +85,8 @@ OptionsFrame::OptionsFrame(ClientCore& core, QWidget* parent) : QWidget(parent),
     auto* command3 = makeButton("Command3", "Save && Apply", this);
     command3->setDefault(true);
     command3->setProperty("primary", true);
-    connect(command4, &QPushButton::clicked, this, &OptionsFrame::applyClicked);
-    connect(command3, &QPushButton::clicked, this, &OptionsFrame::saveAndApplyClicked);
+    connect(command4, &QPushButton::clicked, this, &OptionsPage::applyClicked);
+    connect(command3, &QPushButton::clicked, this, &OptionsPage::saveAndApplyClicked);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -107,7 +107,7 @@ OptionsFrame::OptionsFrame(ClientCore& core, QWidget* parent) : QWidget(parent),
     refreshServerFrameCaption();
 }
 
-QWidget* OptionsFrame::buildGeneralPage()
+QWidget* OptionsPage::buildGeneralPage()
 {
     auto* page = new QWidget;
     m_generalRow = new QBoxLayout(QBoxLayout::LeftToRight, page);
@@ -118,7 +118,7 @@ QWidget* OptionsFrame::buildGeneralPage()
     return page;
 }
 
-QGroupBox* OptionsFrame::buildAccountFrame()
+QGroupBox* OptionsPage::buildAccountFrame()
 {
     auto* frame = new QGroupBox(QStringLiteral("TRW - User Configuration"));
     frame->setObjectName(QStringLiteral("Frame2"));
@@ -177,16 +177,16 @@ QGroupBox* OptionsFrame::buildAccountFrame()
     grid->setColumnStretch(1, 1);
     m_tname->setMinimumWidth(Twips::toPixelsX(2200, frame));
 
-    connect(m_trwuser, &QRadioButton::toggled, this, &OptionsFrame::updateAccountPanel);
-    connect(m_sameuser, &QCheckBox::toggled, this, &OptionsFrame::updateAccountPanel);
+    connect(m_trwuser, &QRadioButton::toggled, this, &OptionsPage::updateAccountPanel);
+    connect(m_sameuser, &QCheckBox::toggled, this, &OptionsPage::updateAccountPanel);
     for (QLineEdit* field : {m_tname, m_tpass, m_dlname, m_dlpass})
-        connect(field, &QLineEdit::textEdited, this, &OptionsFrame::userChanged);
-    connect(m_sameuser, &QCheckBox::toggled, this, &OptionsFrame::userChanged);
-    connect(m_verstring, &QComboBox::editTextChanged, this, &OptionsFrame::userChanged);
+        connect(field, &QLineEdit::textEdited, this, &OptionsPage::userChanged);
+    connect(m_sameuser, &QCheckBox::toggled, this, &OptionsPage::userChanged);
+    connect(m_verstring, &QComboBox::editTextChanged, this, &OptionsPage::userChanged);
     return frame;
 }
 
-QGroupBox* OptionsFrame::buildServerFrame()
+QGroupBox* OptionsPage::buildServerFrame()
 {
     m_serverFrame = new QGroupBox;
     m_serverFrame->setObjectName(QStringLiteral("Frame1"));
@@ -209,8 +209,8 @@ QGroupBox* OptionsFrame::buildServerFrame()
     auto* command2 = makeButton("Command2", "Save to Disk", m_serverFrame);
     auto* command5 = makeButton("Command5", "Remove Selected", m_serverFrame);
     connect(command1, &QPushButton::clicked, this, [this] { m_core.directory().downloadlist(); });
-    connect(command2, &QPushButton::clicked, this, &OptionsFrame::saveServerList);
-    connect(command5, &QPushButton::clicked, this, &OptionsFrame::removeSelectedServers);
+    connect(command2, &QPushButton::clicked, this, &OptionsPage::saveServerList);
+    connect(command5, &QPushButton::clicked, this, &OptionsPage::removeSelectedServers);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(command1);
@@ -242,15 +242,15 @@ QGroupBox* OptionsFrame::buildServerFrame()
     return m_serverFrame;
 }
 
-QCheckBox* OptionsFrame::addCheck(const char* objectName, const char* caption)
+QCheckBox* OptionsPage::addCheck(const char* objectName, const char* caption)
 {
     auto* box = new QCheckBox(QLatin1String(caption));
     box->setObjectName(QLatin1String(objectName));
-    connect(box, &QCheckBox::toggled, this, &OptionsFrame::userChanged);
+    connect(box, &QCheckBox::toggled, this, &OptionsPage::userChanged);
     return box;
 }
 
-QWidget* OptionsFrame::buildConfigPage()
+QWidget* OptionsPage::buildConfigPage()
 {
     auto* page = new QWidget;
     auto* frame = new QGroupBox(QStringLiteral("Trawler Configuration"), page);
@@ -262,7 +262,7 @@ QWidget* OptionsFrame::buildConfigPage()
     m_dldirButton = makeButton("Command6", "..", frame);
     m_dldirButton->setFixedWidth(
         m_dldirButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 28);
-    connect(m_dldirButton, &QPushButton::clicked, this, &OptionsFrame::chooseDownloadFolder);
+    connect(m_dldirButton, &QPushButton::clicked, this, &OptionsPage::chooseDownloadFolder);
     auto* folder = new QHBoxLayout;
     folder->addWidget(label8);
     folder->addWidget(m_dldir, 1);
@@ -279,8 +279,8 @@ QWidget* OptionsFrame::buildConfigPage()
     m_closedlwind = addCheck("closedlwind", "Close Download Window when Download complete");
     m_useproxy = addCheck("useproxy", "I'm behind a Firewall");
     m_socks5proxy = addCheck("socks5proxy", "Enable Socks 5 Support");
-    connect(m_useproxy, &QCheckBox::toggled, this, &OptionsFrame::onUseProxyToggled);
-    connect(m_socks5proxy, &QCheckBox::toggled, this, &OptionsFrame::onSocksToggled);
+    connect(m_useproxy, &QCheckBox::toggled, this, &OptionsPage::onUseProxyToggled);
+    connect(m_socks5proxy, &QCheckBox::toggled, this, &OptionsPage::onSocksToggled);
 
     // Client options on the left, the download engine's on the right (below them on a
     // narrow page).
@@ -303,7 +303,7 @@ QWidget* OptionsFrame::buildConfigPage()
     m_globalignore = makeField("glignoreword", frame);
     PageStyle::markAsDisplay(m_globalignore);
     auto* ignoreButton = makeButton("globalignorecmd", "Global Ignore", frame);
-    connect(ignoreButton, &QPushButton::clicked, this, &OptionsFrame::globalIgnoreClicked);
+    connect(ignoreButton, &QPushButton::clicked, this, &OptionsPage::globalIgnoreClicked);
     auto* ignore = new QHBoxLayout;
     ignore->addWidget(ignoreLabel);
     ignore->addWidget(m_globalignore, 1);
@@ -335,7 +335,7 @@ QWidget* OptionsFrame::buildConfigPage()
     return page;
 }
 
-QGroupBox* OptionsFrame::buildProxyFrame()
+QGroupBox* OptionsPage::buildProxyFrame()
 {
     m_proframe = new QGroupBox(QStringLiteral("Proxy Settings: (Socks 5)"));
     m_proframe->setObjectName(QStringLiteral("proframe"));
@@ -349,7 +349,7 @@ QGroupBox* OptionsFrame::buildProxyFrame()
     m_socks5user->setEnabled(false);
     m_socks5passwd->setEnabled(false);
     for (QLineEdit* field : {m_proxyserver, m_proxyport})
-        connect(field, &QLineEdit::textEdited, this, &OptionsFrame::userChanged);
+        connect(field, &QLineEdit::textEdited, this, &OptionsPage::userChanged);
 
     auto* grid = new QGridLayout(m_proframe);
     grid->setHorizontalSpacing(8);
@@ -367,14 +367,14 @@ QGroupBox* OptionsFrame::buildProxyFrame()
     return m_proframe;
 }
 
-void OptionsFrame::fitWidth(int available)
+void OptionsPage::fitWidth(int available)
 {
     // The side-by-side minimum is only known while the page is laid out that way.
     if (!m_compact) m_wideMinimum = minimumSizeHint().width();
     setCompact(available < m_wideMinimum);
 }
 
-void OptionsFrame::setCompact(bool compact)
+void OptionsPage::setCompact(bool compact)
 {
     if (compact == m_compact) return;
     m_compact = compact;
@@ -394,7 +394,7 @@ void OptionsFrame::setCompact(bool compact)
     updateGeometry();
 }
 
-void OptionsFrame::setValues(const ConfigValues& given)
+void OptionsPage::setValues(const ConfigValues& given)
 {
     ConfigValues values = given;
     ClientSettings::applyFirewallRule(values);
@@ -425,7 +425,7 @@ void OptionsFrame::setValues(const ConfigValues& given)
     m_loading = false;
 }
 
-ConfigValues OptionsFrame::collect(const ConfigValues& base) const
+ConfigValues OptionsPage::collect(const ConfigValues& base) const
 {
     ConfigValues v = base;
     v.closedlwind = m_closedlwind->isChecked();
@@ -451,25 +451,25 @@ ConfigValues OptionsFrame::collect(const ConfigValues& base) const
     return v;
 }
 
-void OptionsFrame::setGlobalIgnore(const QByteArray& words)
+void OptionsPage::setGlobalIgnore(const QByteArray& words)
 {
     m_glignoreword = words;
     m_globalignore->setText(text(words));
     m_globalignore->setCursorPosition(0);
 }
 
-void OptionsFrame::refreshServerFrameCaption()
+void OptionsPage::refreshServerFrameCaption()
 {
     showServerFrameCaption(m_core.directory().directoryHost());
 }
 
-void OptionsFrame::setServerFrameTranslation(const QByteArray& caption)
+void OptionsPage::setServerFrameTranslation(const QByteArray& caption)
 {
     m_serverFrameTranslation = caption;
     m_serverFrame->setTitle(text(caption));
 }
 
-void OptionsFrame::showServerFrameCaption(const QByteArray& host)
+void OptionsPage::showServerFrameCaption(const QByteArray& host)
 {
     if (m_serverFrameTranslation)
         m_serverFrame->setTitle(text(*m_serverFrameTranslation));
@@ -478,7 +478,7 @@ void OptionsFrame::showServerFrameCaption(const QByteArray& host)
                                                : text(ServerDirectory::frameCaption(host)));
 }
 
-void OptionsFrame::updateAccountPanel()
+void OptionsPage::updateAccountPanel()
 {
     const bool search = m_trwuser->isChecked();
     m_tname->setVisible(search);
@@ -493,7 +493,7 @@ void OptionsFrame::updateAccountPanel()
     m_tpassLabel->setBuddy(search ? m_tpass : m_dlpass);
 }
 
-void OptionsFrame::onUseProxyToggled()
+void OptionsPage::onUseProxyToggled()
 {
     if (m_loading) return; // setValues shows the rule once all values are in
     // The edit is in the settings already (userChanged runs first); they decide the switch.
@@ -501,26 +501,26 @@ void OptionsFrame::onUseProxyToggled()
     showFirewallRule();
 }
 
-void OptionsFrame::onSocksToggled()
+void OptionsPage::onSocksToggled()
 {
     if (m_loading) return;
     showFirewallRule();
 }
 
-void OptionsFrame::showFirewallRule()
+void OptionsPage::showFirewallRule()
 {
     m_socks5proxy->setEnabled(m_useproxy->isChecked());
     m_proframe->setEnabled(m_useproxy->isChecked() && m_socks5proxy->isChecked());
 }
 
-void OptionsFrame::userChanged()
+void OptionsPage::userChanged()
 {
     if (m_loading) return;
     m_core.settings().setValues(collect(m_core.config()));
     Q_EMIT optionChanged();
 }
 
-void OptionsFrame::chooseDownloadFolder()
+void OptionsPage::chooseDownloadFolder()
 {
     // Non-modal and reused: the page stays usable and a second click just raises it.
     auto* dialog = findChild<QFileDialog*>(QStringLiteral("dldirdialog"));
@@ -541,7 +541,7 @@ void OptionsFrame::chooseDownloadFolder()
     dialog->open();
 }
 
-void OptionsFrame::saveServerList()
+void OptionsPage::saveServerList()
 {
     ServerList& list = m_core.servers();
     QByteArray reason;
@@ -555,7 +555,7 @@ void OptionsFrame::saveServerList()
                                                 : reason);
 }
 
-void OptionsFrame::removeSelectedServers()
+void OptionsPage::removeSelectedServers()
 {
     QItemSelectionModel* selection = m_server->selectionModel();
     if (!selection) return;

@@ -21,12 +21,12 @@ class QTreeView;
 // The Options tab: the account panel, the client and engine options, the proxy settings
 // and the server list with its directory download. setValues() shows values in the
 // controls; every user edit is written into the client's settings at once.
-class OptionsFrame : public QWidget
+class OptionsPage : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit OptionsFrame(ClientCore& core, QWidget* parent = nullptr);
+    explicit OptionsPage(ClientCore& core, QWidget* parent = nullptr);
 
     // Puts the values into the controls, with the firewall rule of the settings applied.
     void setValues(const ConfigValues& values);

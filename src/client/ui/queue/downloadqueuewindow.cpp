@@ -48,7 +48,7 @@ protected:
 
 } // namespace
 
-QueryWindow::QueryWindow(DownloadQueue& queue, QWidget* owner)
+DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_queue(queue), m_owner(owner)
 {
     setObjectName(QStringLiteral("query"));
@@ -100,8 +100,8 @@ QueryWindow::QueryWindow(DownloadQueue& queue, QWidget* owner)
     m_mnuRight->setObjectName(QStringLiteral("mnu_right"));
     m_add = addNamedEntry(m_mnuRight, "add", "Add New Categorie");
     m_rem = addNamedEntry(m_mnuRight, "rem", "Remove Selected Categorie");
-    connect(m_add, &QAction::triggered, this, &QueryWindow::askNewCategory);
-    connect(m_rem, &QAction::triggered, this, &QueryWindow::removeSelectedCategory);
+    connect(m_add, &QAction::triggered, this, &DownloadQueueWindow::askNewCategory);
+    connect(m_rem, &QAction::triggered, this, &DownloadQueueWindow::removeSelectedCategory);
 
     m_mnu2 = new QMenu(this);
     m_mnu2->setObjectName(QStringLiteral("mnu_2"));
@@ -113,8 +113,8 @@ QueryWindow::QueryWindow(DownloadQueue& queue, QWidget* owner)
     m_dl = addNamedEntry(m_mnu2, "mnu_dl", "Download selected file");
     m_mnu2->addSeparator()->setObjectName(QStringLiteral("mnu_line"));
     m_rmentry = addNamedEntry(m_mnu2, "mnu_rmentry", "Remove file from list");
-    connect(m_dl, &QAction::triggered, this, &QueryWindow::downloadSelected);
-    connect(m_rmentry, &QAction::triggered, this, &QueryWindow::removeSelectedEntry);
+    connect(m_dl, &QAction::triggered, this, &DownloadQueueWindow::downloadSelected);
+    connect(m_rmentry, &QAction::triggered, this, &DownloadQueueWindow::removeSelectedEntry);
 
     auto* grid = new QGridLayout;
     grid->setContentsMargins(10, 8, 10, 10);
@@ -132,11 +132,12 @@ QueryWindow::QueryWindow(DownloadQueue& queue, QWidget* owner)
     fixClassicSize(this, kWidthTwips, kHeightTwips);
 
     // A load and a category removal replace the table: no category is chosen afterwards.
-    connect(&m_queue.all(), &QAbstractItemModel::modelReset, this, &QueryWindow::refillCategories);
+    connect(&m_queue.all(), &QAbstractItemModel::modelReset, this,
+            &DownloadQueueWindow::refillCategories);
     refillCategories();
 }
 
-void QueryWindow::showWindow()
+void DownloadQueueWindow::showWindow()
 {
     if (m_owner && m_owner->window()->windowHandle()) {
         winId(); // the native window, to be kept above the owner's
@@ -149,7 +150,7 @@ void QueryWindow::showWindow()
     activateWindow();
 }
 
-void QueryWindow::refillCategories()
+void DownloadQueueWindow::refillCategories()
 {
     const QSignalBlocker quiet(m_list);
     m_list->clear();
@@ -158,7 +159,7 @@ void QueryWindow::refillCategories()
     forgetChoice();
 }
 
-void QueryWindow::forgetChoice()
+void DownloadQueueWindow::forgetChoice()
 {
     const QSignalBlocker quiet(m_list);
     m_list->setCurrentRow(-1);
@@ -167,14 +168,14 @@ void QueryWindow::forgetChoice()
     m_shown.clear();
 }
 
-void QueryWindow::chooseCategory(int row)
+void DownloadQueueWindow::chooseCategory(int row)
 {
     if (row < 0 || row >= m_list->count()) return;
     m_chosen = row;
     m_shown.show(m_queue.all().entriesOf(row + 1));
 }
 
-void QueryWindow::askNewCategory()
+void DownloadQueueWindow::askNewCategory()
 {
     if (m_askName) {
         m_askName->raise();
@@ -186,11 +187,11 @@ void QueryWindow::askNewCategory()
     m_askName->setLabelText(QStringLiteral("Please insert name of the new Categorie!"));
     m_askName->setTextValue(QStringLiteral("New Categorie"));
     m_askName->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_askName, &QInputDialog::textValueSelected, this, &QueryWindow::addCategory);
+    connect(m_askName, &QInputDialog::textValueSelected, this, &DownloadQueueWindow::addCategory);
     m_askName->open();
 }
 
-void QueryWindow::addCategory(const QString& answer)
+void DownloadQueueWindow::addCategory(const QString& answer)
 {
     // Only a name the file gives back as it stands: the reader drops blanks around a
     // value and a pair of quotes around it, cuts it at 254 characters, and ends the names
@@ -201,7 +202,7 @@ void QueryWindow::addCategory(const QString& answer)
     m_list->addItem(QString::fromLatin1(name));
 }
 
-void QueryWindow::removeSelectedCategory()
+void DownloadQueueWindow::removeSelectedCategory()
 {
     const int category = m_chosen + 1;
     if (category < 1) return;
@@ -231,7 +232,7 @@ void QueryWindow::removeSelectedCategory()
     m_askRemove->open();
 }
 
-const QueueEntry* QueryWindow::selectedEntry() const
+const QueueEntry* DownloadQueueWindow::selectedEntry() const
 {
     const QModelIndex current = m_entrys->currentIndex();
     const bool selected =
@@ -239,12 +240,12 @@ const QueueEntry* QueryWindow::selectedEntry() const
     return selected ? m_shown.entryAt(current.row()) : nullptr;
 }
 
-void QueryWindow::downloadSelected()
+void DownloadQueueWindow::downloadSelected()
 {
     if (const QueueEntry* entry = selectedEntry()) Q_EMIT downloadRequested(*entry);
 }
 
-void QueryWindow::removeSelectedEntry()
+void DownloadQueueWindow::removeSelectedEntry()
 {
     const QueueEntry* entry = selectedEntry();
     if (!entry) return;
@@ -253,13 +254,13 @@ void QueryWindow::removeSelectedEntry()
     forgetChoice();
 }
 
-QMenu* QueryWindow::prepareCategoryMenu()
+QMenu* DownloadQueueWindow::prepareCategoryMenu()
 {
     m_rem->setEnabled(m_chosen >= 0);
     return m_mnuRight;
 }
 
-QMenu* QueryWindow::prepareEntryMenu()
+QMenu* DownloadQueueWindow::prepareEntryMenu()
 {
     const QueueEntry* entry = selectedEntry();
     const QByteArray name = entry ? entry->filename : m_noSelection;
@@ -269,7 +270,7 @@ QMenu* QueryWindow::prepareEntryMenu()
     return m_mnu2;
 }
 
-QAction* QueryWindow::menuAction(const QString& objectName) const
+QAction* DownloadQueueWindow::menuAction(const QString& objectName) const
 {
     return findNamedEntry({m_mnuRight, m_mnu2}, objectName);
 }

@@ -24,12 +24,12 @@ class TitleStrip;
 // It stays above its owner but is not the owner's child: the owner's controls are found
 // by their names (the language texts among them), and this window's `Label2` and
 // `Label3` are not the owner's.
-class QueryWindow : public QWidget
+class DownloadQueueWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit QueryWindow(DownloadQueue& queue, QWidget* owner = nullptr);
+    explicit DownloadQueueWindow(DownloadQueue& queue, QWidget* owner = nullptr);
 
     DownloadQueue& queue() const { return m_queue; }
 

@@ -4,11 +4,11 @@
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/settings/searchoptions.h"
-#include "client/ui/search/advancepanel.h"
 #include "client/ui/banner/bannerview.h"
 #include "client/ui/frame/pictures.h"
-#include "client/ui/search/resultview.h"
 #include "client/ui/frame/twips.h"
+#include "client/ui/search/advancepanel.h"
+#include "client/ui/search/resultview.h"
 #include "client/ui/search/wordlistpanel.h"
 #include "theme/theme.h"
 
@@ -172,7 +172,7 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     page->addWidget(m_content, 1);
 
     m_advance = new AdvancePanel(m_driver, this);
-    m_twl = new TwlPanel(core, this);
+    m_twl = new WordListPanel(core, this);
     for (QWidget* panel : {static_cast<QWidget*>(m_advance), static_cast<QWidget*>(m_twl)}) {
         floatAsCard(panel);
         panel->hide();

@@ -14,7 +14,7 @@ class QProgressBar;
 class QToolButton;
 class ResultView;
 class SearchDriver;
-class TwlPanel;
+class WordListPanel;
 
 // The Search tab: the search box `txt_searchfield` with its history, the method switch,
 // the walk's buttons, the advanced-options and word-list panels, the status frame with
@@ -32,7 +32,7 @@ public:
     QToolButton* startButton() const { return m_start; }
     ResultView* resultList() const { return m_list; }
     AdvancePanel* advance() const { return m_advance; }
-    TwlPanel* twl() const { return m_twl; }
+    WordListPanel* twl() const { return m_twl; }
     QToolButton* showListButton(int index) const { return m_showlist[index & 1]; }
     // The banner strip `bn` and the view `banner` inside it.
     QFrame* bannerStrip() const { return m_bn; }
@@ -89,7 +89,7 @@ private:
     QFrame* m_bn = nullptr;
     BannerView* m_banner = nullptr;
     AdvancePanel* m_advance = nullptr;
-    TwlPanel* m_twl = nullptr;
+    WordListPanel* m_twl = nullptr;
     bool m_mirroring = false;
     bool m_pausedPicture = false;
     // The user used the list switch since the last start: a walk's end leaves it alone.

@@ -56,7 +56,7 @@ QPushButton* makeButton(const char* objectName, const char* caption, QWidget* pa
 
 } // namespace
 
-TwlPanel::TwlPanel(ClientCore& core, QWidget* parent) : QWidget(parent), m_core(core)
+WordListPanel::WordListPanel(ClientCore& core, QWidget* parent) : QWidget(parent), m_core(core)
 {
     setObjectName(QStringLiteral("twl"));
     PageStyle::makeCard(this);
@@ -72,8 +72,8 @@ TwlPanel::TwlPanel(ClientCore& core, QWidget* parent) : QWidget(parent), m_core(
     m_go = makeButton("Command10", "Go", this);
     m_go->setProperty("primary", true);
     m_close = makeButton("Command9", "Close", this);
-    connect(m_wordload, &QPushButton::clicked, this, &TwlPanel::openDialog);
-    connect(m_go, &QPushButton::clicked, this, &TwlPanel::onGo);
+    connect(m_wordload, &QPushButton::clicked, this, &WordListPanel::openDialog);
+    connect(m_go, &QPushButton::clicked, this, &WordListPanel::onGo);
     connect(m_close, &QPushButton::clicked, this, [this] {
         hide();
         Q_EMIT closed();
@@ -97,11 +97,11 @@ TwlPanel::TwlPanel(ClientCore& core, QWidget* parent) : QWidget(parent), m_core(
     grid->setColumnStretch(1, 1);
 
     SearchDriver& driver = m_core.driver();
-    connect(&driver, &SearchDriver::wordDisplayChanged, this, &TwlPanel::updateDisplay);
+    connect(&driver, &SearchDriver::wordDisplayChanged, this, &WordListPanel::updateDisplay);
     updateDisplay(driver.curword(), driver.nextword());
 }
 
-bool TwlPanel::loadFile(const QString& path)
+bool WordListPanel::loadFile(const QString& path)
 {
     QByteArray box;
     const bool ok = m_core.loadWordList(path, &box);
@@ -112,7 +112,7 @@ bool TwlPanel::loadFile(const QString& path)
     return ok;
 }
 
-void TwlPanel::filesChosen(const QStringList& paths)
+void WordListPanel::filesChosen(const QStringList& paths)
 {
     if (paths.isEmpty()) return;
     if (paths.size() > 1) {
@@ -122,7 +122,7 @@ void TwlPanel::filesChosen(const QStringList& paths)
     loadFile(paths.first());
 }
 
-void TwlPanel::openDialog()
+void WordListPanel::openDialog()
 {
     // Opened once and kept, non-modal, so the search tab stays live behind it.
     if (!m_dialog) {
@@ -132,13 +132,13 @@ void TwlPanel::openDialog()
         m_dialog->setFileMode(QFileDialog::ExistingFiles);
         m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
         m_dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-        connect(m_dialog, &QFileDialog::filesSelected, this, &TwlPanel::filesChosen);
+        connect(m_dialog, &QFileDialog::filesSelected, this, &WordListPanel::filesChosen);
         closeCompletionWithDialog(m_dialog);
     }
     m_dialog->open();
 }
 
-void TwlPanel::showError(const QString& text)
+void WordListPanel::showError(const QString& text)
 {
     auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"), text,
                                 QMessageBox::Ok, window());
@@ -147,7 +147,7 @@ void TwlPanel::showError(const QString& text)
     box->open();
 }
 
-void TwlPanel::updateDisplay(const QByteArray& curword, const QByteArray& nextword)
+void WordListPanel::updateDisplay(const QByteArray& curword, const QByteArray& nextword)
 {
     // The hint is the longest text the panel itself puts here; it is read whole. A longer
     // entry scrolls, and its tip shows it all.
@@ -161,7 +161,7 @@ void TwlPanel::updateDisplay(const QByteArray& curword, const QByteArray& nextwo
     }
 }
 
-void TwlPanel::onGo()
+void WordListPanel::onGo()
 {
     // Without servers or entries nothing happens; missing account data is reported by
     // the driver's accountMissing. Either way the panel stays.

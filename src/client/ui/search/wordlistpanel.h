@@ -11,12 +11,12 @@ class QPushButton;
 
 // The word-list panel `twl`: loads a "*.twl" file into the search driver, shows the
 // current and the next entry, and starts a word-list search with "Go".
-class TwlPanel : public QWidget
+class WordListPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TwlPanel(ClientCore& core, QWidget* parent = nullptr);
+    explicit WordListPanel(ClientCore& core, QWidget* parent = nullptr);
 
     // Runs the reader on one file and refreshes the display; shows the error box when
     // the file is refused. Returns whether the list was replaced.

@@ -16,7 +16,7 @@ constexpr int kStatusTwips = 900; // the area under the strip that holds the sta
 
 } // namespace
 
-NapigatorForm::NapigatorForm(ServerDirectory& directory, QWidget* parent)
+ServerDirectoryForm::ServerDirectoryForm(ServerDirectory& directory, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_directory(directory)
 {
     setObjectName(QStringLiteral("napigatorfrm"));
@@ -42,7 +42,8 @@ NapigatorForm::NapigatorForm(ServerDirectory& directory, QWidget* parent)
     column->addWidget(m_status, 1);
     setFixedSize(Twips::toPixelsX(kWidthTwips, this), sizeHint().height());
 
-    connect(&m_directory, &ServerDirectory::progressShown, this, &NapigatorForm::showProgress);
+    connect(&m_directory, &ServerDirectory::progressShown, this,
+            &ServerDirectoryForm::showProgress);
     connect(&m_directory, &ServerDirectory::statusChanged, this,
             [this](const QByteArray& status) { m_status->setText(QString::fromLatin1(status)); });
     connect(&m_directory, &ServerDirectory::progressClosed, this, &QWidget::hide);
@@ -50,17 +51,17 @@ NapigatorForm::NapigatorForm(ServerDirectory& directory, QWidget* parent)
     if (m_directory.isProgressVisible()) showProgress(m_directory.progressCaption());
 }
 
-QString NapigatorForm::statusText() const
+QString ServerDirectoryForm::statusText() const
 {
     return m_status->text();
 }
 
-QString NapigatorForm::caption() const
+QString ServerDirectoryForm::caption() const
 {
     return m_title->title();
 }
 
-void NapigatorForm::showProgress(const QByteArray& caption)
+void ServerDirectoryForm::showProgress(const QByteArray& caption)
 {
     const QString title = QString::fromLatin1(caption);
     m_title->setTitle(title);
@@ -71,7 +72,7 @@ void NapigatorForm::showProgress(const QByteArray& caption)
     raise();
 }
 
-void NapigatorForm::centreOnOwner()
+void ServerDirectoryForm::centreOnOwner()
 {
     QRect area;
     if (QWidget* owner = parentWidget())

@@ -9,14 +9,14 @@ class TitleStrip;
 // The small progress window of a server-list download: a title strip with the directory
 // host and one centred status line. It shows, updates and closes itself on the
 // directory's signals; it never blocks and owns nothing of the download.
-class NapigatorForm : public QWidget
+class ServerDirectoryForm : public QWidget
 {
     Q_OBJECT
 
 public:
     // `parent` is the main window: the form is a separate frameless tool window centred
     // on it, not a child widget.
-    explicit NapigatorForm(ServerDirectory& directory, QWidget* parent = nullptr);
+    explicit ServerDirectoryForm(ServerDirectory& directory, QWidget* parent = nullptr);
 
     QString statusText() const;
     QString caption() const;

@@ -21,7 +21,7 @@ constexpr int kStartHeight = 7320;
 
 } // namespace
 
-HotlistWindow::HotlistWindow(std::unique_ptr<FileBrowser> browser, QWidget* parent)
+FileBrowserWindow::FileBrowserWindow(std::unique_ptr<FileBrowser> browser, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_browser(std::move(browser))
 {
     setObjectName(QStringLiteral("hotlist"));
@@ -89,14 +89,14 @@ HotlistWindow::HotlistWindow(std::unique_ptr<FileBrowser> browser, QWidget* pare
     resize(Twips::toPixelsX(kStartWidth, this), Twips::toPixelsY(kStartHeight, this));
 }
 
-HotlistWindow::~HotlistWindow() = default;
+FileBrowserWindow::~FileBrowserWindow() = default;
 
-QString HotlistWindow::statusText() const
+QString FileBrowserWindow::statusText() const
 {
     return m_panel->text();
 }
 
-void HotlistWindow::setColumnWidths(const std::array<int, 5>& twips, bool wholeCaptions)
+void FileBrowserWindow::setColumnWidths(const std::array<int, 5>& twips, bool wholeCaptions)
 {
     QHeaderView* head = m_list->header();
     for (int column = 0; column < int(twips.size()); ++column) {
@@ -107,13 +107,13 @@ void HotlistWindow::setColumnWidths(const std::array<int, 5>& twips, bool wholeC
     }
 }
 
-void HotlistWindow::setDownloader(const DownloadHandoff* handoff, const QString& downloadFolder)
+void FileBrowserWindow::setDownloader(const DownloadHandoff* handoff, const QString& downloadFolder)
 {
     m_handoff = handoff;
     m_downloadFolder = downloadFolder;
 }
 
-int HotlistWindow::selectedRow() const
+int FileBrowserWindow::selectedRow() const
 {
     const QItemSelectionModel* selection = m_list->selectionModel();
     if (!selection) return -1;
@@ -121,7 +121,7 @@ int HotlistWindow::selectedRow() const
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-HandoffResult HotlistWindow::downloadSelected()
+HandoffResult FileBrowserWindow::downloadSelected()
 {
     const int row = selectedRow();
     if (row < 0 || !m_handoff) return {};
@@ -134,7 +134,7 @@ HandoffResult HotlistWindow::downloadSelected()
 }
 
 // A double-click may come while a box is up; one box at a time, never modal-blocking.
-void HotlistWindow::showError(const HandoffResult& result)
+void FileBrowserWindow::showError(const HandoffResult& result)
 {
     if (m_errorBox) {
         m_errorBox->setWindowTitle(result.title);

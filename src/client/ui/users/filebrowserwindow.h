@@ -20,14 +20,14 @@ class TitleStrip;
 // strip (close button only), the file list `list_results` and the status bar `stat`.
 // It shows what its FileBrowser fetches and starts a download on a double-click. Closing
 // it destroys it, and its connection with it.
-class HotlistWindow : public QWidget
+class FileBrowserWindow : public QWidget
 {
     Q_OBJECT
 
 public:
     // The window owns `browser`; the caller starts it.
-    explicit HotlistWindow(std::unique_ptr<FileBrowser> browser, QWidget* parent = nullptr);
-    ~HotlistWindow() override;
+    explicit FileBrowserWindow(std::unique_ptr<FileBrowser> browser, QWidget* parent = nullptr);
+    ~FileBrowserWindow() override;
 
     FileBrowser& browser() const { return *m_browser; }
     TitleStrip* titleStrip() const { return m_title; }
