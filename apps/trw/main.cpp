@@ -8,6 +8,7 @@
 #include "client/headless/headlessbrowse.h"
 #include "client/headless/headlesswhois.h"
 #include "client/users/usersession.h"
+#include "common/nickrule.h"
 #include "common/settingskeys.h"
 
 #include <QApplication>
@@ -76,6 +77,12 @@ int runUserExchange(QCoreApplication& app, ClientCore& core, const QByteArray& n
                     const QByteArray& server, int timeoutSeconds)
 {
     core.load();
+    // Both forms log in with the search account; one the login line cannot carry ends
+    // the run before any server is contacted.
+    if (const QByteArray refusal = NickRefusal(core.config().tname, "search"); !refusal.isEmpty()) {
+        std::fprintf(stderr, "%s\n", refusal.constData());
+        return 1;
+    }
     Runner runner(nick, server, stdout, stderr);
     runner.timeout = std::chrono::seconds(timeoutSeconds);
     QObject::connect(

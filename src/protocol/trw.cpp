@@ -1,5 +1,6 @@
 #include "protocol/trw.h"
 
+#include "common/nickrule.h"
 #include "protocol/framing.h"
 #include "protocol/messagetype.h"
 #include "protocol/payloadfields.h"
@@ -114,6 +115,12 @@ void trw::Napster_Connect(const QByteArray& IP, const QByteArray& Port)
         Q_EMIT NapsterConnectionError(m_username.isEmpty() ? QByteArrayLiteral("No Username")
                                                            : QByteArrayLiteral("No Password"),
                                       0);
+        if (alive && call == m_userCalls) endConnection();
+        return;
+    }
+    // The login line would carry a blank or control byte as a field of its own.
+    if (const QByteArray refusal = NickRefusal(m_username, {}); !refusal.isEmpty()) {
+        Q_EMIT NapsterConnectionError(refusal, 0);
         if (alive && call == m_userCalls) endConnection();
         return;
     }

@@ -1,5 +1,7 @@
 #include "client/search/searchdriver.h"
 
+#include "common/nickrule.h"
+
 #include "client/messages/messagelog.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultintake.h"
@@ -8,6 +10,7 @@
 #include "client/search/searchturn.h"
 #include "client/servers/serverlist.h"
 #include "client/settings/clientsettings.h"
+#include "common/nickrule.h"
 #include "common/settingskeys.h"
 #include "protocol/trw.h"
 
@@ -246,8 +249,13 @@ void SearchDriver::setParallel(int servers)
 
 bool SearchDriver::accountConfigured()
 {
-    if (m_trw && !m_trw->NapsterUsername().isEmpty() && !m_trw->NapsterPassword().isEmpty())
-        return true;
+    if (m_trw && !m_trw->NapsterUsername().isEmpty() && !m_trw->NapsterPassword().isEmpty()) {
+        // Every server would refuse it the same way; say why once, before any is contacted.
+        const QByteArray refusal = NickRefusal(m_trw->NapsterUsername(), "search");
+        if (refusal.isEmpty()) return true;
+        Q_EMIT accountMissing(refusal);
+        return false;
+    }
     Q_EMIT accountMissing(m_accountMissingText.isEmpty() ? kAccountMissing : m_accountMissingText);
     return false;
 }

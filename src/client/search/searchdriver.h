@@ -108,7 +108,7 @@ public:
 
     // --- actions ---
     // Enter / "Start Search". Returns false when nothing started (empty box, no servers,
-    // missing account data: the last raises accountMissing).
+    // missing or unusable account data: the last raises accountMissing).
     bool start();
     bool go(); // word-list "Go": selects the word-list method when another one is shown
     void stop();
@@ -160,7 +160,8 @@ Q_SIGNALS:
     // The label `downloasstatus` and the progress bar `resivebar1`.
     void progressChanged(const QByteArray& label, int value, int maximum);
     void wordDisplayChanged(const QByteArray& curword, const QByteArray& nextword);
-    // "Error no Username or Password Configurated!": the window shows its message box.
+    // "Error no Username or Password Configurated!", or why the nick cannot be used: the
+    // window shows its message box.
     void accountMissing(const QByteArray& message);
     // A result's display name came out empty ("oop"): the window shows its message box.
     void emptyDisplayName(const QByteArray& message);

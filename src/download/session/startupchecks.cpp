@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "common/nickrule.h"
 #include "common/textfields.h"
 #include "download/session/enginesettings.h"
 
@@ -22,8 +23,11 @@ QByteArray SettingsFileProblem(const QString& iniFile, const QString& unreadable
 
 QByteArray AccountProblem(const EngineSettings& settings, const QString& iniFile)
 {
-    if (!settings.loginName().isEmpty() && !settings.loginPassword().isEmpty()) return {};
-    return "Error no Username or Password Configurated! (" + shownPath(iniFile) + ")";
+    if (settings.loginName().isEmpty() || settings.loginPassword().isEmpty())
+        return "Error no Username or Password Configurated! (" + shownPath(iniFile) + ")";
+    const QByteArray refusal = NickRefusal(settings.loginName(), "download");
+    if (refusal.isEmpty()) return {};
+    return refusal + " (" + shownPath(iniFile) + ")";
 }
 
 QByteArray ServerAddressProblem(const QByteArray& FullServer, const QString& infoFile)

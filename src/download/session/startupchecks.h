@@ -12,7 +12,8 @@ struct EngineSettings;
 // `unreadable` is why the read of it failed (empty when it succeeded).
 QByteArray SettingsFileProblem(const QString& iniFile, const QString& unreadable);
 
-// The account the engine would log in with must have a name and a password.
+// The account the engine would log in with must have a name and a password, and the
+// name must be one word that the login line carries as it is.
 QByteArray AccountProblem(const EngineSettings& settings, const QString& iniFile);
 
 // The information file's server must be "host:port" with a host and a port of 1 to 65535.

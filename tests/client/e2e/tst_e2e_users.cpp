@@ -67,6 +67,8 @@ private Q_SLOTS:
     void usageErrors_data();
     void usageErrors();
     void helpListsTheForms();
+    void storedNickThatCannotLogInContactsNoServer_data();
+    void storedNickThatCannotLogInContactsNoServer();
 };
 
 void TestUserForms::initTestCase()
@@ -288,6 +290,48 @@ void TestUserForms::helpListsTheForms()
     for (const char* option :
          {"--browse <NICK>", "--whois <NICK>", "--server <HOST:PORT>", "--timeout <SECONDS>"})
         QVERIFY2(help.out.contains(option), option);
+}
+
+void TestUserForms::storedNickThatCannotLogInContactsNoServer_data()
+{
+    QTest::addColumn<QByteArray>("tname");
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QByteArray>("refusal");
+    const QByteArray rule = ": a nick is one word, without blanks or control characters.";
+    const QByteArray blank = "The search account's Username \"demo user\" holds a blank" + rule;
+    const QByteArray control =
+        "The search account's Username \"demo\\x1buser\" holds a control character" + rule;
+    for (const char* form : {"--search", "--browse", "--whois"}) {
+        QTest::addRow("%s, blank", form)
+            << QByteArray("demo user") << QString::fromLatin1(form) << blank;
+        QTest::addRow("%s, escape byte", form)
+            << QByteArray("demo\x1buser") << QString::fromLatin1(form) << control;
+    }
+}
+
+// The reason is said once, the run ends with 1, and the server is never contacted.
+void TestUserForms::storedNickThatCannotLogInContactsNoServer()
+{
+    QFETCH(QByteArray, tname);
+    QFETCH(QString, form);
+    QFETCH(QByteArray, refusal);
+    Home home;
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    const QByteArray address = "127.0.0.1:" + QByteArray::number(listener.serverPort());
+    QVERIFY(
+        writeFile(home.dir.filePath(u"TRW.ini"_s), "[CFG]\r\ntname=" + tname + "\r\ntpass=pw\r\n"));
+    QVERIFY(writeFile(home.dir.filePath(u"servers.ini"_s), address + "|\r\n"));
+    const QStringList arguments = form == u"--search"_s
+                                      ? QStringList{form, u"song"_s}
+                                      : exchange(form.toLatin1().constData(), "sharer", address);
+    const TrwRun run = home.run(arguments);
+    QVERIFY2(run.exitCode == 1, run.err.constData());
+    QVERIFY2(run.err.count(refusal) == 1, run.err.constData());
+    QVERIFY2(!run.err.contains("Connecting"), run.err.constData());
+    QVERIFY(run.out.isEmpty());
+    // Accepts what the kernel queued: no event loop ran to notice it.
+    QVERIFY(!listener.waitForNewConnection(0));
 }
 
 QTEST_GUILESS_MAIN(TestUserForms)

@@ -6,6 +6,7 @@
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/settings/configstore.h"
+#include "client/ui/users/filebrowserwindow.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/messages/messageview.h"
 #include "client/ui/search/resultview.h"
@@ -134,6 +135,7 @@ private Q_SLOTS:
     void everyControlCarriesItsName();
     void searchWalksTheServerAndFillsTheList();
     void missingAccountShowsErrorAndConnectsNothing();
+    void storedNickWithBlankIsRefusedBeforeAnyServer();
     void tabVisibility_data();
     void tabVisibility();
     void listSwitchSurvivesTabChanges();
@@ -328,6 +330,37 @@ void TestGui::missingAccountShowsErrorAndConnectsNothing()
     QCOMPARE(w.window->findChildren<QMessageBox*>().size(), 1);
     QCOMPARE(w.window->statusPanelText(1), QString());
     box->close();
+}
+
+// A stored nick with a blank: the window's search names the rule and contacts no server.
+void TestGui::storedNickWithBlankIsRefusedBeforeAnyServer()
+{
+    NapServer server;
+    QVERIFY(server.listen());
+    Window w;
+    QVERIFY(w.open("[CFG]\r\ntname=demo user\r\ntpass=pw\r\n", serverLine(server)));
+    w.window->selectTab(MainWindow::SearchTab);
+    QTest::keyClicks(w.searchEdit(), QStringLiteral("anything"));
+    QTest::keyClick(w.searchEdit(), Qt::Key_Return);
+
+    auto* box = w.window->findChild<QMessageBox*>(QStringLiteral("accountMissingBox"));
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->text(), QStringLiteral("The search account's Username \"demo user\" holds a "
+                                         "blank: a nick is one word, without blanks or control "
+                                         "characters."));
+    QVERIFY(!w.core->driver().searching());
+    box->close();
+    // A browse window of a listed user logs in with the same account: refused at once.
+    ResultBuffer& buffer = w.core->buffer();
+    const QByteArray at = "127.0.0.1:" + QByteArray::number(server.port());
+    buffer.AddToResultBuffer("\"C:\\a.mp3\" 5", "a.mp3", "5", "128", "44100", "3:00", "sharer",
+                             "Cable", at);
+    w.core->results().addrespondtolist(buffer, false);
+    FileBrowserWindow* browser = w.window->openHotlist(0);
+    QVERIFY(browser);
+    QCOMPARE(browser->statusText(), QStringLiteral("Error!"));
+    QCOMPARE(server.connectionCount(), 0);
 }
 
 void TestGui::tabVisibility_data()

@@ -395,6 +395,57 @@ private Q_SLOTS:
         QCOMPARE(save.count(), 1);
     }
 
+    // A nick the login line cannot carry is named with the rule under the fields as it
+    // is typed, and neither button goes through while it is there; the download
+    // account's own nick counts only while it is the one used.
+    void nickRuleRefusesApplyAndSave()
+    {
+        OptionsPage page(*m_core);
+        ConfigValues v;
+        v.tname = "searcher"_ba;
+        v.sameuser = true;
+        v.dlname = "down load"_ba; // not used while the box is ticked
+        page.setValues(v);
+        page.show();
+        QSignalSpy apply(&page, &OptionsPage::applyClicked);
+        QSignalSpy save(&page, &OptionsPage::saveAndApplyClicked);
+        auto* rule = child<QLabel>(&page, "lbl_nickrule");
+        auto* tname = child<QLineEdit>(&page, "tname");
+        auto* command3 = child<QPushButton>(&page, "Command3");
+        auto* command4 = child<QPushButton>(&page, "Command4");
+        QVERIFY(!rule->isVisible());
+
+        QTest::keyClicks(tname, u" two"_s);
+        QVERIFY(rule->isVisible());
+        QCOMPARE(rule->text(), u"The search account's Username \"searcher two\" holds a blank: a "
+                               "nick is one word, without blanks or control characters."_s);
+        command4->click();
+        command3->click();
+        QCOMPARE(apply.count() + save.count(), 0);
+
+        tname->clear();
+        QTest::keyClicks(tname, u"searcher"_s);
+        QVERIFY(!rule->isVisible());
+        command4->click();
+        QCOMPARE(apply.count(), 1);
+
+        // Its own download account: the stored nick with a blank is refused now.
+        child<QRadioButton>(&page, "downuser")->click();
+        child<QCheckBox>(&page, "sameuser")->click();
+        QVERIFY(rule->isVisible());
+        QVERIFY(rule->text().startsWith(u"The download account's Username \"down load\""_s));
+        command3->click();
+        QCOMPARE(save.count(), 0);
+
+        // A stored nick with a control character is named as the page opens.
+        v.tname = "a\tb"_ba;
+        page.setValues(v);
+        QVERIFY(rule->isVisible());
+        QVERIFY(rule->text().contains(u"\"a\\x09b\" holds a control character"_s));
+        command4->click();
+        QCOMPARE(apply.count(), 1);
+    }
+
     void userEditsRaiseOptionChanged_data()
     {
         QTest::addColumn<QByteArray>("control");

@@ -725,6 +725,11 @@ void tst_EngineE2e::everyHeadlessRunEnds_data()
     QTest::newRow("no account") << -1 << true << QByteArray("")
                                 << QByteArrayList{"Error no Username or Password Configurated! "
                                                   "(%H/TRW.ini)"};
+    // The login line would split the nick: no server is asked.
+    QTest::newRow("nick with a blank")
+        << -1 << true << QByteArray("demo user")
+        << QByteArrayList{"The download account's Username \"demo user\" holds a blank: a nick "
+                          "is one word, without blanks or control characters. (%H/TRW.ini)"};
 }
 
 // Whatever the other side does, the windowless engine ends with exit status 1 and says
@@ -759,9 +764,11 @@ void tst_EngineE2e::everyHeadlessRunEnds()
     const QByteArrayList l = e.lines();
     QVERIFY2(l.size() >= ending.size() && l.mid(l.size() - ending.size()) == ending,
              e.out.constData());
+    const bool usable = !tname.isEmpty() && !tname.contains(' ');
     QCOMPARE(
         e.has("Connecting Napster-Server...(127.0.0.1:" + QByteArray::number(server.port()) + ")"),
-        !tname.isEmpty() && serverAnswer != 3);
+        usable && serverAnswer != 3);
+    if (!usable) QCOMPARE(server.connectionCount(), 0);
     QVERIFY(!e.has("Download Complete"));
     QVERIFY(QFile::exists(e.infoFile()));
 }

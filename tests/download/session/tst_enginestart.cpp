@@ -704,6 +704,14 @@ void tst_EngineStart::unusableSetupEndsAtOnce_data()
                                   << noAccount;
     QTest::newRow("no password") << 0 << QByteArray("tname=me\nuseproxy=1\n") << QByteArray("-")
                                  << noAccount;
+    const QByteArray nickRule = ": a nick is one word, without blanks or control characters. (%I)";
+    QTest::newRow("search nick with a blank, used for downloads")
+        << 0 << QByteArray("tname=demo user\ntpass=pw\nuseproxy=1\n") << QByteArray("-")
+        << "The download account's Username \"demo user\" holds a blank" + nickRule;
+    QTest::newRow("own download nick with a control character")
+        << 0 << QByteArray("tname=me\ntpass=pw\nsameuser=0\ndlname=d\x01l\ndlpass=x\nuseproxy=1\n")
+        << QByteArray("-")
+        << "The download account's Username \"d\\x01l\" holds a control character" + nickRule;
     QTest::newRow("no server key") << 0 << account << QByteArray("none") << badServer + "\"error\"";
     QTest::newRow("server without a port")
         << 0 << account << QByteArray("127.0.0.1") << badServer + "\"127.0.0.1\"";

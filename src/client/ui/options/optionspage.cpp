@@ -8,6 +8,7 @@
 #include "client/ui/frame/filedialogs.h"
 #include "client/ui/frame/pagestyle.h"
 #include "client/ui/frame/twips.h"
+#include "common/nickrule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,8 +86,13 @@ OptionsPage::OptionsPage(ClientCore& core, QWidget* parent) : QWidget(parent), m
     auto* command3 = makeButton("Command3", "Save && Apply", this);
     command3->setDefault(true);
     command3->setProperty("primary", true);
-    connect(command4, &QPushButton::clicked, this, &OptionsPage::applyClicked);
-    connect(command3, &QPushButton::clicked, this, &OptionsPage::saveAndApplyClicked);
+    // A nick the login line cannot carry is neither applied nor saved.
+    connect(command4, &QPushButton::clicked, this, [this] {
+        if (showNickRule()) Q_EMIT applyClicked();
+    });
+    connect(command3, &QPushButton::clicked, this, [this] {
+        if (showNickRule()) Q_EMIT saveAndApplyClicked();
+    });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -170,6 +176,12 @@ QGroupBox* OptionsPage::buildAccountFrame()
     grid->addWidget(m_tpass, 2, 1);
     grid->addWidget(m_dlpass, 2, 1);
     grid->addWidget(m_sameuser, 3, 0, 1, 2);
+    m_nickRule = new QLabel(frame);
+    m_nickRule->setObjectName(QStringLiteral("lbl_nickrule"));
+    m_nickRule->setWordWrap(true);
+    m_nickRule->setStyleSheet(QStringLiteral("color: #a00000;"));
+    m_nickRule->hide();
+    grid->addWidget(m_nickRule, 4, 0, 1, 2);
     grid->addItem(new QSpacerItem(0, 8), 4, 0);
     grid->addWidget(label3, 5, 0, 1, 2);
     grid->addWidget(m_verstring, 6, 0, 1, 2);
@@ -422,7 +434,25 @@ void OptionsPage::setValues(const ConfigValues& given)
     showFirewallRule();
     updateAccountPanel();
     showServerFrameCaption(values.directoryhost.trimmed());
+    showNickRule();
     m_loading = false;
+}
+
+QByteArray OptionsPage::nickRefusal() const
+{
+    QByteArray refusal = NickRefusal(bytes(m_tname->text()), "search");
+    // The download account's own nick counts only while it is the one used.
+    if (refusal.isEmpty() && !m_sameuser->isChecked())
+        refusal = NickRefusal(bytes(m_dlname->text()), "download");
+    return refusal;
+}
+
+bool OptionsPage::showNickRule()
+{
+    const QByteArray refusal = nickRefusal();
+    m_nickRule->setText(text(refusal));
+    m_nickRule->setVisible(!refusal.isEmpty());
+    return refusal.isEmpty();
 }
 
 ConfigValues OptionsPage::collect(const ConfigValues& base) const
@@ -491,6 +521,7 @@ void OptionsPage::updateAccountPanel()
     m_dlpass->setEnabled(own);
     m_tnameLabel->setBuddy(search ? m_tname : m_dlname);
     m_tpassLabel->setBuddy(search ? m_tpass : m_dlpass);
+    if (m_nickRule) showNickRule();
 }
 
 void OptionsPage::onUseProxyToggled()
@@ -516,6 +547,7 @@ void OptionsPage::showFirewallRule()
 void OptionsPage::userChanged()
 {
     if (m_loading) return;
+    showNickRule();
     m_core.settings().setValues(collect(m_core.config()));
     Q_EMIT optionChanged();
 }

@@ -44,6 +44,10 @@ public:
 
     QTabWidget* optTab() const { return m_opttab; }
 
+    // Why a nick on the page cannot be used (the search account's, and the download
+    // account's while it has its own), or an empty text.
+    QByteArray nickRefusal() const;
+
     // Side by side where `available` pixels allow it, else one group below the other, so
     // the page never needs to be scrolled sideways.
     void fitWidth(int available);
@@ -72,6 +76,9 @@ private:
     void saveServerList();
     void removeSelectedServers();
     void userChanged();
+    // Shows or hides the nick rule under the account fields; true when there is nothing
+    // to refuse.
+    bool showNickRule();
     void setCompact(bool compact);
 
     ClientCore& m_core;
@@ -86,6 +93,7 @@ private:
     QRadioButton* m_trwuser = nullptr;
     QRadioButton* m_downuser = nullptr;
     QLabel* m_tnameLabel = nullptr;
+    QLabel* m_nickRule = nullptr;
     QLabel* m_tpassLabel = nullptr;
     QLabel* m_dlnameLabel = nullptr;
     QLabel* m_dlpassLabel = nullptr;
