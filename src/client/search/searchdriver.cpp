@@ -6,10 +6,10 @@
 #include "client/search/resultbuffer.h"
 #include "client/search/resultintake.h"
 #include "client/search/resultlistmodel.h"
-#include "client/settings/searchoptions.h"
 #include "client/search/searchturn.h"
 #include "client/servers/serverlist.h"
 #include "client/settings/clientsettings.h"
+#include "client/settings/searchoptions.h"
 #include "common/nickrule.h"
 #include "common/settingskeys.h"
 #include "protocol/trw.h"
@@ -301,6 +301,11 @@ bool SearchDriver::start()
     const QByteArray text = m_form.searchText;
     if (text == "\r\n") {
         setSearchText({});
+        return false;
+    }
+    // Blanks alone would go out to every server as a search for nothing.
+    if (!text.isEmpty() && text.trimmed().isEmpty()) {
+        Q_EMIT status1Changed(QByteArrayLiteral("Nothing to search for."));
         return false;
     }
     if (text.isEmpty() || serverCount() == 0) return false;

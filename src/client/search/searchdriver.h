@@ -107,7 +107,8 @@ public:
     void refreshWordDisplay();
 
     // --- actions ---
-    // Enter / "Start Search". Returns false when nothing started (empty box, no servers,
+    // Enter / "Start Search". Returns false when nothing started (empty box, blanks only
+    // with "Nothing to search for." in status 1, no servers,
     // missing or unusable account data: the last raises accountMissing).
     bool start();
     bool go(); // word-list "Go": selects the word-list method when another one is shown

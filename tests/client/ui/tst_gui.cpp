@@ -6,16 +6,16 @@
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/settings/configstore.h"
-#include "client/ui/users/filebrowserwindow.h"
+#include "client/ui/frame/titlestrip.h"
+#include "client/ui/frame/twips.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/messages/messageview.h"
 #include "client/ui/search/resultview.h"
 #include "client/ui/search/searchpage.h"
-#include "client/ui/frame/titlestrip.h"
-#include "client/ui/frame/twips.h"
-#include "theme/theme.h"
+#include "client/ui/users/filebrowserwindow.h"
 #include "napserver.h"
 #include "testfiles.h"
+#include "theme/theme.h"
 #include "widgetlookup.h"
 
 #include <QApplication>
@@ -136,6 +136,8 @@ private Q_SLOTS:
     void searchWalksTheServerAndFillsTheList();
     void missingAccountShowsErrorAndConnectsNothing();
     void storedNickWithBlankIsRefusedBeforeAnyServer();
+    void blanksAloneAreNoSearch_data();
+    void blanksAloneAreNoSearch();
     void tabVisibility_data();
     void tabVisibility();
     void listSwitchSurvivesTabChanges();
@@ -361,6 +363,46 @@ void TestGui::storedNickWithBlankIsRefusedBeforeAnyServer()
     QVERIFY(browser);
     QCOMPARE(browser->statusText(), QStringLiteral("Error!"));
     QCOMPARE(server.connectionCount(), 0);
+}
+
+void TestGui::blanksAloneAreNoSearch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("button");
+    QTest::newRow("blanks, Enter") << QStringLiteral("   ") << false;
+    QTest::newRow("blank and tab, Start Search") << QStringLiteral(" \t ") << true;
+}
+
+// Refused in the status line as the windowless search refuses it: no server is asked and
+// the history keeps what it had; a real search afterwards goes out as usual.
+void TestGui::blanksAloneAreNoSearch()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, button);
+    NapServer server;
+    QVERIFY(server.listen());
+    Window w;
+    QVERIFY(w.open("[CFG]\r\ntname=u\r\ntpass=p\r\n[SearchHistory]\r\n1=earlier\r\n",
+                   serverLine(server)));
+    w.window->selectTab(MainWindow::SearchTab);
+    const auto start = [&w, button] {
+        if (button)
+            QTest::mouseClick(w.child<QToolButton>("startsearch"), Qt::LeftButton);
+        else
+            QTest::keyClick(w.searchEdit(), Qt::Key_Return);
+    };
+    w.child<QComboBox>("txt_searchfield")->setEditText(text);
+    start();
+    QCOMPARE(w.window->statusPanelText(1), QStringLiteral("Nothing to search for."));
+    QVERIFY(!w.core->driver().searching());
+    QCOMPARE(w.core->searchHistoryEntries(), QByteArrayList{"earlier"});
+    QVERIFY(!readFile(w.iniPath()).contains("2=earlier"));
+
+    w.child<QComboBox>("txt_searchfield")->setEditText(QStringLiteral("song"));
+    start();
+    QVERIFY(w.core->driver().searching());
+    QTRY_COMPARE(server.connectionCount(), 1);
+    QCOMPARE(w.core->searchHistoryEntries(), (QByteArrayList{"song", "earlier"}));
 }
 
 void TestGui::tabVisibility_data()
