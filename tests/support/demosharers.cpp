@@ -19,6 +19,11 @@ bool DemoSharers::start(QString* error)
         peer->nick = file.nick;
         peer->fileName = file.path;
         peer->patternSize = file.size;
+        using Sharer = NapServer::SharedFile::Sharer;
+        if (file.sharer == Sharer::NotShared) peer->refusal = SharingPeer::Refusal::FileNotShared;
+        if (file.sharer == Sharer::InvalidRequest)
+            peer->refusal = SharingPeer::Refusal::InvalidRequest;
+        if (file.sharer == Sharer::OtherBytes) peer->patternSalt = 0x5a;
         if (file.dataPort != 0) {
             if (!peer->listen()) {
                 if (error)

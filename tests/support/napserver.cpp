@@ -460,6 +460,11 @@ void NapServer::answerDownload(Client* client, DownloadMode mode, MessageType ac
     case DownloadMode::Ack:
         for (const SharedFile& file : std::as_const(files)) {
             if (sameNick(file.nick, nick) && file.path == path) {
+                if (file.sharer == SharedFile::Sharer::QueueFull) {
+                    write(client, frame(MessageType::DownloadQueueReached,
+                                        nickAndPath + ' ' + QByteArray::number(queueLimit)));
+                    return;
+                }
                 write(client, frame(ackType, file.nick + ' ' + QByteArray::number(file.ip) + ' ' +
                                                  QByteArray::number(file.dataPort) + ' ' +
                                                  quoted(file.path) + ' ' + checksumFor(file.path) +

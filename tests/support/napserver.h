@@ -31,6 +31,16 @@ public:
         quint32 ip = 16777343; // address number (127.0.0.1)
         int speed = 7;         // link speed code
         int dataPort = 6699;   // the sharer's data port; 0 = firewalled
+        // How the sharer answers (the server itself for QueueFull, its peer otherwise).
+        enum class Sharer
+        {
+            Serves,         // the file as announced
+            QueueFull,      // the server answers a download request with 620
+            NotShared,      // the peer answers "FILE NOT SHARED"
+            InvalidRequest, // the peer answers "INVALID REQUEST"
+            OtherBytes,     // the peer serves another file of the same name and size
+        };
+        Sharer sharer = Sharer::Serves;
     };
 
     struct Received

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <QFile>
+#include <QHash>
 
 QString NapsimConfigError::toString() const
 {
@@ -102,6 +103,29 @@ std::optional<quint32> addressNumber(const QByteArray& text)
         result |= quint32(*part) << (8 * i);
     }
     return result;
+}
+
+// "nick | behaviour" for every file of that nick listed so far.
+QString applySharer(const QByteArray& value, NapServer& server)
+{
+    using Sharer = NapServer::SharedFile::Sharer;
+    const QList<QByteArray> f = splitFields(value);
+    static const QHash<QByteArray, Sharer> kinds = {{"serves", Sharer::Serves},
+                                                    {"queue-full", Sharer::QueueFull},
+                                                    {"not-shared", Sharer::NotShared},
+                                                    {"invalid", Sharer::InvalidRequest},
+                                                    {"other-bytes", Sharer::OtherBytes}};
+    if (f.size() != 2 || !kinds.contains(f[1]))
+        return QStringLiteral("sharer needs nick | serves, queue-full, not-shared, invalid or "
+                              "other-bytes");
+    int matched = 0;
+    for (NapServer::SharedFile& file : server.files) {
+        if (file.nick != f[0]) continue;
+        file.sharer = kinds.value(f[1]);
+        ++matched;
+    }
+    if (matched == 0) return QStringLiteral("sharer: no file of %1 above").arg(quotedText(f[0]));
+    return QString();
 }
 
 // Returns an empty text when the line was applied, else what is wrong with it.
@@ -229,6 +253,8 @@ QString applySetting(const QByteArray& key, const QByteArray& value, NapServer& 
         server.whois.insert(nick, value.mid(bar + 3).trimmed());
     } else if (key == "file") {
         return applyFile(value, server);
+    } else if (key == "sharer") {
+        return applySharer(value, server);
     } else {
         return QStringLiteral("unknown key %1").arg(quotedText(key));
     }

@@ -32,6 +32,10 @@
 //   reply-delay = 0                   milliseconds before each request's answer goes out
 //   whois = nick | payload            the whole 604 payload for that nick
 //   file = nick | path | size | bitrate | freq | length | speed | port [| ip]
+//   sharer = nick | not-shared        how the nick's files listed above are served: serves |
+//                                     queue-full (620 from the server) | not-shared | invalid
+//                                     (the peer's refusal) | other-bytes (another file of the
+//                                     same size)
 //
 // The fields of "file" and "whois" are separated by " | " (blank, bar, blank), so a bar
 // inside a path ("Song|wav.mp3") stays part of the path. port is the sharer's data port

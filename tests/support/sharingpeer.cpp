@@ -78,7 +78,7 @@ QByteArray SharingPeer::fileBytes(qint64 offset, qint64 length) const
     if (!content.isEmpty() || patternSize < 0) return content.mid(offset, length);
     QByteArray bytes(length, Qt::Uninitialized);
     for (qint64 i = 0; i < length; ++i)
-        bytes[i] = patternByte(offset + i);
+        bytes[i] = char(patternByte(offset + i) ^ char(patternSalt));
     return bytes;
 }
 

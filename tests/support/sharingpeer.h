@@ -57,6 +57,8 @@ public:
     QByteArray content;
     qint64 patternSize = -1;
     static char patternByte(qint64 position);
+    // Non-zero: the pattern bytes XOR this, another file of the same size.
+    quint8 patternSalt = 0;
     qint64 fileSize() const;
     QByteArray fileBytes(qint64 offset, qint64 length) const;
 
