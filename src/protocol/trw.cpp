@@ -450,8 +450,11 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
             Q_EMIT NapsterDownloadError(user, filename);
         else if (MessageType(type) == MessageType::UploadRequest)
             Q_EMIT NapsterDownloadRequest(user, filename);
-        else
+        else {
+            // 620 names the user's queue limit after the file; the classic event leaves it out.
+            Q_EMIT DownloadQueueLimit(user, filename, f.word().toByteArray());
             Q_EMIT NapsterDownloadQueryReached(user, filename);
+        }
         break;
     }
     case MessageType::BrowseResponse: {

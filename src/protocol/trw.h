@@ -119,6 +119,10 @@ Q_SIGNALS:
                                const QByteArray& TPort, const QByteArray& filename,
                                const QByteArray& Tspeed);
     void NapsterDownloadQueryReached(const QByteArray& FromUser, const QByteArray& filename);
+    // The same answer with the limit the server gave (empty when it gave none), just
+    // before NapsterDownloadQueryReached.
+    void DownloadQueueLimit(const QByteArray& FromUser, const QByteArray& filename,
+                            const QByteArray& limit);
     void NapsterDownloadError(const QByteArray& FromUser, const QByteArray& filename);
     void NapsterDownloadRequest(const QByteArray& FromUser, const QByteArray& filename);
     void NapsterPublicMessage(const QByteArray& ChannelName, const QByteArray& FromUser,

@@ -5,13 +5,15 @@ using State = EngineAttempt;
 bool AttemptMoveAllowed(State from, State to)
 {
     if (to == State::ShutDown || from == to) return true;
-    // The limits may end the run from any state it would otherwise go on from.
-    if (to == State::GaveUp)
+    // The limits may end the run, and a source that cannot give the file may hand it to
+    // the next one, from any state the run would otherwise go on from.
+    if (to == State::GaveUp || to == State::NextSource)
         return AttemptVerdict(from) == EngineOutcome::Running && from != State::NotStarted &&
                from != State::AutoClosing;
     switch (from) {
     case State::NotStarted:
     case State::RestartPending:
+    case State::NextSource:
         return to == State::Starting;
     case State::Starting:
         return to == State::Connecting || to == State::Cancelled;

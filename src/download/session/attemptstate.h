@@ -14,6 +14,7 @@ enum class EngineAttempt
     NotStarted,       // start() has not run yet
     Starting,         // the start-up sequence runs
     RestartPending,   // the attempt failed; the next one starts when the restart timer fires
+    NextSource,       // this source cannot give the file; the next source's attempt is due
     Connecting,       // Napster_Connect made, the login not accepted yet
     Requested,        // login accepted, download requested
     AltRequested,     // the peer is firewalled: alternative asked for; the listener takes it

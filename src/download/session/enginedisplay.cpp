@@ -10,22 +10,32 @@ void EngineDisplay::addtostat(const QByteArray& rawText)
     m_log += text + "\r\n";
     Q_EMIT logLine(text);
     if (m_statusHeld) return;
-    m_st2 = text;
-    Q_EMIT statusChanged(text);
+    show(text);
+}
+
+void EngineDisplay::show(const QByteArray& text)
+{
+    m_st2 = m_source.isEmpty() ? text : "[" + m_source + "] " + text;
+    Q_EMIT statusChanged(m_st2);
 }
 
 void EngineDisplay::setStatus(const QByteArray& text)
 {
     m_statusHeld = false;
-    m_st2 = text;
-    Q_EMIT statusChanged(text);
+    show(text);
 }
 
 void EngineDisplay::holdStatus(const QByteArray& reason)
 {
     const QByteArray text = escapeControls(reason);
-    if (text != m_st2) setStatus(text);
+    const QByteArray shown = m_source.isEmpty() ? text : "[" + m_source + "] " + text;
+    if (shown != m_st2) setStatus(text);
     m_statusHeld = true;
+}
+
+void EngineDisplay::setSource(const QByteArray& label)
+{
+    m_source = escapeControls(label);
 }
 
 void EngineDisplay::clearLog()

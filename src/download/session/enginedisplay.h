@@ -43,6 +43,9 @@ public:
     // a restart.
     void holdStatus(const QByteArray& reason);
     void clearLog();
+    // The source the attempt asks, shown in front of the status line ("[Source 2 of 4:
+    // nick on host:port] ..."); empty for a file with one source.
+    void setSource(const QByteArray& label);
     void setProgress(qint64 value, qint64 maximum);
     void setProgressMaximum(qint64 maximum);
     void showDownloadDir(const QString& FullDownloadFile);
@@ -70,6 +73,8 @@ private:
     QString m_tdldir;
     QString m_downloadFile;
     bool m_statusHeld = false;
+    QByteArray m_source;
+    void show(const QByteArray& text);
     QByteArray m_caption = QByteArrayLiteral("Download");
     int m_iconIndex = -1;
     qint64 m_progressValue = 0;

@@ -22,6 +22,7 @@
 #include "download/transfer/localname.h"
 #include "download/transfer/peerlink.h"
 #include "download/transfer/peertransfer.h"
+#include "download/transfer/sourcerecord.h"
 #include "protocol/trw.h"
 #include "transport/socks5.h"
 
@@ -180,7 +181,7 @@ void EngineSession::start()
     if (m_state != State::NotStarted) return;
     m_restartDelay = restartDelayFirst;
     m_limits->begin();
-    startupSequence(true);
+    startupSequence(StartKind::First);
 }
 
 void EngineSession::stopStartup(const StartupPlan::Stop& stop)
@@ -193,12 +194,14 @@ void EngineSession::stopStartup(const StartupPlan::Stop& stop)
     if (stop.kind == StartupPlan::Stop::Kind::Error) Q_EMIT programEnd(1);
 }
 
-void EngineSession::startupSequence(bool firstRun)
+void EngineSession::startupSequence(StartKind kind)
 {
+    const bool firstRun = kind == StartKind::First;
     setState(State::Starting);
     m_wtcp->close();
     m_FullClientIP.clear();
-    m_display->clearLog();
+    // A new source keeps the log: it tells why the sources before it were left.
+    if (kind != StartKind::NextSource) m_display->clearLog();
 
     if (firstRun) {
         const QByteArray stars(50, '*');
@@ -206,6 +209,8 @@ void EngineSession::startupSequence(bool firstRun)
         addtostat(QByteArrayLiteral("TRW DownloadEngine"));
         addtostat(QByteArrayLiteral("Build 0004"));
         addtostat(stars);
+    } else if (kind == StartKind::NextSource) {
+        // The move's own line has said it.
     } else if (m_server->queryre() == -1) {
         addtostat(QByteArrayLiteral("ReRequesting file after QueryLimit reached!"));
     } else {
@@ -219,8 +224,21 @@ void EngineSession::startupSequence(bool firstRun)
         stopStartup(stop);
         return;
     }
+    m_sources.reset(m_plan.sources);
+    if (firstRun && m_sources.several()) addtostat(m_sources.label(0));
+    showSource();
     applySettings();
     if (!checkUsable()) return;
+    // The same file has the same size everywhere; another size is another file.
+    const QByteArray& firstSize = m_plan.sources.front().filesize;
+    if (m_plan.FullFilesize != firstSize) {
+        const QByteArray why =
+            "a different size (" + m_plan.FullFilesize + " bytes, not " + firstSize + ")";
+        if (moveToNextSource(why)) return;
+        endAttempt(State::Cancelled, "Source offers " + why + " - Cancel Download!");
+        sayEverySourceFailed();
+        return;
+    }
     if (const StartupPlan::Stop stop = m_plan.decideLocalFile(log)) {
         stopStartup(stop);
         return;
@@ -261,8 +279,17 @@ bool EngineSession::checkUsable()
     const QString ini = QDir(m_appDir).filePath(QStringLiteral("TRW.ini"));
     QByteArray problem = SettingsFileProblem(ini, m_plan.settingsUnreadable);
     if (problem.isEmpty()) problem = AccountProblem(m_plan.settings, ini);
-    if (problem.isEmpty())
+    if (problem.isEmpty()) {
+        // Only this source is unusable; another one may still give the file.
         problem = ServerAddressProblem(m_plan.FullServer, m_plan.FullDownloadInfoFile);
+        if (!problem.isEmpty()) {
+            if (hasNextSource()) addtostat(problem);
+            if (moveToNextSource(problem)) return false;
+            endAttempt(State::Cancelled, problem);
+            sayEverySourceFailed();
+            return false;
+        }
+    }
     if (problem.isEmpty()) problem = ProxyProblem(m_plan.settings, m_plan.proxyPort, ini);
     if (problem.isEmpty()) return true;
     endAttempt(State::Cancelled, problem);
@@ -293,6 +320,8 @@ void EngineSession::giveUp(const QByteArray& reason, bool serverMayBeOpen)
     const bool serverOpen =
         serverMayBeOpen && (m_state == State::Connecting || m_state == State::Requested ||
                             m_state == State::AltRequested);
+    if (hasNextSource()) addtostat(reason);
+    if (moveToNextSource(reason)) return;
     m_restartTimer->stop();
     m_server->stopCountdown();
     m_link->drop();
@@ -300,6 +329,7 @@ void EngineSession::giveUp(const QByteArray& reason, bool serverMayBeOpen)
     if (serverOpen) m_server->hangUp();
     addtostat(reason);
     m_display->showTransferEnded();
+    sayEverySourceFailed();
 }
 
 // The local file cannot take the download: whatever the peer still sends has nowhere
@@ -322,6 +352,7 @@ void EngineSession::stopExchange(const QByteArray& reason)
 {
     if (!m_transfer || !exchangeRuns()) return;
     addtostat(reason);
+    m_exchangeReason = reason;
     endOfTransfer();
     if (m_outcome == Outcome::Failed) m_display->setStatus(reason);
 }
@@ -410,7 +441,56 @@ void EngineSession::requestRestart()
 
 void EngineSession::runRestart()
 {
-    if (m_state == State::RestartPending) startupSequence(false);
+    if (m_state == State::RestartPending) startupSequence(StartKind::Restart);
+    if (m_state != State::NextSource) return;
+    // Each source has today's limits of its own.
+    m_limits->begin();
+    m_restartDelay = restartDelayFirst;
+    startupSequence(StartKind::NextSource);
+}
+
+void EngineSession::showSource()
+{
+    m_display->setSource(m_sources.several() ? m_sources.label(m_plan.sourceIndex) : QByteArray());
+}
+
+// The current source cannot give the file: `why` is kept for the summary and, when a
+// source is left, the attempt ends here and the next source's starts from the event loop.
+// False when this was the last source; the caller then ends the run as it always did.
+bool EngineSession::moveToNextSource(const QByteArray& why)
+{
+    const int from = m_plan.sourceIndex;
+    m_sources.fail(from, why);
+    if (!hasNextSource() || m_state == State::ShutDown) return false;
+    const bool serverOpen = m_state == State::Connecting || m_state == State::Requested ||
+                            m_state == State::AltRequested;
+    m_restartTimer->stop();
+    m_server->stopCountdown();
+    setState(State::NextSource);
+    m_link->drop();
+    if (m_transfer) m_transfer->closeFile();
+    if (serverOpen) m_server->hangUp();
+    m_plan.sourceIndex = from + 1;
+    const QByteArray line = m_sources.moveLine(from, why);
+    addtostat(line);
+    // The refusal held in the status line gives way to the new source.
+    showSource();
+    m_display->setStatus(line);
+    m_restartTimer->start(0);
+    return true;
+}
+
+bool EngineSession::hasNextSource() const
+{
+    return m_plan.sourceIndex + 1 < sourceCount();
+}
+
+// Every source has failed: one line each, after the last one's own reason.
+void EngineSession::sayEverySourceFailed()
+{
+    if (!m_sources.several()) return;
+    for (const QByteArray& line : m_sources.summary())
+        addtostat(line);
 }
 
 bool EngineSession::serverAnswerExpected() const
@@ -434,8 +514,11 @@ void EngineSession::onServerDisconnected()
         requestRestart();
     } else if (m_state == State::Requested) {
         // The request went unanswered and nothing can answer it any more.
-        endAttempt(State::Refused,
-                   QByteArrayLiteral("Download not Accepted (Connection to the Server lost)"));
+        const QByteArray why = "Download not Accepted (Connection to the Server lost)";
+        if (hasNextSource()) addtostat(why);
+        if (moveToNextSource(why)) return;
+        endAttempt(State::Refused, why);
+        sayEverySourceFailed();
     }
 }
 
@@ -461,8 +544,10 @@ void EngineSession::onDownloadAck(const QByteArray& TIp, const QByteArray& TPort
         if (m_server->firewalled()) {
             m_server->sayBothFirewalled();
             m_display->holdStatus(ServerExchange::bothFirewalledReason());
+            if (moveToNextSource(QByteArrayLiteral("both sides are behind a firewall"))) return;
             setState(State::Refused);
             m_server->hangUp();
+            sayEverySourceFailed();
             return;
         }
         // From here on the listener takes the announced peer, whether or not the
@@ -491,14 +576,20 @@ void EngineSession::onQueueLimit()
 {
     if (!serverAnswerExpected()) return;
     bool ok = false;
-    const bool again = SettingNumber(m_plan.settings.queryreconnect, &ok) == 1 && ok;
-    if (again) m_server->startCountdown(queryInterval, queryTicks);
     addtostat(QByteArrayLiteral("Download not Accepted (Querylimit reached)"));
     m_display->holdStatus(QByteArrayLiteral("Download not Accepted (Querylimit reached)"));
+    // Another source is asked before this one's queue is waited for.
+    const QByteArray limit = m_server->queueLimitReported();
+    if (moveToNextSource("the user's upload queue is full" +
+                         (limit.isEmpty() ? QByteArray() : " (limit " + limit + ")")))
+        return;
+    const bool again = SettingNumber(m_plan.settings.queryreconnect, &ok) == 1 && ok;
+    if (again) m_server->startCountdown(queryInterval, queryTicks);
     // The attempt is over even when the alternative download had been asked for: a peer
     // taken now would be cut off by the re-request.
     setState(again ? State::Countdown : State::Refused);
     m_server->hangUp();
+    if (!again) sayEverySourceFailed();
 }
 
 void EngineSession::onDownloadError()
@@ -506,13 +597,17 @@ void EngineSession::onDownloadError()
     if (!serverAnswerExpected()) return;
     addtostat(QByteArrayLiteral("Download not Accepted (User Offline?)"));
     m_display->holdStatus(QByteArrayLiteral("Download not Accepted (User Offline?)"));
+    if (moveToNextSource(QByteArrayLiteral("the user is offline or does not share the file")))
+        return;
     setState(State::Refused);
     m_server->hangUp();
+    sayEverySourceFailed();
 }
 
 void EngineSession::onCountdownOver()
 {
     if (m_state != State::Countdown) return;
+    // A wait that ends in a new request of the same source.
     m_restartTimer->stop();
     m_restartDelay = restartDelayFirst;
     setState(State::RestartPending);
@@ -545,6 +640,8 @@ void EngineSession::beginTransfer()
     setup.ownNick = trw1()->NapsterUsername();
     setup.resumebyte = m_plan.resumebyte;
     setup.last10bytes = m_plan.last10bytes;
+    setup.overlapCheck = m_plan.overlapCheck;
+    m_exchangeReason.clear();
     m_transfer = new PeerTransfer(setup, this);
     m_peerReached = m_state == State::PeerAccepted;
     m_transfer->requestPause = requestPause;
@@ -576,14 +673,31 @@ void EngineSession::beginTransfer()
     connect(t, &PeerTransfer::illegalRequest, this, [this, t] {
         if (t == m_transfer) onIllegalRequest();
     });
+    connect(t, &PeerTransfer::aboutToWrite, this, [this, t] {
+        if (t == m_transfer) recordWriter();
+    });
+}
+
+// Before the first byte of a source goes in, the file says who wrote it, so a later
+// attempt of another source checks its bytes and one of the same source resumes.
+void EngineSession::recordWriter()
+{
+    const QString error = m_plan.noteWriter();
+    if (!error.isEmpty())
+        addtostat("Can not note the source beside the file: " + error.toLocal8Bit());
 }
 
 void EngineSession::onTransferAborted()
 {
     if (!exchangeRuns()) return;
+    endRun();
+    const QByteArray why = m_transfer && !m_transfer->failure().isEmpty()
+                               ? m_transfer->failure()
+                               : QByteArrayLiteral("the exchange was broken off");
+    if (moveToNextSource(why)) return;
     setState(State::Aborted);
     m_link->drop();
-    endRun();
+    sayEverySourceFailed();
 }
 
 void EngineSession::onIllegalRequest()
@@ -615,6 +729,7 @@ void EngineSession::onPeerFailed(const QByteArray& reason)
 {
     if (m_state != State::ConnectingToPeer) return;
     addtostat("<ERR>" + reason);
+    m_exchangeReason = "the peer cannot be reached (" + reason + ")";
     endOfTransfer();
 }
 
@@ -653,7 +768,14 @@ void EngineSession::endOfTransfer()
     endRun();
     if (!complete) {
         addtostat(QByteArrayLiteral("Transfer Error!"));
+        QByteArray why = m_transfer->failure();
+        if (why.isEmpty()) why = m_exchangeReason;
+        if (why.isEmpty())
+            why = "the transfer broke off after " +
+                  QByteArray::number(m_transfer->receivedBytes()) + " bytes";
+        if (moveToNextSource(why)) return;
     } else {
+        SourceRecord::remove(m_plan.FullDownloadFile);
         addtostat(QByteArrayLiteral("Download Complete"));
         if (m_display->checkState() == 1) {
             autoClose();
@@ -664,6 +786,7 @@ void EngineSession::endOfTransfer()
     m_display->showTransferEnded();
     m_transfer->closeFile();
     setState(complete ? State::Complete : State::TransferError);
+    if (!complete) sayEverySourceFailed();
 }
 
 void EngineSession::autoClose()

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <functional>
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include "download/session/attemptlimits.h"
 #include "download/session/attemptstate.h"
 #include "download/session/enginedisplay.h"
+#include "download/session/sourcetrail.h"
 #include "download/session/startupplan.h"
 
 class PeerLink;
@@ -72,6 +74,11 @@ public:
     AttemptLimits& limits() { return *m_limits; }
 
     AttemptState state() const { return m_state; }
+    // The sources of the file (the information file's, once read), the one the attempt
+    // asks (0-based), and why each source tried so far could not give the file.
+    int sourceCount() const { return int(m_plan.sources.size()); }
+    int sourceIndex() const { return m_plan.sourceIndex; }
+    QList<QByteArray> sourceFailures() const { return m_sources.failures(); }
     Outcome outcome() const { return m_outcome; }
     // What the window shows.
     EngineDisplay& display() const { return *m_display; }
@@ -124,9 +131,23 @@ Q_SIGNALS:
     void programEnd(int exitCode);
 
 private:
+    enum class StartKind
+    {
+        First,      // the program's start
+        Restart,    // the same source again after a failed attempt
+        NextSource, // the previous source could not give the file
+    };
+
     void setState(AttemptState next);
     void addtostat(const QByteArray& text);
-    void startupSequence(bool firstRun);
+    void startupSequence(StartKind kind);
+    void showSource();
+    bool hasNextSource() const;
+    // Before a final failure of the current source: when another source is left, this
+    // attempt ends and the next one's begins (true); otherwise it only notes `why`.
+    bool moveToNextSource(const QByteArray& why);
+    void sayEverySourceFailed();
+    void recordWriter();
     bool choosePath(bool firstRun);
     void applySettings();
     bool prepareConnection();
@@ -185,6 +206,8 @@ private:
     bool m_peerReached = false;     // the peer connection of this exchange is made
 
     StartupPlan m_plan;
+    SourceTrail m_sources;
+    QByteArray m_exchangeReason; // why the running peer exchange is ending
     QByteArray m_FullClientIP;
     qint64 m_allsec = 0;
     double m_runSeconds = 0.0; // the ended transfer's time, as its rate keeps showing it

@@ -20,6 +20,11 @@ ServerExchange::ServerExchange(QObject* parent)
     connect(m_trw1, &trw::NapsterAltDownloadAck, this,
             [this](const QByteArray&, const QByteArray& TIp, const QByteArray&, const QByteArray&,
                    const QByteArray&) { Q_EMIT altDownloadAck(TIp); });
+    connect(m_trw1, &trw::DownloadQueueLimit, this,
+            [this](const QByteArray&, const QByteArray&, const QByteArray& limit) {
+                // Outside text: only the digits a limit is made of are kept.
+                m_queueLimit = IsDecimalDigits(limit) ? limit.left(12) : QByteArray();
+            });
     connect(m_trw1, &trw::NapsterDownloadQueryReached, this,
             [this](const QByteArray&, const QByteArray&) { Q_EMIT queueLimit(); });
     connect(m_trw1, &trw::NapsterDownloadError, this,

@@ -48,6 +48,9 @@ public:
     // The window closes: nothing is reported any more and the connection is dropped.
     void stop();
 
+    // The limit of the last queue-full answer, as the server gave it (may be empty).
+    QByteArray queueLimitReported() const { return m_queueLimit; }
+
     // An acknowledgement's data port 0: the peer cannot accept connections.
     static bool portIsZero(const QByteArray& TPort);
 
@@ -69,4 +72,5 @@ private:
     QTimer* m_query;
     qint16 m_queryre = 0;
     int m_queryTicks = 60;
+    QByteArray m_queueLimit;
 };

@@ -10,6 +10,9 @@
 
 #include "common/downloadinfo.h"
 #include "download/transfer/localname.h"
+#include "download/transfer/sourcerecord.h"
+
+#include <algorithm>
 
 StartupPlan::Stop StartupPlan::readFiles(const QString& path, const QString& appDir, const Log& log)
 {
@@ -24,10 +27,13 @@ StartupPlan::Stop StartupPlan::readFiles(const QString& path, const QString& app
         return Stop::cancel();
     }
     if (!info) return Stop::error(EngineError::FileNotFound);
-    FullFilename = info->filename;
-    FullFilesize = info->filesize;
-    FullUsername = info->username;
-    FullServer = info->server;
+    sources = info->sources();
+    sourceIndex = std::clamp(sourceIndex, 0, int(sources.size()) - 1);
+    const DownloadSource& source = sources[sourceIndex];
+    FullFilename = source.filename;
+    FullFilesize = source.filesize;
+    FullUsername = source.username;
+    FullServer = source.server;
 
     if (const std::optional<EngineError> error = ReadEngineSettings(
             QDir(appDir).filePath(QStringLiteral("TRW.ini")), settings, &settingsUnreadable))
@@ -42,20 +48,27 @@ StartupPlan::Stop StartupPlan::decideLocalFile(const Log& log)
 {
     resumebyte = -1;
     last10bytes.clear();
+    overlapCheck = false;
     QString nameError;
     const QString folder = saveBesideInfoFile ? QFileInfo(FullDownloadInfoFile).absolutePath()
                                               : SaveFolder(settings.savepath);
-    FullDownloadFile = localFilePath(folder, FullFilename, &nameError);
+    // Every source writes the file the chosen one names, whatever letter case the others use.
+    const QByteArray& localName = sources.isEmpty() ? FullFilename : sources.front().filename;
+    FullDownloadFile = localFilePath(folder, localName, &nameError);
     if (FullDownloadFile.isEmpty()) {
         // The remote name would leave the save folder; nothing is written anywhere.
         log(nameError.toLatin1());
         return Stop::cancel();
     }
 
-    if (!fileexists(FullDownloadFile)) return {};
+    if (!fileexists(FullDownloadFile)) {
+        SourceRecord::remove(FullDownloadFile); // left by a file the user deleted
+        return {};
+    }
     const qint64 length = QFileInfo(FullDownloadFile).size();
     if (length < 10) {
         if (!QFile::remove(FullDownloadFile)) return Stop::error(EngineError::PathFileAccess);
+        SourceRecord::remove(FullDownloadFile);
         log(QByteArrayLiteral("File already exists - But to small - Overwriting!"));
         return {};
     }
@@ -74,12 +87,32 @@ StartupPlan::Stop StartupPlan::decideLocalFile(const Log& log)
         return Stop::cancel();
     }
     log("File already exists (" + QByteArray::number(length) + " bytes) - Checking for Resume!");
+    const std::optional<SourceRecord> writer = SourceRecord::read(FullDownloadFile);
+    overlapCheck = writer ? *writer != currentSource() : sourceIndex != 0;
+    const qint64 checked = overlapCheck ? std::min(length, kOverlapBytes) : 10;
+    if (overlapCheck)
+        log("Written by " +
+            (writer ? writer->username + " on " + writer->server
+                    : QByteArrayLiteral("another source")) +
+            " - this source must send the same last " + QByteArray::number(checked) + " bytes");
     QFile file(FullDownloadFile);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(length - 10) ||
-        (last10bytes = file.read(10)).size() != 10)
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(length - checked) ||
+        (last10bytes = file.read(checked)).size() != checked)
         return Stop::error(EngineError::DeviceIo);
-    resumebyte = length - 10;
+    resumebyte = length - checked;
     return {};
+}
+
+QString StartupPlan::noteWriter() const
+{
+    const SourceRecord writer = currentSource();
+    if (SourceRecord::read(FullDownloadFile) == writer) return {};
+    return writer.write(FullDownloadFile);
+}
+
+SourceRecord StartupPlan::currentSource() const
+{
+    return {FullUsername, FullServer, FullFilename};
 }
 
 StartupPlan::PortSearch StartupPlan::calculateport(QTcpServer& wtcp, int firstPort, int lastPort)

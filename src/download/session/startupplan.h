@@ -4,8 +4,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include "common/downloadinfo.h"
 #include "download/session/engineerror.h"
 #include "download/session/enginesettings.h"
+#include "download/transfer/sourcerecord.h"
 
 class QTcpServer;
 
@@ -40,8 +42,21 @@ public:
     // reason and cancels the attempt.
     Stop readFiles(const QString& path, const QString& appDir, const Log& log);
     // Names the local file in the save folder and decides on a file already there; a too
-    // small one is deleted here.
+    // small one is deleted here. A file another source wrote is continued only after
+    // the current source repeats its last bytes (overlapCheck).
     Stop decideLocalFile(const Log& log);
+    // The current source as the record beside a partial file names it.
+    SourceRecord currentSource() const;
+    // Notes the current source beside the local file before its first byte goes in;
+    // the reason when that failed, else an empty text.
+    QString noteWriter() const;
+
+    // The sources of the information file, the chosen one first, and the one this
+    // attempt asks; readFiles takes the Full* values from it. Kept across restarts.
+    QList<DownloadSource> sources;
+    int sourceIndex = 0;
+    // How many bytes before the local end another source must repeat.
+    static constexpr qint64 kOverlapBytes = 64 * 1024;
 
     // The values the start-up sequence fills (the system's names).
     QString FullDownloadInfoFile;
@@ -55,7 +70,8 @@ public:
     QString FullDownloadFile;
     bool saveBesideInfoFile = false; // the folder of FullDownloadInfoFile, not savepath
     qint64 resumebyte = -1;          // -1: fresh download; otherwise the local length minus 10
-    QByteArray last10bytes;
+    QByteArray last10bytes;          // the local bytes the peer's first data must repeat
+    bool overlapCheck = false;       // the current source did not write the local file
 
     enum class PortResult
     {

@@ -186,6 +186,7 @@ bool PeerTransfer::processOutgoingReply()
         if (m_pending.startsWith(refusal)) {
             m_pending.clear();
             m_state = State::Refused;
+            m_failure = refusal;
             Q_EMIT logLine(refusal);
             return false;
         }
@@ -331,7 +332,8 @@ bool PeerTransfer::handleData(const QByteArray& data)
         m_ak == m_setup.resumebyte + 1 && !m_checkPending)
         m_checkPending = true;
     if (m_checkPending) {
-        if (data.size() < 10) {
+        const qsizetype need = m_setup.overlapCheck ? m_setup.last10bytes.size() : 10;
+        if (data.size() < need) {
             m_pending = data;
             return false;
         }
@@ -346,12 +348,32 @@ bool PeerTransfer::handleData(const QByteArray& data)
 bool PeerTransfer::resumeCheck(const QByteArray& data)
 {
     QPointer<PeerTransfer> alive(this);
+    const QByteArray& local = m_setup.last10bytes;
+    if (m_setup.overlapCheck) {
+        const QByteArray count = QByteArray::number(local.size());
+        Q_EMIT logLine("Checking the last " + count + " bytes of the local file at this source...");
+        if (!alive) return false;
+        if (!data.startsWith(local)) {
+            m_differentFile = true;
+            m_failure = "a different file (its " + count + " bytes before byte " +
+                        QByteArray::number(m_setup.resumebyte + local.size() + 1) +
+                        " differ from the local file)";
+            Q_EMIT logLine("Different File at this Source - its last " + count +
+                           " bytes differ, nothing of it is written!");
+            if (alive) abort();
+            return false;
+        }
+        Q_EMIT logLine("Same Bytes - Appending on Byte: " +
+                       QByteArray::number(m_setup.resumebyte + local.size()));
+        if (alive) Q_EMIT logLine(QByteArrayLiteral("Downloading..."));
+        return alive;
+    }
     Q_EMIT logLine(QByteArrayLiteral("Checking 10 bytes back for right Resume Offset..."));
     if (!alive) return false;
-    const QByteArray& local = m_setup.last10bytes;
     if (!data.startsWith(local) || local.size() != 10) {
         const QByteArray last9 = local.right(9);
         if (local.size() != 10 || !data.startsWith(last9)) {
+            m_failure = QByteArrayLiteral("Wrong Offset");
             Q_EMIT logLine(QByteArrayLiteral("Wrong Offset - Ignoring Download"));
             if (alive) abort();
             return false;
@@ -385,6 +407,12 @@ bool PeerTransfer::writeData(const QByteArray& data)
     // so the verdict is an error, while the file keeps exactly what belongs in it.
     const qint64 room = qMax<qint64>(0, maximum - m_ak);
     const qint64 kept = qMin<qint64>(room, data.size());
+    if (kept > 0 && !m_wrote) {
+        m_wrote = true;
+        QPointer<PeerTransfer> alive(this);
+        Q_EMIT aboutToWrite();
+        if (!alive || !m_file.isOpen()) return false;
+    }
     if (kept > 0 && (!m_file.seek(m_ak - 1) || m_file.write(data.constData(), kept) != kept)) {
         // The stream position is lost with this chunk; anything later would land short.
         fileFailed();
@@ -414,6 +442,7 @@ bool PeerTransfer::progressMaximum(qint64* maximum) const
 
 void PeerTransfer::internalError(bool abortToo)
 {
+    if (m_failure.isEmpty()) m_failure = QByteArrayLiteral("an unusable reply (Internal Error!)");
     QPointer<PeerTransfer> alive(this);
     Q_EMIT logLine(QByteArrayLiteral("Internal Error!"));
     if (alive && abortToo) abort();

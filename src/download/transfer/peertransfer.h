@@ -49,7 +49,13 @@ public:
         QByteArray peerNick;     // FullUsername
         QByteArray ownNick;      // the nick the engine logged in with
         qint64 resumebyte = -1;
+        // The local bytes from resumebyte to the local end, which the peer's first data
+        // must repeat: ten when resuming from the source that wrote the file, up to
+        // 64 KiB when another source is to continue it (overlapCheck).
         QByteArray last10bytes;
+        // The peer is not the one that wrote the local file: a mismatch means another file
+        // of the same name and size, so nothing it sends is written.
+        bool overlapCheck = false;
     };
 
     explicit PeerTransfer(const Setup& setup, QObject* parent = nullptr);
@@ -83,6 +89,11 @@ public:
     double runSeconds() const;
     // FullFilesize: the peer's digits once the outgoing reply stated them.
     QByteArray filesize() const { return m_size; }
+    // Why the peer could not give the file, as far as the exchange knows: its refusal
+    // text, a failed check, or a reply that could not be used. Empty otherwise.
+    QByteArray failure() const { return m_failure; }
+    // The check of a different source's bytes failed: it shares another file.
+    bool differentFile() const { return m_differentFile; }
 
 Q_SIGNALS:
     void logLine(const QByteArray& line);
@@ -91,6 +102,8 @@ Q_SIGNALS:
     void receivingStarted(); // the progress timer starts
     void progressMaximumChanged(qint64 maximum);
     void progressChanged(qint64 value, qint64 maximum);
+    // The first byte of this exchange is about to go into the local file.
+    void aboutToWrite();
     // Drop the connection: the resume check failed or the reply cannot be used.
     void abortConnection();
     // The local file cannot be opened or written; `reason` names its folder and the
@@ -127,6 +140,9 @@ private:
     qint64 m_kbs = 0;
     qint64 m_received = 0;
     QElapsedTimer m_runClock;
+    QByteArray m_failure;
+    bool m_differentFile = false;
+    bool m_wrote = false;        // aboutToWrite has been reported
     bool m_checkPending = false; // the first data of a resume still has to be compared
     bool m_timerStarted = false;
     bool m_processing = false;
