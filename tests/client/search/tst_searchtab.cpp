@@ -376,6 +376,56 @@ private Q_SLOTS:
         QCOMPARE(list->columnWidthsTwips(), stored);
     }
 
+    // Header clicks and resizes keep the widths the defaults or the user set: no column
+    // grows by the sort mark, "Filename" keeps the free width, and every default width
+    // holds its caption and the mark side by side.
+    void sortingAndResizingKeepTheWidths()
+    {
+        addRows({"b.mp3", "a.mp3", "c.mp3"});
+        QWidget holder;
+        ResultView* list = showList(holder, 900);
+        list->setlistsize(ConfigValues().columnwidths);
+        QHeaderView* head = list->header();
+        const auto widths = [&] {
+            QList<int> shown;
+            for (int column = 0; column < head->count(); ++column)
+                shown << head->sectionSize(column);
+            return shown;
+        };
+        const auto clickHeader = [&](int column) {
+            QTest::mouseClick(
+                head->viewport(), Qt::LeftButton, {},
+                QPoint(head->sectionViewportPosition(column) + 4, head->height() / 2));
+        };
+        const QList<int> defaults = widths();
+        const int markRoom = head->height();
+        for (int column = 1; column < head->count(); ++column) {
+            const QString caption = m_core->results().headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(defaults[column] >= head->fontMetrics().horizontalAdvance(caption) + markRoom,
+                     qPrintable(caption));
+        }
+        for (const int column :
+             {int(ResultListModel::FilesizeColumn), 0, int(ResultListModel::UserColumn), 0}) {
+            clickHeader(column);
+            QCOMPARE(head->sortIndicatorSection(), column);
+            QCOMPARE(widths(), defaults);
+        }
+        holder.resize(1100, 300);
+        QTRY_VERIFY(head->sectionSize(0) > defaults[0]);
+        QCOMPARE(widths().mid(1), defaults.mid(1));
+        holder.resize(900, 300);
+        QTRY_COMPARE(widths(), defaults);
+        QCOMPARE(list->columnWidthsTwips(), ConfigValues().columnwidths);
+
+        // Once the user sized a column, sorts and resizes change no width at all.
+        head->resizeSection(ResultListModel::TimeColumn, defaults[4] + 30);
+        const QList<int> arranged = widths();
+        clickHeader(ResultListModel::TimeColumn);
+        holder.resize(1200, 300);
+        QTRY_VERIFY(list->viewport()->width() > 1000);
+        QCOMPARE(widths(), arranged);
+    }
+
     // Sizes in bytes arriving in a list of default widths are shown whole.
     void byteSizesAreNotCut()
     {

@@ -38,6 +38,10 @@ ResultView::ResultView(ResultListModel& model, QWidget* parent) : QTreeView(pare
     head->setStretchLastSection(false);
     head->setHighlightSections(false);
     head->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The sort mark has its room from the start, on no column yet: the first sort then
+    // neither widens the columns nor draws the mark over a caption.
+    head->setSortIndicator(-1, Qt::AscendingOrder);
+    head->setSortIndicatorShown(true);
     connect(head, &QHeaderView::sectionClicked, this, &ResultView::onHeaderClicked);
     connect(head, &QHeaderView::sectionResized, this, [this](int column, int, int) {
         if (m_fitting || column < 0 || column >= kResultColumns) return;
@@ -276,6 +280,13 @@ void ResultView::keyPressEvent(QKeyEvent* event)
 
 bool ResultView::viewportEvent(QEvent* event)
 {
+    // The vertical scroll bar coming or going changes only the viewport: Filename then
+    // takes the new free width, so no sideways scroll bar appears for a pixel or two.
+    if (event->type() == QEvent::Resize) {
+        const bool handled = QTreeView::viewportEvent(event);
+        fitColumns();
+        return handled;
+    }
     // The rows have no tips of their own; the list's hint is shown over them as well.
     if (event->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
         QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), toolTip(), viewport());
@@ -292,6 +303,5 @@ void ResultView::downloadSelected()
 void ResultView::onHeaderClicked(int column)
 {
     const Qt::SortOrder order = m_model.sortColumnClicked(column);
-    header()->setSortIndicatorShown(true);
     header()->setSortIndicator(column, order);
 }
