@@ -85,9 +85,18 @@ QMenu::item:selected { background: %6; color: %1; }
 QMenu::item:disabled { color: #9aa7b3; }
 QMenu::separator { height: 1px; background: %2; margin: 4px 8px; }
 QToolTip { background: %1; color: white; border: 1px solid %5; padding: 4px; }
+QScrollBar:vertical { background: %8; width: 12px; margin: 0; border: none; }
+QScrollBar:horizontal { background: %8; height: 12px; margin: 0; border: none; }
+QScrollBar::handle { background: %9; border-radius: 4px; margin: 2px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %10; }
+QScrollBar::handle:vertical { min-height: 24px; }
+QScrollBar::handle:horizontal { min-width: 24px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )")
                               .arg(kNavy.name(), kBorder.name(), kSurface.name(), kMuted.name(),
-                                   kTeal.name(), kTealLight.name(), kCard.name());
+                                   kTeal.name(), kTealLight.name(), kCard.name(),
+                                   kScrollTrack.name(), kScrollHandle.name(), kNavyLight.name());
     window->setStyleSheet(sheet);
 }
 

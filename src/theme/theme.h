@@ -23,6 +23,15 @@ inline const QColor kCoral{0xd6, 0x4f, 0x3f};
 inline const QColor kAmber{0xe0, 0x97, 0x26};
 inline const QColor kGreen{0x2e, 0x9e, 0x5b};
 
+// The message log's lines on kLogBackground. Errors are the brightest, so that they are
+// the first thing the eye finds; the server's notices are a light red.
+inline const QColor kLogError{0xff, 0xd8, 0x4a};
+inline const QColor kLogNotice{0xff, 0x7a, 0x6b};
+
+// Scroll bars: a light track and a handle that stands out on it.
+inline const QColor kScrollTrack{0xe4, 0xea, 0xf0};
+inline const QColor kScrollHandle{0x7b, 0x8c, 0x9c};
+
 // Error notes on a light page: dark enough to read on kCard and kSurface.
 inline const QColor kErrorText{0xb3, 0x26, 0x1e};
 

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -315,15 +316,32 @@ void EngineWindow::showDownloadDir()
 
 void EngineWindow::toggleDetails()
 {
-    if (height() == collapsedHeight) {
+    if (!log->isVisible()) {
         show_hide_log->setText(QStringLiteral("Details <<"));
-        setFixedSize(windowWidth, expandedHeight);
+        // With its log the window may grow, and the log with it, for long lines.
+        setMinimumSize(windowWidth, expandedHeight);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(windowWidth, expandedHeight);
         log->setVisible(true);
     } else {
         show_hide_log->setText(QStringLiteral("Details >>"));
         setFixedSize(windowWidth, collapsedHeight);
         log->setVisible(false);
     }
+}
+
+void EngineWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The designed places at the designed size; beyond it the texts, the bar and the log
+    // take the added width and the log the added height.
+    const int wider = width() - windowWidth;
+    for (QWidget* row :
+         {static_cast<QWidget*>(st2), static_cast<QWidget*>(st1), static_cast<QWidget*>(pro)})
+        row->resize(329 + wider, row->height());
+    for (ElidedLabel* field : {ttimeleft, tdldir, tkabs})
+        field->resize(windowWidth - 8 - field->x() + wider, field->height());
+    log->setGeometry(8, 176, 337 + wider, qMax(121, height() - 176 - 8));
 }
 
 void EngineWindow::applyOntop(bool on)

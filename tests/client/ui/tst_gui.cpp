@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -151,6 +152,7 @@ private Q_SLOTS:
     void downloadEntryHandsOffTheRow_data();
     void downloadEntryHandsOffTheRow();
     void headerClickSortsOnceEachWay();
+    void saveAndApplyKeepsTheColumnWidths();
     void messageLogColours_data();
     void messageLogColours();
     void messageMenuClearsTheView();
@@ -672,8 +674,10 @@ void TestGui::resultMenuEntries()
     list->setCurrentIndex(list->model()->index(1, 0));
     list->prepareMenu();
     list->prepareMenu(); // refilled, not appended twice
-    QCOMPARE(list->queueMenu()->actions().size(), 2);
+    // The title item, the empty manager's "New Category..." and the added one.
+    QCOMPARE(list->queueMenu()->actions().size(), 3);
     QCOMPARE(list->queueMenu()->actions().first()->text(), QStringLiteral("-=Downloads=-"));
+    QCOMPARE(list->queueMenu()->actions().last()->text(), QStringLiteral("Music"));
     list->queueMenu()->actions().last()->trigger();
     QCOMPARE(queued.size(), 1);
     QCOMPARE(queued.first(), (QVariantList{1, 1}));
@@ -797,15 +801,48 @@ void TestGui::headerClickSortsOnceEachWay()
     QCOMPARE(sizes().last(), QStringLiteral("0.mp3"));
 }
 
+// "Save && Apply" and "Apply" lay nothing out again: after a sort and a trip to the
+// Options tab the result columns are as wide as before, "Filename" too, and the defaults
+// are saved as they were read.
+void TestGui::saveAndApplyKeepsTheColumnWidths()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    w.addRows({{"b.mp3", "9", "x"}, {"a.mp3", "10", "y"}});
+    w.window->selectTab(MainWindow::SearchTab);
+    w.window->searchPage()->showlist(0);
+    ResultView* list = w.list();
+    QHeaderView* header = list->header();
+    QTRY_VERIFY(list->isVisible());
+    const auto widths = [&] {
+        QList<int> shown;
+        for (int column = 0; column < header->count(); ++column)
+            shown << header->sectionSize(column);
+        return shown;
+    };
+    const QList<int> before = widths();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + 4, header->height() / 2));
+    QCOMPARE(header->sortIndicatorSection(), 2);
+    for (const char* button : {"Command3", "Command4"}) {
+        w.window->selectTab(MainWindow::OptionsTab);
+        w.child<QPushButton>(button)->click();
+        w.window->selectTab(MainWindow::SearchTab);
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(widths(), before);
+    }
+    QVERIFY(readFile(w.iniPath()).contains("[ColumnHeaders]\r\n1=1600\r\n2=1000\r\n"));
+}
+
 void TestGui::messageLogColours_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QColor>("colour");
     QTest::addColumn<bool>("bold");
-    QTest::newRow("motd") << 0 << QStringLiteral("<MoTD>hello") << QColor(255, 0, 0) << false;
-    // The log's grey (100, 100, 100) is lightened until it can be read on the dark view.
-    QTest::newRow("error") << 1 << QStringLiteral("<ERR>hello") << QColor() << false;
+    // On the dark view the notices' red is lightened and errors take the brightest colour.
+    QTest::newRow("motd") << 0 << QStringLiteral("<MoTD>hello") << Theme::kLogNotice << false;
+    QTest::newRow("error") << 1 << QStringLiteral("<ERR>hello") << Theme::kLogError << false;
     QTest::newRow("status") << 2 << QStringLiteral("<STAT>hello") << QColor(0, 250, 0) << false;
     QTest::newRow("plain") << 3 << QStringLiteral("hello") << QColor(0, 250, 0) << false;
     QTest::newRow("heading") << 4 << QStringLiteral("hello") << QColor(0, 250, 0) << true;
@@ -829,16 +866,16 @@ void TestGui::messageLogColours()
     QCOMPARE(last.text(), text);
     const QTextCharFormat format = last.begin().fragment().charFormat();
     const QColor shown = format.foreground().color();
-    if (colour.isValid()) {
-        QCOMPARE(shown, colour);
-    } else {
-        QVERIFY(shown.red() == shown.green() && shown.green() == shown.blue());
-        QVERIFY(shown.red() > 100);
-    }
-    // Every kind of line can be read on the view's background.
+    QCOMPARE(shown, colour);
+    // Every kind of line can be read on the view's background, and none stands out
+    // more than an error line does.
     const QColor background = Theme::kLogBackground;
     QVERIFY2(Theme::contrastRatio(shown, background) >= 4.5,
              qPrintable(QString::number(Theme::contrastRatio(shown, background))));
+    w.core->log().addtomsgs(MessageLog::Error, "an error");
+    const QColor error = doc->lastBlock().begin().fragment().charFormat().foreground().color();
+    QVERIFY2(Theme::contrastRatio(error, background) >= Theme::contrastRatio(shown, background),
+             qPrintable(error.name() + QLatin1Char(' ') + shown.name()));
     QCOMPARE(format.font().bold(), bold);
     // A following plain line does not inherit the weight.
     w.core->log().addtomsgs(3, "after");

@@ -2,6 +2,7 @@
 // the options page at the smallest and a large window size, and the focus mark of every
 // button the keyboard reaches. Offscreen, on a fresh data folder.
 #include "client/app/clientcore.h"
+#include "client/messages/messagelog.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
@@ -17,11 +18,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <memory>
 #include <utility>
@@ -74,6 +79,7 @@ private Q_SLOTS:
     void contrastFigures();
     void optionsFitTheWindowWithoutSideScrolling();
     void focusIsVisibleOnEveryButton();
+    void scrollBarHandlesStandOutFromTheirTrack();
 };
 
 // Known figures of the contrast measure the views are held to.
@@ -206,6 +212,54 @@ void TestGuiLook::focusIsVisibleOnEveryButton()
     }
     QVERIFY(checked.size() > 10);
     QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QLatin1Char(' '))));
+}
+
+// The handle of a scroll bar is darker than the track it runs in, in the message log and
+// in the result list, as drawn.
+void TestGuiLook::scrollBarHandlesStandOutFromTheirTrack()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    MainWindow* mw = w.window.get();
+    for (int i = 0; i < 300; ++i)
+        w.core->log().addtomsgs(3, "line " + QByteArray::number(i));
+    QList<QByteArrayList> rows;
+    for (int i = 0; i < 200; ++i)
+        rows << QByteArrayList{"file" + QByteArray::number(i) + ".mp3", "100", "ann"};
+    w.addRows(rows);
+    const auto luminanceAt = [](const QImage& image, QPoint at) {
+        const QColor c = image.pixelColor(at);
+        return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+    };
+    const auto check = [&](QScrollBar* bar) {
+        QTRY_VERIFY(bar->isVisible());
+        bar->setValue(0);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                          QStyle::SC_ScrollBarSlider, bar);
+        const QImage shot = bar->grab().toImage();
+        const QPoint track(bar->width() / 2,
+                           handle.bottom() + (bar->height() - handle.bottom()) / 2);
+        QVERIFY2(luminanceAt(shot, handle.center()) + 0.15 < luminanceAt(shot, track),
+                 qPrintable(shot.pixelColor(handle.center()).name() + QLatin1Char(' ') +
+                            shot.pixelColor(track).name()));
+    };
+    mw->selectTab(MainWindow::MessagesTab);
+    check(mw->findChild<QPlainTextEdit*>(QStringLiteral("msgs"))->verticalScrollBar());
+    mw->selectTab(MainWindow::SearchTab);
+    w.window->searchPage()->showlist(0);
+    QTreeView* list = w.child<QTreeView>("list_results");
+    check(list->verticalScrollBar());
+    // The columns fit: no sideways scroll bar beside the vertical one.
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
 }
 
 QTEST_MAIN(TestGuiLook)

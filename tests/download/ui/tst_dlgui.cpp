@@ -191,6 +191,16 @@ void TestDlGui::detailsTogglesTheTwoHeights()
         QVERIFY(log->isVisible());
         QVERIFY(log->geometry().bottom() < form.height());
         QVERIFY(log->isReadOnly());
+        // Opened, the window can grow and its log with it, and no smaller than designed.
+        const QRect designed = log->geometry();
+        form.resize(EngineWindow::windowWidth + 200, EngineWindow::expandedHeight + 150);
+        QTRY_COMPARE(form.width(), EngineWindow::windowWidth + 200);
+        QCOMPARE(log->width(), designed.width() + 200);
+        QCOMPARE(log->height(), designed.height() + 150);
+        QVERIFY(log->geometry().right() < form.width());
+        form.resize(100, 100);
+        QTRY_COMPARE(form.size(), QSize(EngineWindow::windowWidth, EngineWindow::expandedHeight));
+        QCOMPARE(log->geometry(), designed);
 
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(form.height(), EngineWindow::collapsedHeight);

@@ -48,10 +48,15 @@ void MessageView::addLine(const MessageLog::Line& line)
     const bool atEnd = bar->value() >= bar->maximum();
 
     QTextCharFormat format;
-    // The log's own colours were chosen for another background; on this one each line
-    // keeps its colour only as far as it stays readable (the grey of error lines is
-    // lightened).
-    format.setForeground(Theme::readableOn(QColor::fromRgba(line.colour), Theme::kLogBackground));
+    // The log's own colours were chosen for a white background, where its grey errors
+    // stood out; on this dark one errors take the brightest colour and the notices a
+    // lighter red, and every other line keeps its colour as far as it stays readable.
+    QColor colour = QColor::fromRgba(line.colour);
+    if (line.kind == MessageLog::Error)
+        colour = Theme::kLogError;
+    else if (line.kind == MessageLog::Motd)
+        colour = Theme::kLogNotice;
+    format.setForeground(Theme::readableOn(colour, Theme::kLogBackground));
     format.setFontWeight(line.bold ? QFont::Bold : QFont::Normal);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
