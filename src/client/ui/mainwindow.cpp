@@ -12,6 +12,7 @@
 #include "client/ui/frame/pictures.h"
 #include "client/ui/frame/titlestrip.h"
 #include "client/ui/frame/twips.h"
+#include "client/ui/frame/windowplace.h"
 #include "client/ui/ignore/advancedclearform.h"
 #include "client/ui/ignore/globalignoreform.h"
 #include "client/ui/languagecaptions.h"
@@ -528,6 +529,9 @@ void MainWindow::toggleMaximized()
 void MainWindow::minimizeToTray()
 {
     if (trayUsable()) {
+        // A hidden window may come back wherever the window manager likes.
+        m_trayPlace = (windowState() & Qt::WindowMaximized) ? QPoint() : pos();
+        m_hasTrayPlace = !(windowState() & Qt::WindowMaximized);
         setWindowState(windowState() | Qt::WindowMinimized);
         hide();
     } else {
@@ -547,6 +551,7 @@ void MainWindow::maximizeWindow()
 void MainWindow::restoreFromTray()
 {
     showNormal();
+    if (std::exchange(m_hasTrayPlace, false)) move(m_trayPlace);
     raise();
     activateWindow();
 }
@@ -696,6 +701,7 @@ FileBrowserWindow* MainWindow::openHotlist(int row)
     window->setDownloader(&m_handoff, QString::fromLatin1(folder));
     m_hotlists.put(slot, window);
     window->browser().start(UserSessionSettings::fromConfig(values));
+    placeNearOwner(window, this, slot);
     window->show();
     return window;
 }
@@ -716,7 +722,7 @@ WhoisWindow* MainWindow::openWhois(int row)
         this);
     m_whoisWindows.put(slot, window);
     window->query().start(UserSessionSettings::fromConfig(m_options->collect(m_core.config())));
-    window->centreOn(this);
+    placeNearOwner(window, this, slot);
     window->show();
     return window;
 }
@@ -732,18 +738,43 @@ void MainWindow::refreshQueueMenu(QMenu* submenu)
         item->setObjectName(QStringLiteral("mnu_towichquery_%1").arg(n));
         item->setData(n);
     }
+    // Without a category there is nowhere to add to: offer to make the first one.
+    if (names.isEmpty()) {
+        QAction* item = submenu->addAction(QStringLiteral("New Category..."));
+        item->setObjectName(QStringLiteral("mnu_towichquery_new"));
+        item->setData(kNewCategory);
+    }
 }
 
 void MainWindow::addToQueue(int row, int category)
 {
     const ResultListModel& results = m_core.results();
-    if (category < 1 || row < 0 || row >= results.rowCount()) return;
+    if (row < 0 || row >= results.rowCount()) return;
     const QByteArray server = results.text(row, ResultListModel::OnServerColumn);
+    const QByteArray key = queueKey(results.keyAt(row), server);
     const QByteArray name = results.displayNameAt(row);
-    const QueueModel::AddResult added =
-        m_queue->all().addEntry(category, queueKey(results.keyAt(row), server), name,
-                                results.text(row, ResultListModel::UserColumn), server);
-    if (added == QueueModel::AddResult::Duplicate)
+    const QByteArray user = results.text(row, ResultListModel::UserColumn);
+    if (category == kNewCategory) {
+        // The row's texts are kept: the list may change while the name is asked for.
+        m_query->askNewCategory([this, key, name, user, server](int made) {
+            keepInQueue(made, key, name, user, server);
+        });
+        return;
+    }
+    keepInQueue(category, key, name, user, server);
+}
+
+void MainWindow::keepInQueue(int category, const QByteArray& key, const QByteArray& name,
+                             const QByteArray& user, const QByteArray& server)
+{
+    if (category < 1) return;
+    const QueueModel::AddResult added = m_queue->all().addEntry(category, key, name, user, server);
+    if (added == QueueModel::AddResult::Added)
+        m_panel1->setText(QLatin1String("'") + QString::fromLatin1(name) +
+                          QLatin1String("' added to the Download Manager (") +
+                          QString::fromLatin1(m_queue->all().categories().value(category - 1)) +
+                          QLatin1String(")."));
+    else if (added == QueueModel::AddResult::Duplicate)
         showMessage(m_couldNotAddBox, "couldNotAddBox", QStringLiteral("Could not add!"),
                     QStringLiteral("Error the selected File allready exists in this (or another) "
                                    "Categorie."),

@@ -102,8 +102,10 @@ public:
     // "Download Manager" button shows it) and the submenu of the result list's menu.
     DownloadQueue& downloadQueue() { return *m_queue; }
     DownloadQueueWindow* queryWindow() const { return m_query.get(); }
-    // "Add to Download Manager", item `category` (0 is the title item and adds nothing).
+    // "Add to Download Manager", item `category` (0 is the title item and adds nothing);
+    // kNewCategory asks for a new category first and adds the row there.
     void addToQueue(int row, int category);
+    static constexpr int kNewCategory = -1;
     // "Global Ignore": the window `form4`, one at a time; null while none is open.
     void openGlobalIgnore();
     GlobalIgnoreForm* globalIgnoreForm() const;
@@ -123,6 +125,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void keepInQueue(int category, const QByteArray& key, const QByteArray& name,
+                     const QByteArray& user, const QByteArray& server);
     void buildWindow();
     QWidget* buildOptionsPage();
     QWidget* buildMessagesPage();
@@ -182,5 +186,8 @@ private:
     ConfigValues m_loadedWindow;
     bool m_inRsize = false;
     bool m_shutdownDone = false;
+    // Where the window was when it went into the tray.
+    QPoint m_trayPlace;
+    bool m_hasTrayPlace = false;
     bool m_closeWithoutSaving = false; // the user chose to close after a failed save
 };

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizeGrip>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -145,6 +147,9 @@ private Q_SLOTS:
     void categoryMenuAddsAndRemoves();
     void downloadAndRemoveAKeptFile();
     void closingTheMainWindowSavesTheQueue();
+    void anEmptyManagerLeadsToItsFirstCategory();
+    void keysAndDoubleClickOnAKeptFile();
+    void theWindowGrowsAndShowsItsColumnsWhole();
     void globalIgnoreWindow_data();
     void globalIgnoreWindow();
     void globalIgnoreReachesTheNextSearch();
@@ -159,7 +164,7 @@ void TestGuiQueue::startUpLoadsTheQueueAndTheSubmenuShowsIt()
         QVERIFY(w.open(kAccount));
         w.addRows({{"a.mp3", "1", "ann"}});
         w.openMenuOn(0);
-        QCOMPARE(w.submenuItems(), QStringList{u"-=Downloads=-"_s});
+        QCOMPARE(w.submenuItems(), (QStringList{u"-=Downloads=-"_s, u"New Category..."_s}));
     }
     Window w;
     QVERIFY(w.open(kAccount, kTwoCategories));
@@ -369,16 +374,15 @@ void TestGuiQueue::downloadAndRemoveAKeptFile()
     QTRY_COMPARE(readFile(argsFile), "--save-beside \"" + QFile::encodeName(infoFile) + "\"");
     QCOMPARE(shownNames(q), (QStringList{u"old.mp3"_s, u"new.mp3"_s}));
 
-    // Removing saves and loads: no choice and an empty list afterwards.
+    // Removing saves and loads, and the category stays chosen, numbered afresh.
     selectEntry(q, 0);
     q->prepareEntryMenu();
     q->menuAction(u"mnu_rmentry"_s)->trigger();
-    QCOMPARE(q->chosenCategory(), -1);
-    QVERIFY(shownNames(q).isEmpty());
+    QCOMPARE(q->chosenCategory(), 0);
+    QCOMPARE(shownNames(q), QStringList{u"new.mp3"_s});
     QCOMPARE(readFile(w.quePath()),
              QByteArray("[QUERYNAMES]\r\n1=music\r\n[1]\r\n"
                         "1=\"C:\\kept\\new.mp3\" 88 127.0.0.1:8888 dave\r\n"));
-    q->chooseCategory(0);
     QCOMPARE(q->entryList()->model()->index(0, 0).data().toString(), u"1"_s);
     QCOMPARE(q->entryList()->model()->index(0, 1).data(Qt::ToolTipRole).toString(),
              u"C:\\kept\\new.mp3"_s);
@@ -395,6 +399,141 @@ void TestGuiQueue::closingTheMainWindowSavesTheQueue()
     QVERIFY(w.window->close());
     QCOMPARE(readFile(w.quePath()), QByteArray("[QUERYNAMES]\r\n1=later\r\n[1]\r\n"
                                                "1=\"C:\\x.mp3\" 5 127.0.0.1:8888 xena\r\n"));
+}
+
+// Without a category the list says how to make one, and the result list's submenu offers
+// "New Category...", which asks for the name and adds the row there, saying so.
+void TestGuiQueue::anEmptyManagerLeadsToItsFirstCategory()
+{
+    Window w;
+    QVERIFY(w.open(kAccount));
+    w.addRows({{"first.mp3", "100", "alice"}});
+    DownloadQueueWindow* q = w.query();
+    q->showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(q));
+    auto* hint = q->findChild<QLabel*>(u"list_hint"_s);
+    QVERIFY(hint && hint->isVisible());
+    QVERIFY(hint->text().contains(u"Right click"_s));
+
+    w.openMenuOn(0);
+    QCOMPARE(w.submenuItems(), (QStringList{u"-=Downloads=-"_s, u"New Category..."_s}));
+    // Cancelled: nothing is made and nothing added; a later answer adds no stale row.
+    w.submenu()->actions()[1]->trigger();
+    QPointer<QInputDialog> box = q->findChild<QInputDialog*>(u"addCategorieBox"_s);
+    QVERIFY(box && box->isVisible());
+    box->reject();
+    QTRY_VERIFY(!box);
+    q->addCategory(u"unrelated"_s);
+    QCOMPARE(w.window->downloadQueue().all().rowCount(), 0);
+    q->removeSelectedCategory(); // nothing chosen: stays
+    w.window->downloadQueue().all().removeCategory(1);
+    QTRY_VERIFY(hint->isVisible());
+
+    w.openMenuOn(0);
+    w.submenu()->actions()[1]->trigger();
+    box = q->findChild<QInputDialog*>(u"addCategorieBox"_s);
+    QVERIFY(box);
+    box->setTextValue(u"music"_s);
+    box->accept();
+    QTRY_VERIFY(!box);
+    QVERIFY(!hint->isVisible());
+    QCOMPARE(texts(q->categoryList()), QStringList{u"music"_s});
+    const QueueModel& all = w.window->downloadQueue().all();
+    QCOMPARE(all.rowCount(), 1);
+    QCOMPARE(all.entries().front().category, 1);
+    QCOMPARE(all.entries().front().filename, QByteArray("first.mp3"));
+    auto* status = w.window->findChild<QLabel*>(u"panel1"_s);
+    QCOMPARE(status->text(), u"'first.mp3' added to the Download Manager (music)."_s);
+    // With a category the submenu lists it and no longer offers a new one.
+    w.openMenuOn(0);
+    QCOMPARE(w.submenuItems(), (QStringList{u"-=Downloads=-"_s, u"music"_s}));
+}
+
+// In the file list Enter and a double click start the selected file and Delete removes
+// it; the category stays chosen afterwards with its remaining files shown.
+void TestGuiQueue::keysAndDoubleClickOnAKeptFile()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    Window w;
+    QVERIFY(w.open(kAccount + "savepath=" + QFile::encodeName(work.path()) + "\r\n",
+                   "[QUERYNAMES]\r\n1=music\r\n2=video\r\n[1]\r\n[2]\r\n"
+                   "1=\"C:\\a.mp3\" 1 127.0.0.1:8888 ann\r\n"
+                   "2=\"C:\\b.mp3\" 2 127.0.0.1:8888 bob\r\n"
+                   "3=\"C:\\c.mp3\" 3 127.0.0.1:8888 cid\r\n"));
+    // A stand-in engine that does nothing, so that no box takes the focus.
+    const QString fake = work.filePath(u"trwdownload"_s);
+    QVERIFY(writeFile(fake, "#!/bin/sh\nexit 0\n"));
+    QVERIFY(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    w.window->handoff().enginePath = fake;
+    DownloadQueueWindow* q = w.query();
+    QByteArrayList started;
+    connect(q, &DownloadQueueWindow::downloadRequested, q,
+            [&started](const QueueEntry& entry) { started << entry.filename; });
+    q->showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(q));
+    q->categoryList()->setCurrentRow(1);
+    QCOMPARE(shownNames(q), (QStringList{u"a.mp3"_s, u"b.mp3"_s, u"c.mp3"_s}));
+    QTreeView* files = q->entryList();
+    q->activateWindow();
+    files->setFocus();
+    selectEntry(q, 1);
+    QTest::keyClick(files, Qt::Key_Return);
+    selectEntry(q, 0);
+    QTest::keyClick(files, Qt::Key_Enter, Qt::KeypadModifier);
+    const QRect third = files->visualRect(files->model()->index(2, 1));
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, third.center());
+    QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, third.center());
+    QCOMPARE(started.join(' '), QByteArray("b.mp3 a.mp3 c.mp3"));
+
+    selectEntry(q, 0);
+    QTest::keyClick(files, Qt::Key_Delete);
+    QCOMPARE(q->chosenCategory(), 1);
+    QCOMPARE(q->categoryList()->currentRow(), 1);
+    QCOMPARE(shownNames(q), (QStringList{u"b.mp3"_s, u"c.mp3"_s}));
+    // The menu's removal keeps the choice too.
+    selectEntry(q, 1);
+    q->prepareEntryMenu();
+    q->menuAction(u"mnu_rmentry"_s)->trigger();
+    QCOMPARE(q->chosenCategory(), 1);
+    QCOMPARE(shownNames(q), QStringList{u"b.mp3"_s});
+    QVERIFY(!readFile(w.quePath()).contains("a.mp3"));
+    QCOMPARE(started.size(), 3);
+}
+
+// The manager opens at its classic size, can be made larger and no smaller than its
+// controls need; every column, the server's too, reads whole at the classic size.
+void TestGuiQueue::theWindowGrowsAndShowsItsColumnsWhole()
+{
+    Window w;
+    QVERIFY(w.open(kAccount, "[QUERYNAMES]\r\n1=music\r\n[1]\r\n"
+                             "1=\"C:\\kept\\a long file name.mp3\" 1 255.255.255.255:65535 "
+                             "somebodywithalongnick\r\n"));
+    DownloadQueueWindow* q = w.query();
+    q->showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(q));
+    QCOMPARE(q->size(), classicSize(q, 8865, 4665));
+    QVERIFY(q->maximumWidth() > q->width() && q->maximumHeight() > q->height());
+    QVERIFY(q->findChild<QSizeGrip*>(u"query_grip"_s)->isVisible());
+    q->chooseCategory(0);
+    QTreeView* files = q->entryList();
+    const QHeaderView* head = files->header();
+    const auto wholeServer = [&] {
+        const QString server = files->model()->index(0, 3).data().toString();
+        return head->sectionSize(3) >= files->fontMetrics().horizontalAdvance(server) + 6 &&
+               head->sectionViewportPosition(3) + head->sectionSize(3) <=
+                   files->viewport()->width();
+    };
+    QTRY_VERIFY(wholeServer());
+    for (int column = 0; column < head->count(); ++column)
+        QVERIFY(head->sectionSize(column) >= head->sectionSizeHint(column));
+
+    const QSize grown = q->size() + QSize(200, 120);
+    q->resize(grown);
+    QTRY_COMPARE(q->size(), grown);
+    QTRY_VERIFY(files->height() > 100 && wholeServer());
+    q->resize(50, 50);
+    QTRY_COMPARE(q->size(), q->minimumSize());
 }
 
 void TestGuiQueue::globalIgnoreWindow_data()

@@ -340,6 +340,23 @@ void TestGuiUsers::twentyWindowsOfEachKind()
             windows << opened;
         }
         QVERIFY(!w.window->findChild<QMessageBox*>(QLatin1String(kind.box)));
+        // Each opens near the main window, one step down and right of the one before,
+        // with the title window lists show; the browser shows every column whole.
+        const QPoint corner = w.window->frameGeometry().topLeft();
+        for (int i = 0; i < 3; ++i) {
+            QWidget* one = windows.at(i);
+            QVERIFY(!one->windowTitle().isEmpty());
+            QCOMPARE(one->windowTitle(), one->findChild<TitleStrip*>()->title());
+            QVERIFY((one->pos() - corner).manhattanLength() < 300);
+            if (i > 0) QCOMPARE(one->pos() - windows.at(i - 1)->pos(), QPoint(28, 28));
+        }
+        if (auto* browser = qobject_cast<FileBrowserWindow*>(windows.first().data())) {
+            QVERIFY(QTest::qWaitForWindowExposed(browser));
+            const QHeaderView* head = browser->list()->header();
+            const int last = head->count() - 1;
+            QVERIFY(head->sectionViewportPosition(last) + head->sectionSize(last) <=
+                    browser->list()->viewport()->width());
+        }
         QVERIFY(!kind.open());
         auto* box = w.window->findChild<QMessageBox*>(QLatin1String(kind.box));
         QVERIFY(box);

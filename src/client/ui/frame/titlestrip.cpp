@@ -90,6 +90,9 @@ TitleStrip::TitleStrip(QWidget* parent) : QWidget(parent)
 void TitleStrip::setTitle(const QString& text)
 {
     m_label->setText(text);
+    // Task bars and window lists show the system title, which a frameless window draws
+    // nowhere itself.
+    if (QWidget* frame = window(); frame != this) frame->setWindowTitle(text);
 }
 
 QString TitleStrip::title() const

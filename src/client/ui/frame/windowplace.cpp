@@ -16,6 +16,24 @@ void centreOnOwner(QWidget* window, const QWidget* owner)
         window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
 }
 
+void placeNearOwner(QWidget* window, const QWidget* owner, int slot)
+{
+    constexpr int kFirstOffset = 48;
+    const QWidget* top = owner ? owner->window() : nullptr;
+    const QScreen* where = top ? top->screen() : window->screen();
+    const QRect area = where ? where->availableGeometry() : QRect();
+    const QPoint origin = top ? top->frameGeometry().topLeft() : area.topLeft();
+    // Ten steps down the diagonal, then the next ten a little further right.
+    QPoint at = origin + QPoint(kFirstOffset, kFirstOffset) +
+                QPoint(kWindowStep, kWindowStep) * (slot % 10) +
+                QPoint(kWindowStep * 2, 0) * (slot / 10);
+    if (area.isValid()) {
+        at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() + 1 - window->width())));
+        at.setY(qBound(area.top(), at.y(), qMax(area.top(), area.bottom() + 1 - window->height())));
+    }
+    window->move(at);
+}
+
 void fixClassicSize(QWidget* window, int widthTwips, int heightTwips)
 {
     // The least the layout needs, not what it would like: a list's preferred size alone

@@ -6,6 +6,11 @@
 // they have no owner). `owner` defaults to the window's parent.
 void centreOnOwner(QWidget* window, const QWidget* owner = nullptr);
 
+// Opens a window of which several may be open at once near its owner's top left corner,
+// one step down and right for each further `slot`, inside the owner's screen.
+void placeNearOwner(QWidget* window, const QWidget* owner, int slot);
+inline constexpr int kWindowStep = 28;
+
 // Fixes a window at its classic size in 1/1440 inch, or larger where this desktop's
 // fonts need more room than that.
 void fixClassicSize(QWidget* window, int widthTwips, int heightTwips);

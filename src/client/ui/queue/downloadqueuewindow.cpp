@@ -17,11 +17,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QShortcut>
+#include <QSizeGrip>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -90,6 +93,9 @@ DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner)
     };
     classicWidth(QueueEntriesModel::NrColumn, kNrTwips);
     classicWidth(QueueEntriesModel::FilenameColumn, kFilenameTwips);
+    // User and server read whole (see chooseCategory); the name takes what is left and
+    // shows the whole path on hover.
+    entrys->header()->setSectionResizeMode(QueueEntriesModel::FilenameColumn, QHeaderView::Stretch);
     entrys->onMenu = [this](const QPoint& at) {
         QMenu* menu = prepareEntryMenu();
         menu->popup(at, m_header);
@@ -100,7 +106,7 @@ DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner)
     m_mnuRight->setObjectName(QStringLiteral("mnu_right"));
     m_add = addNamedEntry(m_mnuRight, "add", "Add New Categorie");
     m_rem = addNamedEntry(m_mnuRight, "rem", "Remove Selected Categorie");
-    connect(m_add, &QAction::triggered, this, &DownloadQueueWindow::askNewCategory);
+    connect(m_add, &QAction::triggered, this, [this] { askNewCategory(); });
     connect(m_rem, &QAction::triggered, this, &DownloadQueueWindow::removeSelectedCategory);
 
     m_mnu2 = new QMenu(this);
@@ -123,13 +129,39 @@ DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner)
     grid->addWidget(PageStyle::makeLabel("Label2", "Categorie:", this), 0, 0);
     grid->addWidget(PageStyle::makeLabel("Label3", "Files:", this), 0, 1);
     grid->addWidget(m_list, 1, 0);
+    // Over the empty list: how to make the first category. Clicks go through to the list.
+    m_hint = new QLabel(QStringLiteral("No Categorie yet.\nRight click here to add one."), this);
+    m_hint->setObjectName(QStringLiteral("list_hint"));
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setWordWrap(true);
+    m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_hint->setStyleSheet(QStringLiteral("color: %1; padding: 6px;").arg(Theme::kMuted.name()));
+    grid->addWidget(m_hint, 1, 0);
     grid->addWidget(m_entrys, 1, 1);
     grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(1, 4);
+
+    // The corner grip sizes the frameless window; the lists take the room.
+    auto* grip = new QSizeGrip(this);
+    grip->setObjectName(QStringLiteral("query_grip"));
+    grid->addWidget(grip, 2, 1, Qt::AlignRight | Qt::AlignBottom);
+    grid->setRowStretch(1, 1);
 
     m_title = frameToolWindow(this, QStringLiteral("TRW Download Manager"), 1, grid);
     connect(m_title, &TitleStrip::closeRequested, this, &QWidget::hide);
-    fixClassicSize(this, kWidthTwips, kHeightTwips);
+    setMinimumSize(minimumSizeHint());
+    resize(QSize(Twips::toPixelsX(kWidthTwips, this), Twips::toPixelsY(kHeightTwips, this))
+               .expandedTo(minimumSizeHint()));
+
+    // Keys on the file list: Enter starts the selected file, Delete removes it.
+    const auto onKey = [this](const QKeySequence& keys, void (DownloadQueueWindow::*action)()) {
+        auto* shortcut = new QShortcut(keys, m_entrys, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    onKey(QKeySequence(Qt::Key_Return), &DownloadQueueWindow::downloadSelected);
+    onKey(QKeySequence(Qt::Key_Enter), &DownloadQueueWindow::downloadSelected);
+    onKey(QKeySequence(Qt::Key_Delete), &DownloadQueueWindow::removeSelectedEntry);
+    connect(m_entrys, &QTreeView::doubleClicked, this, &DownloadQueueWindow::downloadSelected);
 
     // A load and a category removal replace the table: no category is chosen afterwards.
     connect(&m_queue.all(), &QAbstractItemModel::modelReset, this,
@@ -157,6 +189,22 @@ void DownloadQueueWindow::refillCategories()
     for (const QByteArray& name : m_queue.all().categories())
         m_list->addItem(QString::fromLatin1(name));
     forgetChoice();
+    showHint();
+}
+
+void DownloadQueueWindow::showHint()
+{
+    m_hint->setVisible(m_list->count() == 0);
+}
+
+void DownloadQueueWindow::selectCategory(int row)
+{
+    if (row < 0 || row >= m_list->count()) return;
+    {
+        const QSignalBlocker quiet(m_list);
+        m_list->setCurrentRow(row);
+    }
+    chooseCategory(row);
 }
 
 void DownloadQueueWindow::forgetChoice()
@@ -173,10 +221,16 @@ void DownloadQueueWindow::chooseCategory(int row)
     if (row < 0 || row >= m_list->count()) return;
     m_chosen = row;
     m_shown.show(m_queue.all().entriesOf(row + 1));
+    QHeaderView* head = m_entrys->header();
+    for (const int column : {QueueEntriesModel::UsernameColumn, QueueEntriesModel::ServerColumn})
+        head->resizeSection(
+            column, qMax(static_cast<const QAbstractItemView*>(m_entrys)->sizeHintForColumn(column),
+                         head->sectionSizeHint(column)));
 }
 
-void DownloadQueueWindow::askNewCategory()
+void DownloadQueueWindow::askNewCategory(std::function<void(int)> thenUse)
 {
+    m_afterAdd = std::move(thenUse);
     if (m_askName) {
         m_askName->raise();
         return;
@@ -188,6 +242,7 @@ void DownloadQueueWindow::askNewCategory()
     m_askName->setTextValue(QStringLiteral("New Categorie"));
     m_askName->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_askName, &QInputDialog::textValueSelected, this, &DownloadQueueWindow::addCategory);
+    connect(m_askName, &QInputDialog::rejected, this, [this] { m_afterAdd = nullptr; });
     m_askName->open();
 }
 
@@ -197,9 +252,12 @@ void DownloadQueueWindow::addCategory(const QString& answer)
     // value and a pair of quotes around it, cuts it at 254 characters, and ends the names
     // at an empty one, so such a name would change or lose every category behind it.
     const QByteArray name = answer.toLatin1().trimmed();
+    std::function<void(int)> thenUse = std::exchange(m_afterAdd, nullptr);
     if (name.isEmpty() || !DownloadQueue::keepsCategoryName(name)) return;
     m_queue.all().addCategory(name);
     m_list->addItem(QString::fromLatin1(name));
+    showHint();
+    if (thenUse) thenUse(m_list->count());
 }
 
 void DownloadQueueWindow::removeSelectedCategory()
@@ -250,8 +308,10 @@ void DownloadQueueWindow::removeSelectedEntry()
     const QueueEntry* entry = selectedEntry();
     if (!entry) return;
     const QByteArray key = entry->key;
+    // The table is read back afresh; the user stays in the category he was looking at.
+    const int category = m_chosen;
     m_queue.removeEntry(key);
-    forgetChoice();
+    selectCategory(category);
 }
 
 QMenu* DownloadQueueWindow::prepareCategoryMenu()

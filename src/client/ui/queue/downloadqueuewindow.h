@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class DownloadQueue;
 class QAction;
 class QInputDialog;
@@ -41,8 +43,9 @@ public:
     // The chosen category's position in `list`, or -1.
     int chosenCategory() const { return m_chosen; }
 
-    // "Add New Categorie": asks for the name without waiting for the answer.
-    void askNewCategory();
+    // "Add New Categorie": asks for the name without waiting for the answer; a category
+    // made from the answer is then handed to `thenUse` by its number (from 1).
+    void askNewCategory(std::function<void(int)> thenUse = {});
     // The answer of that box. Blanks around the name go, as the file would drop them;
     // nothing is added for an empty name or one the file could not give back.
     void addCategory(const QString& answer);
@@ -76,6 +79,9 @@ private:
     const QueueEntry* selectedEntry() const;
     void refillCategories();
     void forgetChoice();
+    void showHint();
+    // Chooses category `row` and marks it in `list`, as a click does.
+    void selectCategory(int row);
 
     DownloadQueue& m_queue;
     QueueEntriesModel m_shown;
@@ -92,6 +98,8 @@ private:
     QPointer<QInputDialog> m_askName;
     QPointer<QMessageBox> m_askRemove;
     QPointer<QWidget> m_owner;
+    QLabel* m_hint = nullptr;
+    std::function<void(int)> m_afterAdd;
     QByteArray m_noSelection = QByteArrayLiteral("Nothing selected!!");
     int m_chosen = -1;
     bool m_placed = false;

@@ -10,7 +10,9 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -105,6 +107,16 @@ void FileBrowserWindow::setColumnWidths(const std::array<int, 5>& twips, bool wh
         if (wholeCaptions && column > 0) pixels = qMax(pixels, head->sectionSizeHint(column));
         head->resizeSection(column, pixels);
     }
+    // The window opens wide enough to show every column whole, as far as the screen allows.
+    if (layout()) layout()->activate();
+    int columns = 0;
+    for (int column = 0; column < head->count(); ++column)
+        columns += head->sectionSize(column);
+    const int scrollBar = m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    int wanted = columns + scrollBar + 2 * m_list->frameWidth() + (width() - m_list->width()) + 4;
+    if (const QScreen* display = screen())
+        wanted = qMin(wanted, display->availableGeometry().width());
+    if (width() < wanted) resize(wanted, height());
 }
 
 void FileBrowserWindow::setDownloader(const DownloadHandoff* handoff, const QString& downloadFolder)

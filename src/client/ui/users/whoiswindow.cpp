@@ -89,16 +89,6 @@ QLabel* WhoisWindow::valueLabel(int field) const
     return field >= 0 && field < WhoisQuery::FieldCount ? m_values[size_t(field)] : nullptr;
 }
 
-void WhoisWindow::centreOn(const QWidget* owner)
-{
-    QRect area;
-    if (owner && owner->isVisible())
-        area = owner->frameGeometry();
-    else if (const QScreen* display = screen())
-        area = display->availableGeometry();
-    if (area.isValid()) move(area.center() - rect().center());
-}
-
 void WhoisWindow::showFields()
 {
     for (int field = 0; field < WhoisQuery::FieldCount; ++field) {

@@ -34,9 +34,6 @@ public:
     // The "Whois error!" box while it is up.
     QMessageBox* errorBox() const { return m_errorBox; }
 
-    // Centred on `owner` (or its screen when there is none).
-    void centreOn(const QWidget* owner);
-
 private:
     void showFields();
     void fitContents();
