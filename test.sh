@@ -16,7 +16,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}"
 
 # Never leave an old configuration with other flags behind.
-cmake -S . -B build/test "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DTRW_SANITIZE=ON \
+cmake -S . -B build/test "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DTRW_SANITIZE=ON -DTRW_WERROR=ON \
       -DTRW_BUILD_BENCH=ON >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300
@@ -34,7 +34,7 @@ fi
 
 if [ "${TRW_SKIP_FUZZ:-0}" != 1 ]; then
   CXX=clang++ cmake -S . -B build/fuzz "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_CXX_COMPILER=clang++ -DTRW_FUZZ=ON -DTRW_BUILD_TESTS=OFF -DTRW_BUILD_BENCH=OFF >/dev/null
+        -DCMAKE_CXX_COMPILER=clang++ -DTRW_FUZZ=ON -DTRW_WERROR=ON -DTRW_BUILD_TESTS=OFF -DTRW_BUILD_BENCH=OFF >/dev/null
   cmake --build build/fuzz -j "$jobs"
   ctest --test-dir build/fuzz --output-on-failure -j "$jobs" --timeout 300
 fi

@@ -4,12 +4,7 @@ include(GNUInstallDirs)
 
 set(TRW_APP_ID org.trawler.Trawler)
 # The version the programs print (trw --version) is the package's and the metainfo's.
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/common/settingskeys.h trw_version_line
-     REGEX "kBuildVersion\\[\\] = \"[0-9.]+\"")
-string(REGEX MATCH "[0-9][0-9.]*" TRW_VERSION "${trw_version_line}")
-if(NOT TRW_VERSION)
-  message(FATAL_ERROR "kBuildVersion not found in src/common/settingskeys.h")
-endif()
+set(TRW_VERSION ${PROJECT_VERSION})
 
 install(TARGETS trw trwdownload RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -13,7 +13,7 @@ QList<Key> buildTable()
 {
     using C = Conversion;
     const int both = Client | Engine;
-    const QByteArray version = QByteArrayLiteral("TRW v") + kBuildVersion + " b" + kBuildNumber;
+    const QByteArray version = QByteArray(kDefaultVersionString);
     const auto cfg = [](const char* name, C conversion, const QByteArray& def, int readers) {
         Key k;
         k.name = name;

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "common/ini.h"
+#include "trwversion.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
 
-// The client's build identity; the default client version text is made from it.
+// The client's build identity (kBuildVersion is the project's, from trwversion.h).
 inline constexpr char kBuildType[] = "Public";
-inline constexpr char kBuildVersion[] = "0.2";
 inline constexpr char kBuildNumber[] = "0023";
+// What the client tells servers it is, unless the user chose another: a protocol text that
+// servers know, so it stays as it is when the project's version moves on.
+inline constexpr char kDefaultVersionString[] = "TRW v0.2 b0023";
 
 // The named keys of "TRW.ini" both programs read: [CFG] and [Options], in file order.
 // The client loads and saves through this table and the engine loads through it, so a

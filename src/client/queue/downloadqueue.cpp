@@ -1,7 +1,7 @@
 #include "client/queue/downloadqueue.h"
 
 #include "client/messages/messagelog.h"
-#include "client/search/resultintake.h"
+#include "client/results/resultkey.h"
 #include "common/atomicwrite.h"
 #include "common/ini.h"
 #include "common/names.h"

@@ -1,6 +1,6 @@
 #include "client/queue/queueentriesmodel.h"
 
-#include "client/search/resultintake.h"
+#include "client/results/resultkey.h"
 #include "common/outsidetext.h"
 
 namespace {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include "client/results/resultkey.h"
+
 class ResultBuffer;
 struct SearchRespond;
 
@@ -18,18 +20,6 @@ inline constexpr qsizetype MaxResultPayload = 2048;
 // A result a row can be made of: a file name, its size in digits and the sharing nick.
 // Only such a result shows that a server is still answering.
 bool resultParses(const SearchRespond& result);
-
-// "1234567" -> "1,234,567": groups of three from the right joined with ",", whatever
-// the system's number format; three characters or fewer come back unchanged.
-QByteArray makecomas(QByteArrayView digits);
-
-// The row key of a file: the remote path in double quotes, a blank and the size, both
-// exactly as the server sent them (the user file browser keys its rows the same way).
-QByteArray resultKey(QByteArrayView filename, QByteArrayView tsize);
-// The remote path back out of a row key: without its quotes and the size (the size is one
-// field of a packet, so it holds no blank), nor the server a download manager key adds.
-// Empty for a text that is no key.
-QByteArrayView pathOfResultKey(QByteArrayView key);
 
 // One answer into the staging table: the ignore test first, then a row with the key (the
 // remote path in double quotes, a blank and the size, both exactly as the server sent

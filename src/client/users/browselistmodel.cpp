@@ -2,7 +2,7 @@
 
 #include "client/results/columnvalue.h"
 #include "client/results/latin1fold.h"
-#include "client/search/resultintake.h"
+#include "client/results/resultkey.h"
 #include "common/formatting.h"
 #include "common/names.h"
 #include "common/outsidetext.h"

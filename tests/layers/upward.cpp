@@ -1,0 +1,2 @@
+// Results sit below the search walk: this include must not build.
+#include "client/search/searchdriver.h"
