@@ -16,6 +16,17 @@ const QByteArray kOverflow = QByteArrayLiteral("Overflow");
 const QByteArray kNotConnected = QByteArrayLiteral("Socket is not connected");
 const QByteArray kNoDns = QByteArrayLiteral("Error only Real IP's (no DNS) allowed!");
 const QByteArray kInvalidArgument = QByteArrayLiteral("Invalid procedure call or argument");
+// A SOCKS5 name, user name or password is at most 255 bytes long: one length byte.
+constexpr qsizetype kMaxSocksField = 255;
+
+// Digits and dots only: the address form of today, whatever its parts hold.
+bool looksNumeric(QByteArrayView host)
+{
+    if (host.isEmpty()) return true;
+    for (const char c : host)
+        if (c != '.' && (c < '0' || c > '9')) return false;
+    return true;
+}
 // The CONNECT failure code of that name.
 constexpr int kAddressTypeNotSupported = 8;
 
@@ -37,8 +48,11 @@ QByteArray methodRefusalText(quint8 method)
 {
     switch (method) {
     case 2:
+        // Only a proxy that ignores the methods offered gets here: without a user name
+        // the login method is not offered.
         return QByteArrayLiteral(
-            "ProxletError: Need Username and Password, Not supported yet by Proxlet!");
+            "The SOCKS5 proxy asks for a Username and Password: give them with the proxy "
+            "settings.");
     case 255:
         return QByteArrayLiteral("No Acceptable Methods");
     default:
@@ -185,7 +199,9 @@ void socks5::onSocketConnected(QTcpSocket* socket)
     if (!isCurrent(socket)) return;
     setStates(m_state, SetupState::MethodSent);
     if (m_proxyMode) {
-        socket->write(QByteArray("\x05\x01\x00", 3));
+        // The login method is offered only with a user name to log in with.
+        socket->write(m_socksUser.isEmpty() ? QByteArray("\x05\x01\x00", 3)
+                                            : QByteArray("\x05\x02\x00\x02", 4));
         return;
     }
     setStates(ConnectionState::Plain, SetupState::Direct);
@@ -246,6 +262,8 @@ void socks5::HandleSocksReply(const QByteArray& arrival)
         SocksReplyStep step = SocksReplyStep::Method;
         if (m_sockState == SetupState::ConnectSent) {
             step = SocksReplyStep::Connect;
+        } else if (m_sockState == SetupState::LoginSent) {
+            step = SocksReplyStep::Login;
         } else if (m_sockState != SetupState::MethodSent) {
             // No reply is expected in any other sub-state.
             m_reply.clear();
@@ -260,21 +278,28 @@ void socks5::HandleSocksReply(const QByteArray& arrival)
         m_reply.clear();
 
         if (step == SocksReplyStep::Method) {
-            if (reply.status != SocksReply::Accepted) {
+            const bool login = reply.code == 2 && !m_socksUser.isEmpty();
+            if (reply.status != SocksReply::Accepted && !login) {
                 stopNegotiation();
                 Q_EMIT SocksError(reply.code, methodRefusalText(reply.code));
                 return;
             }
-            setStates(m_state, SetupState::ConnectSent);
-            const AddressBytes address = IpToBytes(m_remoteHost);
-            if (!address.ok) {
+            if (!(login ? sendLogin() : sendConnectRequest())) return;
+            // A proxy may answer ahead of the request; that answer is the next reply.
+            m_reply = rest;
+            continue;
+        }
+
+        if (step == SocksReplyStep::Login) {
+            if (reply.status != SocksReply::Accepted) {
                 stopNegotiation();
-                Q_EMIT SocksError(address.errorNumber, address.errorText);
+                Q_EMIT SocksError(reply.code, "The SOCKS5 proxy refused the login of \"" +
+                                                  m_socksUser + "\" (status " +
+                                                  QByteArray::number(reply.code) +
+                                                  "): check the proxy's Username and Password.");
                 return;
             }
-            m_socket->write(QByteArray("\x05\x01\x00\x01", 4) + address.bytes +
-                            PortToBytes(m_remotePort));
-            // A proxy may answer ahead of the request; that answer is the CONNECT reply.
+            if (!sendConnectRequest()) return;
             m_reply = rest;
             continue;
         }
@@ -298,6 +323,58 @@ void socks5::HandleSocksReply(const QByteArray& arrival)
         Q_EMIT DataArrival(rest, qint32(rest.size()));
         return;
     }
+}
+
+// Version 1, then the user name and the password, each after its length (RFC 1929).
+bool socks5::sendLogin()
+{
+    if (m_socksUser.size() > kMaxSocksField || m_socksPassword.size() > kMaxSocksField) {
+        stopNegotiation();
+        Q_EMIT SocksError(ConnectorErrors::InvalidArgument,
+                          "The SOCKS5 Username and Password may hold at most 255 characters "
+                          "each.");
+        return false;
+    }
+    setStates(m_state, SetupState::LoginSent);
+    m_socket->write(QByteArray(1, '\x01') + char(m_socksUser.size()) + m_socksUser +
+                    char(m_socksPassword.size()) + m_socksPassword);
+    return true;
+}
+
+bool socks5::sendConnectRequest()
+{
+    setStates(m_state, SetupState::ConnectSent);
+    AddressBytes error;
+    const QByteArray request = connectRequest(m_remoteHost, m_remotePort, &error);
+    if (request.isEmpty()) {
+        stopNegotiation();
+        Q_EMIT SocksError(error.errorNumber, error.errorText);
+        return false;
+    }
+    m_socket->write(request);
+    return true;
+}
+
+QByteArray socks5::connectRequest(const QByteArray& host, quint16 port, AddressBytes* error)
+{
+    if (looksNumeric(host)) {
+        const AddressBytes address = IpToBytes(host);
+        if (!address.ok) {
+            if (error) *error = address;
+            return {};
+        }
+        return QByteArray("\x05\x01\x00\x01", 4) + address.bytes + PortToBytes(port);
+    }
+    // A name goes to the proxy as it is, so that nothing is looked up outside it.
+    if (host.size() > kMaxSocksField) {
+        if (error) {
+            error->errorNumber = ConnectorErrors::InvalidArgument;
+            error->errorText = QByteArrayLiteral(
+                "A host name for the SOCKS5 proxy may hold at most 255 characters.");
+        }
+        return {};
+    }
+    return QByteArray("\x05\x01\x00\x03", 4) + char(host.size()) + host + PortToBytes(port);
 }
 
 void socks5::setStates(ConnectionState state, SetupState setup)
@@ -356,5 +433,17 @@ void socks5::setSocksPort(int port)
 void socks5::setUseproxy(bool on)
 {
     m_useproxy = on;
+    Q_EMIT propertiesChanged();
+}
+
+void socks5::setSocksUser(const QByteArray& user)
+{
+    m_socksUser = user;
+    Q_EMIT propertiesChanged();
+}
+
+void socks5::setSocksPassword(const QByteArray& password)
+{
+    m_socksPassword = password;
     Q_EMIT propertiesChanged();
 }

@@ -11,8 +11,9 @@
 class QTcpSocket;
 
 // The TCP connector every outgoing connection goes through: straight to the remote
-// host, or through a SOCKS5 proxy (no authentication, CONNECT with an IPv4 address;
-// host names are never resolved in proxy mode). Everything is reported through
+// host, or through a SOCKS5 proxy (no authentication, or a username/password login when
+// a user name is set; CONNECT with an IPv4 address, or with a host name that the proxy
+// resolves: nothing is looked up here in proxy mode). Everything is reported through
 // signals, raised synchronously; a receiver may call Connect or DisConnect from
 // inside any of them.
 //
@@ -24,6 +25,9 @@ class socks5 : public QObject
     Q_PROPERTY(QByteArray SocksHost READ SocksHost WRITE setSocksHost NOTIFY propertiesChanged)
     Q_PROPERTY(int SocksPort READ SocksPort WRITE setSocksPort NOTIFY propertiesChanged)
     Q_PROPERTY(bool useproxy READ useproxy WRITE setUseproxy NOTIFY propertiesChanged)
+    Q_PROPERTY(QByteArray SocksUser READ SocksUser WRITE setSocksUser NOTIFY propertiesChanged)
+    Q_PROPERTY(
+        QByteArray SocksPassword READ SocksPassword WRITE setSocksPassword NOTIFY propertiesChanged)
 
 public:
     explicit socks5(QObject* parent = nullptr);
@@ -54,6 +58,7 @@ public:
         MethodSent = 2,  // proxy: method selection sent
         ConnectSent = 3, // proxy: method accepted, CONNECT request sent
         Granted = 4,     // proxy: CONNECT granted
+        LoginSent = 5,   // proxy: username/password method chosen, login sent
         Direct = 7,      // no proxy: TCP connected
     };
 
@@ -85,6 +90,17 @@ public:
     void setSocksPort(int port);
     bool useproxy() const { return m_useproxy; }
     void setUseproxy(bool on);
+    // The proxy login: offered only while the user name is not empty. The password is
+    // never part of a message.
+    QByteArray SocksUser() const { return m_socksUser; }
+    void setSocksUser(const QByteArray& user);
+    QByteArray SocksPassword() const { return m_socksPassword; }
+    void setSocksPassword(const QByteArray& password);
+
+    // The CONNECT request for `host`:`port`: a dotted IPv4 address as four bytes, anything
+    // else as a name for the proxy to resolve. Empty with `error` set when it cannot be
+    // sent (an address part above 255, a name longer than 255 bytes).
+    static QByteArray connectRequest(const QByteArray& host, quint16 port, AddressBytes* error);
 
 Q_SIGNALS:
     void DataArrival(const QByteArray& data, qint32 bytesTotal);
@@ -104,6 +120,9 @@ private:
     void onSocketDisconnected(QTcpSocket* socket);
     void onSocketError(QTcpSocket* socket, QAbstractSocket::SocketError error);
     void HandleSocksReply(const QByteArray& arrival);
+    // Sends the login or the CONNECT request; false when a refusal was reported instead.
+    bool sendLogin();
+    bool sendConnectRequest();
     void stopNegotiation();
     void dropSocket();
     bool isCurrent(const QTcpSocket* socket) const;
@@ -114,6 +133,8 @@ private:
     QByteArray m_socksHost = QByteArrayLiteral("127.0.0.1");
     int m_socksPort = 1080;
     bool m_useproxy = false;
+    QByteArray m_socksUser;
+    QByteArray m_socksPassword;
 
     QByteArray m_remoteHost;
     quint16 m_remotePort = 0;

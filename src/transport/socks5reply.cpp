@@ -17,7 +17,8 @@ SocksReply ReadSocksReply(SocksReplyStep step, QByteArrayView bytes)
 {
     if (bytes.size() < 2) return {};
     const quint8 code = quint8(bytes[1]);
-    if (step == SocksReplyStep::Method)
+    // The method reply and the login reply are two bytes each; 0 is yes.
+    if (step == SocksReplyStep::Method || step == SocksReplyStep::Login)
         return complete(code == 0 ? SocksReply::Accepted : SocksReply::Refused, code, 2);
     if (code != 0) return complete(SocksReply::Refused, code, 2);
 

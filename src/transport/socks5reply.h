@@ -7,10 +7,12 @@
 // received so far. A pure function, so that a reply cut into any pieces reads the same
 // as one that arrived whole; the connector owns the buffer and the steps.
 
-// Which reply is expected: to the method selection or to the CONNECT request.
+// Which reply is expected: to the method selection, to the username/password login
+// (RFC 1929) or to the CONNECT request.
 enum class SocksReplyStep
 {
     Method,
+    Login,
     Connect,
 };
 
@@ -19,14 +21,14 @@ struct SocksReply
     enum Status
     {
         Incomplete, // more bytes are needed; nothing is consumed
-        Accepted,   // method 0 chosen, or CONNECT granted
-        Refused,    // another method, or a CONNECT failure code: `code` says which
+        Accepted,   // method 0 chosen, the login granted, or CONNECT granted
+        Refused,    // another method, a failed login or a CONNECT failure code: `code` says which
         // A granted CONNECT whose bound address has a type nobody defined: its length,
         // and so where the remote host's data starts, cannot be known.
         UnknownAddressType,
     };
     Status status = Incomplete;
-    quint8 code = 0;        // the second byte: the method or the reply code
+    quint8 code = 0;        // the second byte: the method, the login status or the reply code
     qsizetype consumed = 0; // the reply's bytes; what follows is not part of it
 };
 

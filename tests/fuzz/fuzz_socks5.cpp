@@ -1,8 +1,9 @@
-// The reader of a SOCKS5 proxy's replies. The first byte picks the expected reply and
-// the size of the pieces the rest arrives in. However the bytes are cut, the reply
-// must complete at the same byte with the same outcome as when they arrive whole;
-// a reply never reaches beyond its own bytes, and no buffer waits past the longest
-// reply there is.
+// The reader of a SOCKS5 proxy's replies. The first byte picks the expected reply (bit 7:
+// to the CONNECT request, else bit 6: to the username/password login, else to the method
+// selection) and, in its low six bits, the size of the pieces the rest arrives in. However the
+// bytes are cut, the reply must complete at the same byte with the same outcome as when they arrive
+// whole; a reply never reaches beyond its own bytes, and no buffer waits past the longest reply
+// there is.
 #include "transport/socks5reply.h"
 
 #include <QByteArray>
@@ -34,8 +35,10 @@ void checkBounds(const SocksReply& reply, qsizetype size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;
-    const SocksReplyStep step = data[0] & 0x80 ? SocksReplyStep::Connect : SocksReplyStep::Method;
-    const qsizetype piece = 1 + (data[0] & 0x7f);
+    const SocksReplyStep step = data[0] & 0x80   ? SocksReplyStep::Connect
+                                : data[0] & 0x40 ? SocksReplyStep::Login
+                                                 : SocksReplyStep::Method;
+    const qsizetype piece = 1 + (data[0] & 0x3f);
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 
     const SocksReply whole = ReadSocksReply(step, bytes);
@@ -52,6 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!same(incremental, whole)) std::abort();
     if (whole.status == SocksReply::Incomplete) return 0;
+    // The two short replies are two bytes whatever follows, and never an address type.
+    if (step != SocksReplyStep::Connect &&
+        (whole.consumed != 2 || whole.status == SocksReply::UnknownAddressType))
+        std::abort();
 
     // Complete at its last byte exactly, and the same with anything behind it.
     const QByteArrayView reply = QByteArrayView(bytes).first(whole.consumed);

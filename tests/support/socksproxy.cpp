@@ -14,6 +14,7 @@ struct SocksProxy::Session
     enum class Stage
     {
         Greeting, // waiting for the method selection
+        Login,    // method 2 chosen, waiting for the username/password request
         Request,  // waiting for the CONNECT request
         Opening,  // CONNECT granted in principle, target connection under way
         Relay,    // bytes flow both ways
@@ -29,6 +30,9 @@ struct SocksProxy::Session
     QByteArray toTarget;    // client bytes that came before the target connection
     QByteArray host;
     quint16 port = 0;
+    int addressType = 0;
+    QByteArray user;
+    QByteArray password;
     // What still has to go to the client, one write per item and event-loop turn.
     QList<QByteArray> outbox;
     bool flushScheduled = false;
@@ -73,6 +77,24 @@ QByteArray SocksProxy::negotiationBytes(int connection) const
 {
     const Session* s = session(connection);
     return s ? s->negotiation : QByteArray();
+}
+
+int SocksProxy::requestedAddressType(int connection) const
+{
+    const Session* s = session(connection);
+    return s ? s->addressType : 0;
+}
+
+QByteArray SocksProxy::loginUserSent(int connection) const
+{
+    const Session* s = session(connection);
+    return s ? s->user : QByteArray();
+}
+
+QByteArray SocksProxy::loginPasswordSent(int connection) const
+{
+    const Session* s = session(connection);
+    return s ? s->password : QByteArray();
 }
 
 int SocksProxy::connectionCount() const
@@ -135,6 +157,10 @@ void SocksProxy::onClientData(Session* s)
         s->inbox += data;
         handleGreeting(s);
         break;
+    case Session::Stage::Login:
+        s->inbox += data;
+        handleLogin(s);
+        break;
     case Session::Stage::Request:
         s->inbox += data;
         handleRequest(s);
@@ -155,9 +181,47 @@ void SocksProxy::handleGreeting(Session* s)
     if (s->inbox.size() < 2) return;
     const qsizetype length = 2 + quint8(s->inbox.at(1));
     if (s->inbox.size() < length) return;
+    const QByteArray offered = s->inbox.mid(2, length - 2);
     s->inbox.remove(0, length);
+    if (!loginUser.isEmpty()) {
+        const bool login = offered.contains('\x02');
+        queueReply(s, login ? QByteArray("\x05\x02", 2) : QByteArray("\x05\xff", 2));
+        if (!login) {
+            s->stage = Session::Stage::Stopped;
+            s->inbox.clear();
+            return;
+        }
+        s->stage = Session::Stage::Login;
+        handleLogin(s);
+        return;
+    }
     queueReply(s, QByteArray("\x05", 1) + char(methodReply));
     if (methodReply != 0) {
+        s->stage = Session::Stage::Stopped;
+        s->inbox.clear();
+        return;
+    }
+    s->stage = Session::Stage::Request;
+    handleRequest(s);
+}
+
+// Version 1, the name's length and bytes, the password's length and bytes.
+void SocksProxy::handleLogin(Session* s)
+{
+    const QByteArray& in = s->inbox;
+    if (in.size() < 2) return;
+    const qsizetype userLength = quint8(in.at(1));
+    if (in.size() < 2 + userLength + 1) return;
+    const qsizetype passwordLength = quint8(in.at(2 + userLength));
+    const qsizetype length = 2 + userLength + 1 + passwordLength;
+    if (in.size() < length) return;
+    const bool version1 = in.at(0) == 1;
+    s->user = in.mid(2, userLength);
+    s->password = in.mid(3 + userLength, passwordLength);
+    s->inbox.remove(0, length);
+    const bool granted = version1 && s->user == loginUser && s->password == loginPassword;
+    queueReply(s, granted ? QByteArray("\x01\x00", 2) : QByteArray("\x01\x01", 2));
+    if (!granted) {
         s->stage = Session::Stage::Stopped;
         s->inbox.clear();
         return;
@@ -192,6 +256,7 @@ void SocksProxy::handleRequest(Session* s)
     if (in.size() < length) return;
 
     const QByteArray address = in.mid(4, addressLength);
+    s->addressType = addressType;
     if (addressType == 1) {
         s->host = QHostAddress(quint32(quint8(address.at(0))) << 24 |
                                quint32(quint8(address.at(1))) << 16 |
@@ -217,11 +282,19 @@ void SocksProxy::handleRequest(Session* s)
         answerRequest(s, connectReply);
     } else if (command != 1) {
         answerRequest(s, 7);
+    } else if (addressType == 3) {
+        // Resolved here, as a proxy does; only to this machine.
+        const QByteArray resolved = names.value(s->host);
+        if (!resolved.startsWith("127.")) {
+            answerRequest(s, 4);
+            return;
+        }
+        openTarget(s, resolved);
     } else if (addressType != 1 || quint8(address.at(0)) != 127) {
         // Never relay anywhere but this machine.
         answerRequest(s, 2);
     } else {
-        openTarget(s);
+        openTarget(s, s->host);
     }
 }
 
@@ -232,7 +305,7 @@ void SocksProxy::answerRequest(Session* s, quint8 code)
     Q_EMIT negotiated(s->number);
 }
 
-void SocksProxy::openTarget(Session* s)
+void SocksProxy::openTarget(Session* s, const QByteArray& address)
 {
     s->stage = Session::Stage::Opening;
     auto* target = new QTcpSocket(this);
@@ -265,7 +338,7 @@ void SocksProxy::openTarget(Session* s)
         if (s->stage == Session::Stage::Opening)
             answerRequest(s, e == QAbstractSocket::ConnectionRefusedError ? 5 : 1);
     });
-    target->connectToHost(QString::fromLatin1(s->host), s->port);
+    target->connectToHost(QString::fromLatin1(address), s->port);
 }
 
 void SocksProxy::queueReply(Session* s, const QByteArray& bytes)

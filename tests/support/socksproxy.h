@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -32,6 +33,13 @@ public:
     // When set, sent instead of the usual 10-byte granted reply (05 00 00 01, the bound
     // address and port), for replies with other address types.
     QByteArray grantedReply;
+    // When set, the proxy wants a username/password login (RFC 1929): it chooses method 2
+    // when the client offers it (else it answers FF) and grants only this pair.
+    QByteArray loginUser;
+    QByteArray loginPassword;
+    // Host names the proxy resolves itself for a CONNECT by name (address type 3), to a
+    // dotted loopback address; any other name is answered with 4, host unreachable.
+    QHash<QByteArray, QByteArray> names;
 
     // --- what happened ---
     // Every byte a client sent before its CONNECT was answered (greeting + request).
@@ -39,6 +47,11 @@ public:
     int connectionCount() const;
     QByteArray requestedHost(int connection = 1) const; // dotted text from the CONNECT
     quint16 requestedPort(int connection = 1) const;
+    // The address type of the CONNECT request (1 IPv4, 3 a name, 4 IPv6), 0 before one.
+    int requestedAddressType(int connection = 1) const;
+    // The user name and password of the client's login, as they came.
+    QByteArray loginUserSent(int connection = 1) const;
+    QByteArray loginPasswordSent(int connection = 1) const;
     // Whether the client's side of that connection is still open at the proxy.
     bool clientConnected(int connection = 1) const;
 
@@ -58,9 +71,10 @@ private:
     void onNewConnection();
     void onClientData(Session* session);
     void handleGreeting(Session* session);
+    void handleLogin(Session* session);
     void handleRequest(Session* session);
     void answerRequest(Session* session, quint8 code);
-    void openTarget(Session* session);
+    void openTarget(Session* session, const QByteArray& address);
     void queueReply(Session* session, const QByteArray& bytes);
     void queueToClient(Session* session, const QByteArray& bytes);
     void flushOne(Session* session);

@@ -339,10 +339,11 @@ void TestSocks5::methodRefused_data()
     QTest::addColumn<QByteArray>("text");
 
     QTest::newRow("no acceptable methods") << 0xFF << QByteArray("No Acceptable Methods");
+    // Not offered without a user name; a proxy that picks it anyway wants one.
     QTest::newRow("user name and password")
         << 0x02
-        << QByteArray("ProxletError: Need Username and Password, Not supported yet by "
-                      "Proxlet!");
+        << QByteArray("The SOCKS5 proxy asks for a Username and Password: give them with the "
+                      "proxy settings.");
     QTest::newRow("GSSAPI") << 0x01 << QByteArray("ProxletError: Method Not understood!");
     QTest::newRow("private method") << 0x80 << QByteArray("ProxletError: Method Not understood!");
 }
@@ -431,14 +432,13 @@ void TestSocks5::unusableRemoteHost_data()
 
     const QByteArray noDns = "Error only Real IP's (no DNS) allowed!";
     const QByteArray invalid = "Invalid procedure call or argument";
-    QTest::newRow("host name") << QByteArray("localhost") << 13 << noDns;
     QTest::newRow("empty") << QByteArray() << 13 << noDns;
     QTest::newRow("three parts") << QByteArray("127.0.1") << 13 << noDns;
     QTest::newRow("part above 255") << QByteArray("127.0.0.256") << 5 << invalid;
 }
 
-// The proxy never gets a CONNECT it would have to resolve, and the connection to it stays
-// open for the user to close.
+// An address that is no address (a host name goes to the proxy as a name) never becomes a
+// CONNECT, and the connection to the proxy stays open for the user to close.
 void TestSocks5::unusableRemoteHost()
 {
     QFETCH(QByteArray, host);
