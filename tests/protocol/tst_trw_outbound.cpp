@@ -312,13 +312,14 @@ void TstTrwOutbound::proxyRefusal()
     QCOMPARE(rec.lines, (QByteArrayList{line("Connecting"),
                                         line("ConnectionError", {"Connection refused"_ba, "5"_ba}),
                                         line("DisConnected")}));
-    // A host name is never resolved through the proxy.
+    // A host name goes to the proxy as it is, never resolved here; this proxy knows none.
     rec.lines.clear();
     proxy.connectReply = 0;
-    client.Napster_Connect("localhost"_ba, "6699"_ba);
+    client.Napster_Connect("napster.test"_ba, "6699"_ba);
     QTRY_COMPARE(rec.lines.size(), 3);
-    QCOMPARE(rec.lines.at(1),
-             line("ConnectionError", {"Error only Real IP's (no DNS) allowed!"_ba, "13"_ba}));
+    QCOMPARE(rec.lines.at(1), line("ConnectionError", {"Host unreachable"_ba, "4"_ba}));
+    QCOMPARE(proxy.requestedAddressType(2), 3);
+    QCOMPARE(proxy.requestedHost(2), "napster.test"_ba);
 }
 
 void TstTrwOutbound::sendWithoutConnection()

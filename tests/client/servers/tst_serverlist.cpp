@@ -614,8 +614,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("host");
         QTest::addColumn<int>("connectReply");
         QTest::addColumn<QByteArray>("because");
-        // Through the proxy only numeric addresses can be asked for.
-        QTest::newRow("host name") << "localhost"_ba << 0 << "no DNS"_ba;
+        // A name goes to the proxy to resolve; this one resolves none.
+        QTest::newRow("host name") << "directory.test"_ba << 0 << "4 Host unreachable"_ba;
         QTest::newRow("CONNECT refused") << "127.0.0.1"_ba << 5 << "Connection refused"_ba;
     }
     void proxyFailuresShowTheError()
@@ -645,6 +645,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!directory.isProgressVisible(), 5000);
         QCOMPARE(server.connectionCount(), 0);
         QVERIFY(list.rows().isEmpty());
+        QCOMPARE(proxy.requestedHost(1), host);
+        QCOMPARE(proxy.requestedAddressType(1), host == "127.0.0.1" ? 1 : 3);
     }
 
     void noDirectoryContactsNothing()
