@@ -186,6 +186,7 @@ void EngineSession::start()
 
 void EngineSession::stopStartup(const StartupPlan::Stop& stop)
 {
+    dropKeptLogin();
     if (stop.kind == StartupPlan::Stop::Kind::Error)
         Q_EMIT startupError(QStringLiteral("Error Loading TRW Download, ErrorMsg: ") +
                                 stop.description,
@@ -220,14 +221,20 @@ void EngineSession::startupSequence(StartKind kind)
 
     if (!choosePath(firstRun)) return;
     const auto log = [this](const QByteArray& line) { addtostat(line); };
-    if (const StartupPlan::Stop stop = m_plan.readFiles(m_chosenPath, m_appDir, log)) {
-        stopStartup(stop);
-        return;
+    if (kind == StartKind::NextSource) {
+        // This run has read its files; the next source is one of theirs, and a move
+        // costs no reading.
+        m_plan.useSource(m_plan.sourceIndex);
+    } else {
+        if (const StartupPlan::Stop stop = m_plan.readFiles(m_chosenPath, m_appDir, log)) {
+            stopStartup(stop);
+            return;
+        }
+        m_sources.reset(m_plan.sources);
+        if (firstRun && m_sources.several()) addtostat(m_sources.label(0));
+        applySettings();
     }
-    m_sources.reset(m_plan.sources);
-    if (firstRun && m_sources.several()) addtostat(m_sources.label(0));
     showSource();
-    applySettings();
     if (!checkUsable()) return;
     // The same file has the same size everywhere; another size is another file.
     const QByteArray& firstSize = m_plan.sources.front().filesize;
@@ -243,8 +250,19 @@ void EngineSession::startupSequence(StartKind kind)
         stopStartup(stop);
         return;
     }
+    const int announcedPort = trw1()->Port();
     if (!prepareConnection()) return;
+    // The login told the server our data port; a listener on another one needs a new login.
+    if (m_keepLogin && trw1()->Port() != announcedPort) dropKeptLogin();
     setState(State::Connecting);
+    if (m_keepLogin) {
+        // The previous source was on this server and its refusal left the login open: the
+        // next request goes out on it, one round trip instead of a new login.
+        m_keepLogin = false;
+        addtostat("Still logged in to " + m_plan.FullServer + " - asking the next user there");
+        onLoggedIn();
+        return;
+    }
     m_server->login(m_plan.FullServer);
 }
 
@@ -300,6 +318,7 @@ bool EngineSession::checkUsable()
 // turns into "Close".
 void EngineSession::endAttempt(AttemptState verdictState, const QByteArray& reason)
 {
+    dropKeptLogin();
     m_restartTimer->stop();
     m_server->stopCountdown();
     m_link->drop();
@@ -464,12 +483,15 @@ bool EngineSession::moveToNextSource(const QByteArray& why)
     if (!hasNextSource() || m_state == State::ShutDown) return false;
     const bool serverOpen = m_state == State::Connecting || m_state == State::Requested ||
                             m_state == State::AltRequested;
+    const bool loggedIn = m_state == State::Requested || m_state == State::AltRequested;
+    const bool sameServer = m_plan.sources.at(from + 1).server == m_plan.FullServer;
     m_restartTimer->stop();
     m_server->stopCountdown();
     setState(State::NextSource);
     m_link->drop();
     if (m_transfer) m_transfer->closeFile();
-    if (serverOpen) m_server->hangUp();
+    if (serverOpen && !(loggedIn && sameServer)) m_server->hangUp();
+    m_keepLogin = loggedIn && sameServer;
     m_plan.sourceIndex = from + 1;
     const QByteArray line = m_sources.moveLine(from, why);
     addtostat(line);
@@ -478,6 +500,14 @@ bool EngineSession::moveToNextSource(const QByteArray& why)
     m_display->setStatus(line);
     m_restartTimer->start(0);
     return true;
+}
+
+// A start-up that ends before the next request closes the login the last source left open.
+void EngineSession::dropKeptLogin()
+{
+    if (!m_keepLogin) return;
+    m_keepLogin = false;
+    m_server->hangUp();
 }
 
 bool EngineSession::hasNextSource() const
@@ -509,6 +539,7 @@ void EngineSession::onLoggedIn()
 
 void EngineSession::onServerDisconnected()
 {
+    m_keepLogin = false;
     addtostat(QByteArrayLiteral("DisConnected from Napster-Server!"));
     if (!successlogin() || m_restartOnHangUp) {
         requestRestart();
@@ -672,6 +703,14 @@ void EngineSession::beginTransfer()
     });
     connect(t, &PeerTransfer::illegalRequest, this, [this, t] {
         if (t == m_transfer) onIllegalRequest();
+    });
+    // A refusal is final: with another source left there is no need to wait for the peer
+    // to close. The last source ends as it always did, when the peer closes.
+    connect(t, &PeerTransfer::refused, this, [this, t] {
+        if (t != m_transfer || !exchangeRuns() || !hasNextSource()) return;
+        endRun();
+        addtostat(QByteArrayLiteral("Transfer Error!"));
+        moveToNextSource(t->failure());
     });
     connect(t, &PeerTransfer::aboutToWrite, this, [this, t] {
         if (t == m_transfer) recordWriter();

@@ -143,6 +143,7 @@ private:
     void startupSequence(StartKind kind);
     void showSource();
     bool hasNextSource() const;
+    void dropKeptLogin();
     // Before a final failure of the current source: when another source is left, this
     // attempt ends and the next one's begins (true); otherwise it only notes `why`.
     bool moveToNextSource(const QByteArray& why);
@@ -204,6 +205,7 @@ private:
     AttemptLimits* m_limits;
     bool m_restartOnHangUp = false; // an error text that restarts even after the login
     bool m_peerReached = false;     // the peer connection of this exchange is made
+    bool m_keepLogin = false;       // the next source's request goes out on the open login
 
     StartupPlan m_plan;
     SourceTrail m_sources;

@@ -28,12 +28,7 @@ StartupPlan::Stop StartupPlan::readFiles(const QString& path, const QString& app
     }
     if (!info) return Stop::error(EngineError::FileNotFound);
     sources = info->sources();
-    sourceIndex = std::clamp(sourceIndex, 0, int(sources.size()) - 1);
-    const DownloadSource& source = sources[sourceIndex];
-    FullFilename = source.filename;
-    FullFilesize = source.filesize;
-    FullUsername = source.username;
-    FullServer = source.server;
+    useSource(sourceIndex);
 
     if (const std::optional<EngineError> error = ReadEngineSettings(
             QDir(appDir).filePath(QStringLiteral("TRW.ini")), settings, &settingsUnreadable))
@@ -42,6 +37,16 @@ StartupPlan::Stop StartupPlan::readFiles(const QString& path, const QString& app
     proxyPort = settings.proxyport.trimmed().toInt(&ok);
     if (!ok) return Stop::error(EngineError::TypeMismatch);
     return {};
+}
+
+void StartupPlan::useSource(int index)
+{
+    sourceIndex = std::clamp(index, 0, int(sources.size()) - 1);
+    const DownloadSource& source = sources[sourceIndex];
+    FullFilename = source.filename;
+    FullFilesize = source.filesize;
+    FullUsername = source.username;
+    FullServer = source.server;
 }
 
 StartupPlan::Stop StartupPlan::decideLocalFile(const Log& log)

@@ -55,6 +55,8 @@ public:
     // attempt asks; readFiles takes the Full* values from it. Kept across restarts.
     QList<DownloadSource> sources;
     int sourceIndex = 0;
+    // Takes the Full* values of source `index` (kept within the list, never empty once read).
+    void useSource(int index);
     // How many bytes before the local end another source must repeat.
     static constexpr qint64 kOverlapBytes = 64 * 1024;
 

@@ -187,7 +187,9 @@ bool PeerTransfer::processOutgoingReply()
             m_pending.clear();
             m_state = State::Refused;
             m_failure = refusal;
+            QPointer<PeerTransfer> alive(this);
             Q_EMIT logLine(refusal);
+            if (alive) Q_EMIT refused();
             return false;
         }
         if (couldBecome(m_pending, refusal)) return false;

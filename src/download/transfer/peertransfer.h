@@ -104,6 +104,9 @@ Q_SIGNALS:
     void progressChanged(qint64 value, qint64 maximum);
     // The first byte of this exchange is about to go into the local file.
     void aboutToWrite();
+    // The peer refused the request ("FILE NOT SHARED", "INVALID REQUEST"); failure()
+    // holds its text. Whatever follows is ignored until the peer closes.
+    void refused();
     // Drop the connection: the resume check failed or the reply cannot be used.
     void abortConnection();
     // The local file cannot be opened or written; `reason` names its folder and the

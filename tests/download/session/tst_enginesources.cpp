@@ -186,6 +186,7 @@ private Q_SLOTS:
     void movesOnWhenASourceCannotGiveTheFile_data();
     void movesOnWhenASourceCannotGiveTheFile();
     void eachSourceHasItsOwnRestarts();
+    void nextUserOnTheSameServerIsAskedOnTheOpenLogin();
     void otherBytesAreNeverWritten_data();
     void otherBytesAreNeverWritten();
     void resumeFromTheWriterChecksTenBytes_data();
@@ -298,6 +299,27 @@ void tst_EngineSources::eachSourceHasItsOwnRestarts()
     QCOMPARE(r.lines.count("Error while connecting the Server. Reconnecting..."), 2);
     QCOMPARE(r.movesLogged().size(), 1);
     QVERIFY(r.movesLogged().front().contains("): Giving up after 2 reconnects! - Source 2 of 2"));
+    QCOMPARE(readFile(r.localFile()), pattern(kSize));
+}
+
+// A server's refusal leaves its login open; the next source on the same server is asked
+// on it, not after another login.
+void tst_EngineSources::nextUserOnTheSameServerIsAskedOnTheOpenLogin()
+{
+    Rig r;
+    r.add("gone", r.serverA).listed = false;
+    r.add("busy", r.serverA).kind = Kind::QueueFull;
+    r.add("good", r.serverA);
+    QVERIFY(r.prepare());
+    QSignalSpy verdict(&r.session, &EngineSession::finished);
+    r.session.start();
+    QVERIFY(verdict.wait(20000));
+    QVERIFY2(verdict.first().first().toBool(), r.log().constData());
+    QCOMPARE(r.serverA.connectionCount(), 1);
+    QCOMPARE(r.serverA.receivedOfType(203).size(), 3);
+    QCOMPARE(r.lines.count("Still logged in to " + Rig::address(r.serverA) +
+                           " - asking the next user there"),
+             2);
     QCOMPARE(readFile(r.localFile()), pattern(kSize));
 }
 
