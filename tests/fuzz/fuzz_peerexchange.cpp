@@ -1,7 +1,8 @@
 // Feeds arbitrary peer streams to the engine's peer exchange, both directions, fresh and
 // resumed, cut into arrivals of varying size, and checks what the exchange promises
-// about the local file: the bytes before a resume's offset never change, and nothing is
-// written past the size the exchange works with.
+// about the local file: the bytes before a resume's offset never change, nothing is
+// written past the size the exchange works with, and a peer whose bytes fail the check
+// of another source's file (the overlap check) writes nothing at all.
 #include "download/transfer/peertransfer.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 3) return 0;
 
     // Byte 0: direction, resume, arrival size; byte 1: the expected size; byte 2: the
-    // resume offset. The rest is what the peer sends after the greeting.
+    // resume offset, its top bit an overlap check of 1 to 61 bytes instead of the ten-byte
+    // one. The rest is what the peer sends after the greeting.
     const uint8_t control = data[0];
     const bool incoming = control & 0x01;
     const bool resume = control & 0x02;
@@ -58,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QString path = dir->filePath(QStringLiteral("local.bin"));
     QFile::remove(path);
-    const QByteArray before = resume ? localBytes(resumebyte + 10) : QByteArray();
+    const bool overlap = resume && (data[2] & 0x80);
+    const qsizetype checked = overlap ? 1 + data[2] % 61 : 10;
+    const QByteArray before = resume ? localBytes(resumebyte + checked) : QByteArray();
     if (resume) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(before) != before.size()) std::abort();
@@ -73,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setup.peerNick = "sharer";
     setup.ownNick = "me";
     setup.resumebyte = resumebyte;
-    if (resume) setup.last10bytes = before.right(10);
+    if (resume) setup.last10bytes = before.right(checked);
+    setup.overlapCheck = overlap;
 
     {
         PeerTransfer t(setup);
@@ -93,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The outgoing reply may restate the size with as many digits; that is the bound.
         bool ok = false;
         const qint64 bound = qMax<qint64>(t.filesize().toLongLong(&ok), expected);
+        const bool refused = t.differentFile();
+        if (refused && !overlap) std::abort();
         t.closeFile();
         const qint64 limit = qMax<qint64>(ok ? bound : expected, before.size());
         QFile file(path);
@@ -101,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const QByteArray after = file.readAll();
             if (after.size() > limit) std::abort();
             if (!after.startsWith(before)) std::abort();
+            if (refused && after != before) std::abort();
         }
     }
     return 0;
