@@ -1,7 +1,5 @@
 #include "client/search/searchdriver.h"
 
-#include "common/nickrule.h"
-
 #include "client/messages/messagelog.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultintake.h"
@@ -140,14 +138,14 @@ SearchControls SearchDriver::controls() const
 {
     SearchControls c;
     c.startSearch = m_form.searchBoxEnabled;
-    c.pausedPicture = m_searchinpause;
-    if (m_searching) {
+    c.pausedPicture = searchinpause();
+    if (searching()) {
         c.wordlistButton = false;
         c.stopSearch = c.nextServer = c.pauseButton = true;
         c.methodSwitch = false;
     } else {
         c.wordlistButton = m_form.method == SearchOptions::WordlistSearch;
-        c.pauseButton = m_searchinpause;
+        c.pauseButton = searchinpause();
         c.stopSearch = c.nextServer = false;
         c.methodSwitch = true;
     }
@@ -197,44 +195,39 @@ void SearchDriver::refreshWordDisplay()
 
 // --- splitting and clauses ---
 
-void SearchDriver::makeword(const QByteArray& text, QByteArray* searchword, QByteArray* ignoreOnly)
+// --- the walk's state ---
+
+bool SearchDriver::moveAllowed(State from, State to)
 {
-    QByteArray words = text;
-    QByteArray ignore;
-    if (text.size() > 4) {
-        for (qsizetype i = 0; i + 2 < text.size(); ++i) {
-            if (text.at(i) == ' ' && text.at(i + 1) == '-' && text.at(i + 2) != ' ') {
-                words = text.left(i);
-                ignore = text.mid(i + 2);
-                break;
-            }
-        }
+    if (from == to) return true;
+    switch (from) {
+    case State::Idle:
+    case State::Paused:
+        return to == State::Walking; // a start, or the resume
+    case State::Walking:
+        return to == State::Idle || to == State::Pausing;
+    case State::Pausing: // the turns are let go; the walk waits for the resume
+        return to == State::Paused || to == State::Walking;
     }
-    if (searchword) *searchword = words;
-    if (ignoreOnly) *ignoreOnly = ignore;
+    return false;
 }
 
-SearchDriver::Clauses SearchDriver::buildClauses(const SearchForm& form)
+void SearchDriver::setState(State next)
 {
-    using namespace SearchOptions;
-    Clauses c;
-    c.maxResults = "MAX_RESULTS " + entry(maxresult(), form.maxresult);
+    Q_ASSERT_X(moveAllowed(m_state, next), "SearchDriver::setState",
+               "a move the walk does not make");
+    m_state = next;
+}
 
-    const QByteArray compare1 = entry(compare(), form.compare1);
-    const QByteArray speedName = entry(speed(), form.speed);
-    if (!compare1.isEmpty() && !speedName.isEmpty())
-        c.lineSpeed = " LINESPEED \"" + compare1 + "\" " + QByteArray::number(form.speed - 1);
+void SearchDriver::leaveWalking()
+{
+    // A pause keeps what is still to come; only a walk that runs ends here.
+    if (m_state == State::Walking) setState(State::Idle);
+}
 
-    const QByteArray compare2 = entry(compare(), form.compare2);
-    const QByteArray bitrateName = entry(bitrate(), form.br);
-    if (!compare2.isEmpty() && !bitrateName.isEmpty())
-        c.bitrate = " BITRATE \"" + compare2 + "\" \"" + bitrateName.chopped(5) + '"';
-
-    const QByteArray compare3 = entry(compare(), form.compare3);
-    const QByteArray frequencyName = entry(frequency(), form.fre);
-    if (!compare3.isEmpty() && !frequencyName.isEmpty())
-        c.frequency = " FREQ \"" + compare3 + "\" \"" + frequencyName.chopped(3) + '"';
-    return c;
+SearchTiming SearchDriver::timing() const
+{
+    return {turnTicks, resultTicks, turnLimitTicks, tickMs};
 }
 
 void SearchDriver::setParallel(int servers)
@@ -283,8 +276,7 @@ void SearchDriver::beginWalk()
     m_interrupted.clear();
     m_turnsEnded = 0;
     m_listFullReported = false;
-    m_searching = true;
-    m_searchinpause = false;
+    setState(State::Walking);
     notifyControls();
     // Several at once count the turns that ended, none so far.
     if (m_walkParallel > 1) reportProgress(0);
@@ -343,7 +335,7 @@ bool SearchDriver::go()
 void SearchDriver::stop()
 {
     setStatus1("Search Stopped!");
-    m_searching = false;
+    leaveWalking();
     QList<trw*> running;
     for (const auto& turn : m_turns) {
         if (turn->active() && turn->client() != m_trw) running.append(turn->client());
@@ -357,10 +349,10 @@ void SearchDriver::stop()
 
 void SearchDriver::next()
 {
-    SearchTurn* oldest = m_searching ? oldestActiveTurn(true) : nullptr;
+    SearchTurn* oldest = searching() ? oldestActiveTurn(true) : nullptr;
     // A turn whose next server is only scheduled keeps it: the disconnection of its old
     // connection ends nothing more.
-    if (m_searching && !oldest) oldest = oldestActiveTurn(false);
+    if (searching() && !oldest) oldest = oldestActiveTurn(false);
     if (!oldest) {
         setStatus1(kSearchComplete);
         reportFilesFound();
@@ -372,10 +364,10 @@ void SearchDriver::next()
 
 void SearchDriver::pause()
 {
-    if (!m_searchinpause) {
-        if (!m_searching) return; // nothing runs that could be paused
+    if (m_state != State::Paused) {
+        if (m_state != State::Walking) return; // nothing runs that could be paused
         setStatus1("Search Paused");
-        m_searching = false;
+        setState(State::Pausing);
         std::vector<SearchTurn*> active;
         for (const auto& turn : m_turns)
             if (turn->active()) active.push_back(turn.get());
@@ -393,12 +385,11 @@ void SearchDriver::pause()
         if (m_trw) m_trw->Napster_DisConnect();
         for (SearchTurn* turn : active)
             if (turn->client() && turn->client() != m_trw) turn->client()->Napster_DisConnect();
-        m_searchinpause = true;
+        setState(State::Paused);
         notifyControls();
         return;
     }
-    m_searchinpause = false;
-    m_searching = true;
+    setState(State::Walking);
     notifyControls();
     // The list may have shrunk while paused, leaving nothing to visit.
     if (!launchTurns()) completeWalk(m_trw);
@@ -414,7 +405,7 @@ void SearchDriver::ensureTurns(int count)
             m_ownClients.push_back(std::make_unique<trw>());
             client = m_ownClients.back().get();
         }
-        m_turns.push_back(std::make_unique<SearchTurn>(*this, client));
+        m_turns.push_back(std::make_unique<SearchTurn>(static_cast<SearchWalk&>(*this), client));
     }
     // The further clients log in with the account and connection settings of `trw1`.
     if (!m_trw) return;
@@ -466,7 +457,7 @@ bool SearchDriver::launchTurns()
         if (index == 0) break;
         turn.begin(index, rowAt(index), ++m_turnsBegun, false);
         any = true;
-        if (!m_searching) break; // the connect ended the walk already
+        if (!searching()) break; // the connect ended the walk already
     }
     return any;
 }
@@ -498,14 +489,14 @@ void SearchDriver::turnEnded(SearchTurn& turn, bool connectionGone)
 {
     ++m_turnsEnded;
     if (m_walkParallel > 1) reportProgress(m_turnsEnded);
-    const int index = m_searching ? takeNextServer() : 0;
+    const int index = searching() ? takeNextServer() : 0;
     if (index != 0) {
         // Still inside the old connection's packet, connecting anew drops the rest of it.
         turn.begin(index, rowAt(index), ++m_turnsBegun, connectionGone);
         return;
     }
     turn.abandon();
-    if (!m_searching || !anyTurnActive()) {
+    if (!searching() || !anyTurnActive()) {
         completeWalk(turn.client());
         return;
     }
@@ -515,7 +506,7 @@ void SearchDriver::turnEnded(SearchTurn& turn, bool connectionGone)
 void SearchDriver::answersEndedOutsideTurn(SearchTurn& turn)
 {
     flushResults();
-    if (m_searchinpause) return; // the paused servers' turns are still to come
+    if (searchinpause()) return; // the paused servers' turns are still to come
     setStatus1(kSearchComplete);
     reportFilesFound();
     if (turn.client()) turn.client()->Napster_DisConnect();
@@ -523,7 +514,7 @@ void SearchDriver::answersEndedOutsideTurn(SearchTurn& turn)
 
 void SearchDriver::haltWalk()
 {
-    m_searching = false;
+    leaveWalking();
     for (const auto& turn : m_turns)
         turn->abandon();
     notifyControls();
@@ -631,7 +622,7 @@ void SearchDriver::completeWalk(trw* lastClient)
 {
     setStatus1(kSearchComplete);
     reportFilesFound();
-    m_searching = false;
+    leaveWalking();
     for (const auto& turn : m_turns)
         turn->abandon();
     notifyControls();

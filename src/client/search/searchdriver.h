@@ -1,6 +1,7 @@
 #pragma once
 
-#include "client/settings/configvalues.h"
+#include "client/search/searchform.h"
+#include "client/search/searchwalk.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -19,28 +20,6 @@ class ServerList;
 class ResultBuffer;
 struct SearchRespond;
 class ResultListModel;
-
-// The first status panel once the walk is over.
-inline const QByteArray kSearchComplete = QByteArrayLiteral("Search Complete!");
-
-// What the search controls of the Search tab show. The driver owns these values; the
-// window mirrors them into its controls on formChanged and reports user edits back.
-// The positions in the advanced option lists ([Options] of "TRW.ini") are its base.
-struct SearchForm : SearchOptionPositions
-{
-    QByteArray searchText; // the search box
-    bool searchBoxEnabled = true;
-    int method = 0; // position in SearchOptions::methods()
-    // The bitrate and frequency options are fixed and disabled by the Wrapster and
-    // Video/Picture methods.
-    bool bitrateFrequencyEnabled = true;
-    // "Servers at once": how many turns the walk runs together ([Options] `parallel`).
-    int parallel = 1;
-
-    SearchOptionPositions positions() const { return *this; }
-
-    bool operator==(const SearchForm&) const = default;
-};
 
 // Enabled states of the Search tab's buttons, derived from the walk's state.
 struct SearchControls
@@ -64,7 +43,7 @@ struct SearchControls
 // each further one over a protocol client of its own, and gives a turn the next server
 // as soon as its last one ended. Each server gets exactly one turn; with one turn at a
 // time the servers are searched one after another over `trw1` alone.
-class SearchDriver : public QObject
+class SearchDriver : public QObject, private SearchWalk
 {
     Q_OBJECT
 
@@ -82,7 +61,7 @@ public:
     void setAccountMissingText(const QByteArray& text) { m_accountMissingText = text; }
 
     // --- the form ---
-    const SearchForm& form() const { return m_form; }
+    const SearchForm& form() const override { return m_form; }
     void setSearchText(const QByteArray& text); // user typed
     // User picked option entries (or [Options] at start-up).
     void setOptions(const SearchOptionPositions& positions);
@@ -98,7 +77,7 @@ public:
 
     // --- word list ---
     void setWordList(const QByteArrayList& entries); // after a successful load
-    const QByteArrayList& wordList() const { return m_words; }
+    const QByteArrayList& wordList() const override { return m_words; }
     int wordindex() const { return m_wordindex; }
     QByteArray curword() const { return m_curword; }
     QByteArray nextword() const { return m_nextword; }
@@ -117,29 +96,34 @@ public:
     void pause(); // pause or resume
 
     // --- state ---
-    bool searching() const { return m_searching; }
-    bool searchinpause() const { return m_searchinpause; }
+    // Where the walk stands: idle, walking the servers, or paused with servers to come.
+    enum class State
+    {
+        Idle,
+        Walking,
+        Pausing, // the running turns are being let go; neither walking nor paused yet
+        Paused,
+    };
+    State state() const { return m_state; }
+    bool searching() const override { return m_state == State::Walking; }
+    bool searchinpause() const { return m_state == State::Paused; }
     // The server of the oldest running turn; while paused the first interrupted one;
     // otherwise the next server to take (one past the last once the walk is complete).
     int serverindex() const;
-    QByteArray searchword() const { return m_searchword; }
-    QByteArray ignorewords() const { return m_ignorewords; }
+    QByteArray searchword() const override { return m_searchword; }
+    QByteArray ignorewords() const override { return m_ignorewords; }
     int timeoutcount() const;
     // How many turns ran to their end in this walk.
     int turnsEnded() const { return m_turnsEnded; }
     QByteArray status1() const { return m_status1; }
     QByteArray status2() const { return m_status2; }
 
-    // Splits a search text into its search words and its per-search ignore words (the
-    // text after the first " -" followed by a non-blank, for texts longer than 4).
-    static void makeword(const QByteArray& text, QByteArray* searchword, QByteArray* ignoreOnly);
-
-    // The clauses of one request from the option positions; each empty when not set.
-    struct Clauses
+    static void makeword(const QByteArray& text, QByteArray* searchword, QByteArray* ignoreOnly)
     {
-        QByteArray maxResults, lineSpeed, frequency, bitrate;
-    };
-    static Clauses buildClauses(const SearchForm& form);
+        SearchWords(text, searchword, ignoreOnly);
+    }
+    using Clauses = SearchClauses;
+    static Clauses buildClauses(const SearchForm& form) { return BuildSearchClauses(form); }
 
     // Countdown lengths in ticks and the tick interval; tests shorten them.
     int turnTicks = 20;
@@ -174,21 +158,25 @@ Q_SIGNALS:
     void searchTextUsed(const QByteArray& text);
 
 private:
-    // The turn's side of the walk.
-    friend class SearchTurn;
-    void turnLog(const SearchTurn& turn, int kind, const QByteArray& text);
-    void turnStarted(const SearchTurn& turn);
-    void turnEnded(SearchTurn& turn, bool connectionGone);
-    // The answers of a connection ended while no search runs (stopped, paused).
-    void answersEndedOutsideTurn(SearchTurn& turn);
-    // A run-time error while ending a turn: the walk stops where it is.
-    void haltWalk();
-    int showWord(int index); // the display refresh at `index`; returns it clamped
-    // One answer of a turn through the ignore test into the buffer; true when ignored.
-    // `rowsOfSearch` counts the rows the turn's current search put there.
+    // The turns' side of the walk (SearchWalk).
+    SearchTiming timing() const override;
+    bool noMotd() const override { return m_nomotd; }
+    void turnLog(const SearchTurn& turn, int kind, const QByteArray& text) override;
+    void turnStarted(const SearchTurn& turn) override;
+    void turnEnded(SearchTurn& turn, bool connectionGone) override;
+    void answersEndedOutsideTurn(SearchTurn& turn) override;
+    void haltWalk() override;
+    int showWord(int index) override;
     bool takeResult(const SearchRespond& result, const QByteArray& ignorewords,
-                    const QByteArray& row, int& rowsOfSearch);
-    QByteArray joinIgnore(const QByteArray& ignoreOnly) const;
+                    const QByteArray& row, int& rowsOfSearch) override;
+    QByteArray joinIgnore(const QByteArray& ignoreOnly) const override;
+    void flushResults() override;
+    void setStatus1(const QByteArray& text) override;
+
+    // The one place the walk's state changes; a move the walk does not make is a fault.
+    static bool moveAllowed(State from, State to);
+    void setState(State next);
+    void leaveWalking();
 
     bool accountConfigured();
     void beginWalk();
@@ -200,14 +188,12 @@ private:
     void completeWalk(trw* lastClient);
     void reportProgress(int index);
     void reportFilesFound();
-    void flushResults();
     // The result list took all it may: logged once per walk.
     void reportListFull();
     QByteArray rowAt(int index) const;
     int serverCount() const;
     SearchTurn* oldestActiveTurn(bool runningOnly) const;
     bool anyTurnActive() const;
-    void setStatus1(const QByteArray& text);
     void setSearchBox(const QByteArray& text, bool enabled);
     void notifyControls();
 
@@ -231,8 +217,7 @@ private:
     QByteArray m_curword;
     QByteArray m_nextword;
 
-    bool m_searching = false;
-    bool m_searchinpause = false;
+    State m_state = State::Idle;
     QByteArray m_searchword;
     QByteArray m_ignorewords;
     QByteArray m_status1;

@@ -1,9 +1,10 @@
 #include "client/search/searchturn.h"
 
 #include "client/search/resultintake.h"
-#include "client/search/searchdriver.h"
-#include "client/settings/searchoptions.h"
+#include "client/search/searchform.h"
+#include "client/search/searchwalk.h"
 #include "client/servers/serverlist.h"
+#include "client/settings/searchoptions.h"
 #include "common/textfields.h"
 #include "protocol/trw.h"
 
@@ -27,7 +28,7 @@ QByteArray refusalReason(const QByteArray& line)
 
 } // namespace
 
-SearchTurn::SearchTurn(SearchDriver& walk, trw* client, QObject* parent)
+SearchTurn::SearchTurn(SearchWalk& walk, trw* client, QObject* parent)
     : QObject(parent), m_walk(walk), m_trw(client)
 {
     connect(&timeouttimer, &QTimer::timeout, this, &SearchTurn::onTick);
@@ -52,9 +53,32 @@ trw* SearchTurn::client() const
     return m_trw;
 }
 
+bool SearchTurn::moveAllowed(State from, State to)
+{
+    // Letting a server go (stop, pause, a new start) is possible from anywhere.
+    if (to == State::Idle || from == to) return true;
+    switch (from) {
+    case State::Idle:
+    case State::Finished:
+    case State::Failed:
+        return to == State::Scheduled;
+    case State::Scheduled:
+        return to == State::Dialing;
+    case State::Dialing:
+        return to == State::Connecting || to == State::Finished || to == State::Failed;
+    case State::Connecting:
+        return to == State::LoggedIn || to == State::Finished || to == State::Failed;
+    case State::LoggedIn:
+    case State::Searching: // a word list sends its next word on the same connection
+        return to == State::Searching || to == State::Finished || to == State::Failed;
+    }
+    return false;
+}
+
 // The one place the turn's state changes.
 void SearchTurn::setState(State next)
 {
+    Q_ASSERT_X(moveAllowed(m_state, next), "SearchTurn::setState", "a move a turn does not make");
     m_state = next;
     if (!running()) timeouttimer.stop();
 }
@@ -108,13 +132,13 @@ void SearchTurn::onConnecting()
     if (m_state != State::Dialing) return;
     setState(State::Connecting);
     m_failurePending = false;
-    timeouttimer.start(m_walk.tickMs);
-    m_timeoutcount = m_walk.turnTicks;
+    timeouttimer.start(m_walk.timing().tickMs);
+    m_timeoutcount = m_walk.timing().turnTicks;
     m_turnTicks = 0;
     m_oversized = 0;
     m_wordindex = 0;
-    m_searchword = m_walk.m_searchword;
-    m_ignorewords = m_walk.m_ignorewords;
+    m_searchword = m_walk.searchword();
+    m_ignorewords = m_walk.ignorewords();
     m_walk.turnStarted(*this);
     log(MessageLog::Status, "Connected!");
     filesfromserver = 0;
@@ -132,7 +156,7 @@ void SearchTurn::onConnected()
 
 void SearchTurn::sendSearch()
 {
-    m_timeoutcount = m_walk.turnTicks;
+    m_timeoutcount = m_walk.timing().turnTicks;
     m_rowsOfThisSearch = 0;
     const SearchForm& form = m_walk.form();
     if (form.method == SearchOptions::WordlistSearch) {
@@ -140,14 +164,14 @@ void SearchTurn::sendSearch()
         const QByteArrayList& words = m_walk.wordList();
         const QByteArray word = m_wordindex < words.size() ? words.at(m_wordindex) : QByteArray();
         QByteArray ignoreOnly;
-        SearchDriver::makeword(word, &m_searchword, &ignoreOnly);
+        SearchWords(word, &m_searchword, &ignoreOnly);
         m_ignorewords = m_walk.joinIgnore(ignoreOnly);
         wordsearch = true;
     }
     setState(State::Searching);
     m_walk.setStatus1("Searching: " + m_row);
     log(MessageLog::Status, "Searching for: " + m_searchword);
-    const SearchDriver::Clauses c = SearchDriver::buildClauses(form);
+    const SearchClauses c = BuildSearchClauses(form);
     if (m_trw)
         m_trw->Napster_Search(m_searchword, c.maxResults, c.lineSpeed, c.frequency, c.bitrate);
 }
@@ -167,7 +191,7 @@ void SearchTurn::onSearchRespond(const SearchRespond& result)
     ++filesfromserver;
     // An empty or broken answer is no sign of life: a server trickling those would
     // otherwise keep its turn for ever.
-    if (resultParses(result)) m_timeoutcount = m_walk.resultTicks;
+    if (resultParses(result)) m_timeoutcount = m_walk.timing().resultTicks;
     m_walk.setStatus1(kGettingResults);
     if (m_walk.takeResult(result, m_ignorewords, m_row, m_rowsOfThisSearch)) ++ignoredfromserver;
 }
@@ -186,7 +210,7 @@ void SearchTurn::onMotdLine(const QByteArray& text)
 {
     m_failurePending = false;
     if (!text.startsWith(kRefusal)) {
-        if (!m_walk.m_nomotd) log(MessageLog::Motd, text);
+        if (!m_walk.noMotd()) log(MessageLog::Motd, text);
         return;
     }
     // The server refuses this client: the disconnection ends the turn.
@@ -235,10 +259,10 @@ void SearchTurn::onTick()
         return;
     }
     ++m_turnTicks;
-    if (m_timeoutcount <= 0 || m_turnTicks >= m_walk.turnLimitTicks) {
+    if (m_timeoutcount <= 0 || m_turnTicks >= m_walk.timing().turnLimitTicks) {
         wordsearch = false;
         timeouttimer.stop();
-        m_timeoutcount = m_walk.turnTicks;
+        m_timeoutcount = m_walk.timing().turnTicks;
         log(MessageLog::Status, "Timeout reached. Switching to next Server.");
         // The turn ends through the disconnection.
         if (m_trw) m_trw->Napster_DisConnect();

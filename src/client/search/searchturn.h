@@ -8,7 +8,7 @@
 #include <QTimer>
 
 class trw;
-class SearchDriver;
+class SearchWalk;
 struct SearchRespond;
 
 // One server's turn of the walk over one protocol client: connect, log in, send the
@@ -36,7 +36,7 @@ public:
         Failed,     // the turn ended through a connection error
     };
 
-    SearchTurn(SearchDriver& walk, trw* client, QObject* parent = nullptr);
+    SearchTurn(SearchWalk& walk, trw* client, QObject* parent = nullptr);
     ~SearchTurn() override;
 
     trw* client() const;
@@ -58,6 +58,9 @@ public:
     // decides what happens to the connection.
     void abandon();
 
+    // Whether a turn may move from `from` to `to`.
+    static bool moveAllowed(State from, State to);
+
 private:
     void setState(State next);
     void connectNow();
@@ -74,7 +77,7 @@ private:
     void endSteps(bool connectionGone, bool failed);
     void log(MessageLog::Kind kind, const QByteArray& text);
 
-    SearchDriver& m_walk;
+    SearchWalk& m_walk;
     QPointer<trw> m_trw;
     QTimer timeouttimer;
     State m_state = State::Idle;

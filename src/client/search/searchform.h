@@ -1,0 +1,38 @@
+#pragma once
+
+#include "client/settings/configvalues.h"
+
+#include <QByteArray>
+
+// The first status panel once the walk is over.
+inline const QByteArray kSearchComplete = QByteArrayLiteral("Search Complete!");
+
+// What the search controls of the Search tab show. The driver owns these values; the
+// window mirrors them into its controls on formChanged and reports user edits back.
+// The positions in the advanced option lists ([Options] of "TRW.ini") are its base.
+struct SearchForm : SearchOptionPositions
+{
+    QByteArray searchText; // the search box
+    bool searchBoxEnabled = true;
+    int method = 0; // position in SearchOptions::methods()
+    // The bitrate and frequency options are fixed and disabled by the Wrapster and
+    // Video/Picture methods.
+    bool bitrateFrequencyEnabled = true;
+    // "Servers at once": how many turns the walk runs together ([Options] `parallel`).
+    int parallel = 1;
+
+    SearchOptionPositions positions() const { return *this; }
+
+    bool operator==(const SearchForm&) const = default;
+};
+
+// Splits a search text into its search words and its per-search ignore words (the text
+// after the first " -" followed by a non-blank, for texts longer than 4).
+void SearchWords(const QByteArray& text, QByteArray* searchword, QByteArray* ignoreOnly);
+
+// The clauses of one request from the option positions; each empty when not set.
+struct SearchClauses
+{
+    QByteArray maxResults, lineSpeed, frequency, bitrate;
+};
+SearchClauses BuildSearchClauses(const SearchForm& form);
