@@ -90,7 +90,7 @@ void ServerDirectory::downloadlist()
     if (m_host.isEmpty()) {
         // Nothing is contacted and the list the user has stays as it is; the progress
         // window says why for a moment, as it does for a failed connection.
-        m_stage = Stage::ShowingError;
+        setStage(Stage::ShowingError);
         if (!setStatus(kNoDirectory, run)) return;
         Q_EMIT progressShown(progressCaption());
         if (run != m_run) return;
@@ -98,7 +98,7 @@ void ServerDirectory::downloadlist()
         return;
     }
 
-    m_stage = Stage::Connecting;
+    setStage(Stage::Connecting);
     if (m_list) m_list->clear();
     if (!setStatus("Connecting to " + m_host + "...", run)) return;
     Q_EMIT progressShown(progressCaption());
@@ -122,7 +122,7 @@ void ServerDirectory::cancel()
 void ServerDirectory::onConnected()
 {
     if (m_stage != Stage::Connecting) return;
-    m_stage = Stage::Receiving;
+    setStage(Stage::Receiving);
     if (!setStatus(QByteArrayLiteral("Requesting Serverlist"), m_run)) return;
     m_napigator->SendData(request());
 }
@@ -179,7 +179,7 @@ void ServerDirectory::onError(qint32 num, const QByteArray& desc)
 void ServerDirectory::fail(const QByteArray& message, const QByteArray& status)
 {
     const quint64 run = m_run;
-    m_stage = Stage::ShowingError;
+    setStage(Stage::ShowingError);
     serverlistbuffer.clear();
     if (m_status != status && !setStatus(status, run)) return;
     Q_EMIT downloadFailed(message);
@@ -191,10 +191,35 @@ void ServerDirectory::fail(const QByteArray& message, const QByteArray& status)
     });
 }
 
+bool ServerDirectory::stageMoveAllowed(Stage from, Stage to)
+{
+    // Closing the progress window ends any download.
+    if (to == Stage::Idle || from == to) return true;
+    switch (from) {
+    case Stage::Idle:
+        return to == Stage::Connecting || to == Stage::ShowingError; // no directory set
+    case Stage::Connecting:
+        return to == Stage::Receiving || to == Stage::ShowingError;
+    case Stage::Receiving:
+        return to == Stage::ShowingError;
+    case Stage::ShowingError:
+        return false;
+    }
+    return false;
+}
+
+// The one place the download's stage changes.
+void ServerDirectory::setStage(Stage next)
+{
+    Q_ASSERT_X(stageMoveAllowed(m_stage, next), "ServerDirectory::setStage",
+               "a move the download does not make");
+    m_stage = next;
+}
+
 void ServerDirectory::closeProgress()
 {
     ++m_run;
-    m_stage = Stage::Idle;
+    setStage(Stage::Idle);
     Q_EMIT progressClosed();
 }
 

@@ -86,6 +86,8 @@ private:
         ShowingError,
     };
 
+    static bool stageMoveAllowed(Stage from, Stage to);
+    void setStage(Stage next);
     void onConnected();
     void onDataArrival(const QByteArray& data);
     void onClose();
