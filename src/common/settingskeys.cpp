@@ -63,6 +63,9 @@ QList<Key> buildTable()
     t << cfg("directoryhost", C::Text, {}, Client);
     t << cfg("directoryport", C::Text, "80", Client);
     t << cfg("bannerhost", C::Text, {}, Client);
+    // The SOCKS5 proxy's login; without a user name none is offered.
+    t << cfg("socks5user", C::Text, {}, both);
+    t << cfg("socks5passwd", C::Text, {}, both);
 
     t << option("maxresult", 17, 6);
     t << option("compare1", 4, 0);

@@ -100,6 +100,26 @@ void trw::setSocksPort(int v)
     m_tcp->setSocksPort(v);
 }
 
+QByteArray trw::SocksUser() const
+{
+    return m_tcp->SocksUser();
+}
+
+void trw::setSocksUser(const QByteArray& v)
+{
+    m_tcp->setSocksUser(v);
+}
+
+QByteArray trw::SocksPassword() const
+{
+    return m_tcp->SocksPassword();
+}
+
+void trw::setSocksPassword(const QByteArray& v)
+{
+    m_tcp->setSocksPassword(v);
+}
+
 // --- connection ---
 
 void trw::Napster_Connect(const QByteArray& IP, qint64 Port)

@@ -53,6 +53,11 @@ public:
     void setSocksHost(const QByteArray& v);
     int SocksPort() const;
     void setSocksPort(int v);
+    // The proxy login, kept by the connector; like the password above, never logged.
+    QByteArray SocksUser() const;
+    void setSocksUser(const QByteArray& v);
+    QByteArray SocksPassword() const;
+    void setSocksPassword(const QByteArray& v);
 
     socks5* tcp() const { return m_tcp; }
 

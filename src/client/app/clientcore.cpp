@@ -118,12 +118,16 @@ void ClientCore::Apply()
     t.setUseSocks5(values.socksproxy);
     t.setSocksHost(values.proxyserver);
     t.setSocksPort(values.proxyport.trimmed().toInt());
+    t.setSocksUser(values.socks5user);
+    t.setSocksPassword(values.socks5passwd);
     t.setNapsterVersionString(values.verstring);
 
     ServerDirectory::Proxy proxy;
     proxy.useproxy = values.socksproxy;
     proxy.SocksHost = values.proxyserver;
     proxy.SocksPort = values.proxyport.trimmed().toInt();
+    proxy.SocksUser = values.socks5user;
+    proxy.SocksPassword = values.socks5passwd;
     m_directory->setProxy(proxy);
     bool portOk = false;
     const int port = values.directoryport.trimmed().toInt(&portOk);

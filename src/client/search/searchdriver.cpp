@@ -416,6 +416,8 @@ void SearchDriver::ensureTurns(int count)
         own->setUseSocks5(m_trw->UseSocks5());
         own->setSocksHost(m_trw->SocksHost());
         own->setSocksPort(m_trw->SocksPort());
+        own->setSocksUser(m_trw->SocksUser());
+        own->setSocksPassword(m_trw->SocksPassword());
         own->setPort(m_trw->Port());
         own->setNapsterVersionString(m_trw->NapsterVersionString());
     }

@@ -107,6 +107,8 @@ void ServerDirectory::downloadlist()
     m_napigator->setUseproxy(m_proxy.useproxy);
     m_napigator->setSocksHost(m_proxy.SocksHost);
     m_napigator->setSocksPort(m_proxy.SocksPort);
+    m_napigator->setSocksUser(m_proxy.SocksUser);
+    m_napigator->setSocksPassword(m_proxy.SocksPassword);
     // The connector may report a failure from inside this call already.
     m_napigator->Connect(m_host, qint64(m_port));
 }

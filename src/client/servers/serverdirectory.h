@@ -23,6 +23,8 @@ public:
         bool useproxy = false;
         QByteArray SocksHost = QByteArrayLiteral("127.0.0.1");
         int SocksPort = 1080;
+        QByteArray SocksUser;
+        QByteArray SocksPassword;
     };
 
     // A directory answers with a few hundred KiB; anything far beyond is not a list.

@@ -1,8 +1,8 @@
 #include "client/settings/clientsettings.h"
 
-#include "client/settings/searchoptions.h"
 #include "client/settings/configstore.h"
 #include "client/settings/searchhistory.h"
+#include "client/settings/searchoptions.h"
 
 #include <algorithm>
 #include <utility>
@@ -14,7 +14,8 @@ bool connectionDiffers(const ConfigValues& a, const ConfigValues& b)
     return a.tname != b.tname || a.tpass != b.tpass || a.useproxy != b.useproxy ||
            a.socksproxy != b.socksproxy || a.proxyserver != b.proxyserver ||
            a.proxyport != b.proxyport || a.verstring != b.verstring ||
-           a.directoryhost != b.directoryhost || a.directoryport != b.directoryport;
+           a.directoryhost != b.directoryhost || a.directoryport != b.directoryport ||
+           a.socks5user != b.socks5user || a.socks5passwd != b.socks5passwd;
 }
 
 bool searchSettingsDiffer(const ConfigValues& a, const ConfigValues& b)

@@ -57,6 +57,8 @@ const Binding kBindings[] = {
     {kCfg, "directoryhost", &ConfigValues::directoryhost},
     {kCfg, "directoryport", &ConfigValues::directoryport},
     {kCfg, "bannerhost", &ConfigValues::bannerhost},
+    {kCfg, "socks5user", &ConfigValues::socks5user},
+    {kCfg, "socks5passwd", &ConfigValues::socks5passwd},
     {kOptions, "maxresult", &ConfigValues::maxresult},
     {kOptions, "compare1", &ConfigValues::compare1},
     {kOptions, "compare2", &ConfigValues::compare2},

@@ -63,6 +63,8 @@ struct ConfigValues
     QByteArray directoryhost;
     QByteArray directoryport;
     QByteArray bannerhost;
+    QByteArray socks5user;
+    QByteArray socks5passwd;
 
     // [SearchHistory]: index 0 is slot 1, the most recent search; "" is an empty slot.
     std::array<QByteArray, kSearchHistorySlots> searchhistory;

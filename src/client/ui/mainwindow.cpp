@@ -362,7 +362,8 @@ void MainWindow::applyBannerProxy()
 {
     const ConfigValues& values = m_core.config();
     m_search->banner()->setProxyFrom(values.useproxy, values.socksproxy, values.proxyserver,
-                                     values.proxyport.trimmed().toInt());
+                                     values.proxyport.trimmed().toInt(), values.socks5user,
+                                     values.socks5passwd);
 }
 
 void MainWindow::shutdown()

@@ -13,6 +13,8 @@ UserSessionSettings UserSessionSettings::fromConfig(const ConfigValues& values)
     s.useSocks5 = values.useproxy && values.socksproxy;
     s.socksHost = values.proxyserver;
     s.socksPort = values.proxyport.trimmed().toInt();
+    s.socksUser = values.socks5user;
+    s.socksPassword = values.socks5passwd;
     s.versionString = values.verstring;
     return s;
 }
@@ -25,6 +27,8 @@ void UserSessionSettings::applyTo(trw& client) const
     client.setUseSocks5(useSocks5);
     client.setSocksHost(socksHost);
     client.setSocksPort(socksPort);
+    client.setSocksUser(socksUser);
+    client.setSocksPassword(socksPassword);
     client.setNapsterVersionString(versionString);
 }
 

@@ -16,6 +16,8 @@ struct UserSessionSettings
     bool useSocks5 = false;
     QByteArray socksHost = QByteArrayLiteral("127.0.0.1");
     int socksPort = 1080;
+    QByteArray socksUser;
+    QByteArray socksPassword;
     QByteArray versionString;
 
     // SOCKS5 is offered only behind a firewall, as the options page shows it.

@@ -399,6 +399,8 @@ void EngineSession::applySettings()
     if (settings.socksproxy == "1") m_tcp->setUseproxy(true);
     m_tcp->setSocksHost(settings.proxyserver);
     m_tcp->setSocksPort(m_plan.proxyPort);
+    m_tcp->setSocksUser(settings.socks5user);
+    m_tcp->setSocksPassword(settings.socks5passwd);
     m_display->applyCheckSetting(settings.closedlwind);
     m_server->setAccount(settings.loginName(), settings.loginPassword(), settings.verstring);
     if (ontopOn()) Q_EMIT ontopChanged(true);
@@ -408,7 +410,8 @@ void EngineSession::applySettings()
 bool EngineSession::prepareConnection()
 {
     const EngineSettings& settings = m_plan.settings;
-    m_server->setProxy(settings.proxyserver, m_plan.proxyPort);
+    m_server->setProxy(settings.proxyserver, m_plan.proxyPort, settings.socks5user,
+                       settings.socks5passwd);
     bool ok = false;
     const double useproxy = SettingNumber(settings.useproxy, &ok);
     if (!ok) {

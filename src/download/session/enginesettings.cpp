@@ -58,6 +58,8 @@ std::optional<EngineError> ParseEngineSettings(const QByteArray& ini, EngineSett
     out.socksproxy = read("socksproxy");
     out.proxyserver = read("proxyserver");
     out.proxyport = read("proxyport");
+    out.socks5user = read("socks5user");
+    out.socks5passwd = read("socks5passwd");
 
     bool ok = false;
     const double closed = SettingNumber(read("closedlwind"), &ok);

@@ -13,7 +13,8 @@ struct EngineSettings
     QByteArray socksproxy = "0";
     QByteArray proxyserver = "127.0.0.1";
     QByteArray proxyport = "1080";
-    int closedlwind = 0; // check box state 0, 1 or 2
+    QByteArray socks5user, socks5passwd; // the proxy login; no user name: none offered
+    int closedlwind = 0;                 // check box state 0, 1 or 2
     QByteArray savepath; // the save folder as the file has it (empty: the platform default)
     QByteArray tname, tpass, dlname, dlpass;
     QByteArray sameuser = "1";

@@ -40,10 +40,13 @@ void ServerExchange::setAccount(const QByteArray& name, const QByteArray& passwo
     m_trw1->setNapsterVersionString(version);
 }
 
-void ServerExchange::setProxy(const QByteArray& host, int port)
+void ServerExchange::setProxy(const QByteArray& host, int port, const QByteArray& user,
+                              const QByteArray& password)
 {
     m_trw1->setSocksHost(host);
     m_trw1->setSocksPort(port);
+    m_trw1->setSocksUser(user);
+    m_trw1->setSocksPassword(password);
 }
 
 void ServerExchange::setFirewalled(bool firewalled)

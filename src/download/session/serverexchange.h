@@ -26,7 +26,9 @@ public:
 
     // The account, logged as the name actually set.
     void setAccount(const QByteArray& name, const QByteArray& password, const QByteArray& version);
-    void setProxy(const QByteArray& host, int port);
+    // The SOCKS5 proxy and its login (no user name: none is offered).
+    void setProxy(const QByteArray& host, int port, const QByteArray& user,
+                  const QByteArray& password);
     void setFirewalled(bool firewalled);
     void setUseSocks5(bool on);
     bool firewalled() const;

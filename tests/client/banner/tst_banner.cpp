@@ -309,6 +309,17 @@ void TestBanner::theBannerGoesThroughSocks5BehindAFirewall()
     QCOMPARE(proxy.requestedPort(1), server.port());
     QCOMPARE(server.connectionCount(), 2);
     QVERIFY(view.toPlainText().contains(QLatin1String("via")));
+
+    // A proxy that wants a login gets the one of the settings.
+    proxy.loginUser = "puser";
+    proxy.loginPassword = "ppass";
+    view.setProxyFrom(true, true, "127.0.0.1", proxy.port(), "puser", "ppass");
+    view.Navigate(address);
+    QVERIFY(done.wait(10000));
+    QCOMPARE(proxy.connectionCount(), 2);
+    QCOMPARE(proxy.loginUserSent(2), QByteArray("puser"));
+    QCOMPARE(proxy.loginPasswordSent(2), QByteArray("ppass"));
+    QCOMPARE(server.connectionCount(), 3);
 }
 
 QTEST_MAIN(TestBanner)

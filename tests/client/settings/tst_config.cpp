@@ -1,11 +1,11 @@
 #include "client/app/clientcore.h"
 #include "client/messages/messagelog.h"
 #include "client/search/searchdriver.h"
-#include "client/settings/searchoptions.h"
 #include "client/settings/clientsettings.h"
 #include "client/settings/configstore.h"
 #include "client/settings/configvalues.h"
 #include "client/settings/searchhistory.h"
+#include "client/settings/searchoptions.h"
 #include "filesizelimit.h"
 #include "protocol/trw.h"
 
@@ -56,6 +56,8 @@ ConfigValues populated()
     v.directoryhost = "dir.example"_ba;
     v.directoryport = "8080"_ba;
     v.bannerhost = "banner.example"_ba;
+    v.socks5user = "proxy user"_ba;
+    v.socks5passwd = "pr0xy\xe9"_ba;
     v.searchhistory = {"newest"_ba, ""_ba,  "third one"_ba, "4"_ba, "5"_ba,
                        "6"_ba,      "7"_ba, "8"_ba,         "9"_ba, "tenth"_ba};
     v.columnwidths = {1500, 900, 600, 650, 710, 1300, 950, 1700};
@@ -100,6 +102,8 @@ const QByteArray kPopulatedFile = "[CFG]\r\n"
                                   "directoryhost=dir.example\r\n"
                                   "directoryport=8080\r\n"
                                   "bannerhost=banner.example\r\n"
+                                  "socks5user=proxy user\r\n"
+                                  "socks5passwd=pr0xy\xe9\r\n"
                                   "\r\n"
                                   "[SearchHistory]\r\n"
                                   "1=newest\r\n"
@@ -354,10 +358,12 @@ private Q_SLOTS:
         const QByteArray bytes = ConfigStore::serialize(v, kTallScreen);
         QVERIFY(bytes.startsWith("[CFG]\r\nclosedlwind=0\r\nsavepath=/home/u\r\ntname=\r\n"
                                  "tpass=\r\ndlname=\r\ndlpass=\r\nsameuser=1\r\n"_ba));
-        QVERIFY(bytes.contains("\r\nproxyserver=127.0.0.1\r\nproxyport=1080\r\n"
-                               "verstring=TRW v0.2 b0023\r\nglobalignore=\r\nnomotd=0\r\n"
-                               "autowrap=true\r\nLastTAB=2\r\ndirectoryhost=\r\n"
-                               "directoryport=80\r\nbannerhost=\r\n\r\n[SearchHistory]\r\n"_ba));
+        QVERIFY(
+            bytes.contains("\r\nproxyserver=127.0.0.1\r\nproxyport=1080\r\n"
+                           "verstring=TRW v0.2 b0023\r\nglobalignore=\r\nnomotd=0\r\n"
+                           "autowrap=true\r\nLastTAB=2\r\ndirectoryhost=\r\n"
+                           "directoryport=80\r\nbannerhost=\r\nsocks5user=\r\nsocks5passwd=\r\n\r\n"
+                           "[SearchHistory]\r\n"_ba));
         QVERIFY(bytes.contains("[ColumnHeaders]\r\n1=1600\r\n2=1000\r\n3=700\r\n4=700\r\n"
                                "5=700\r\n6=1400\r\n7=1000\r\n8=1800\r\n\r\n"_ba));
         QVERIFY(bytes.contains("[Options]\r\nmaxresult=6\r\ncompare1=0\r\n"_ba));

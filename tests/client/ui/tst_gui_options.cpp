@@ -56,6 +56,8 @@ ConfigValues everythingChanged()
     v.queryreconnect = true;
     v.proxyserver = "10.0.0.7"_ba;
     v.proxyport = "9050"_ba;
+    v.socks5user = "proxy user"_ba;
+    v.socks5passwd = "pr0xy pw"_ba;
     v.verstring = "my own client 1.0"_ba;
     v.globalignore = "live demo"_ba;
     v.nomotd = true;
@@ -305,11 +307,12 @@ private Q_SLOTS:
         socks->click();
         QVERIFY(frame->isEnabled());
         QVERIFY(child<QLineEdit>(&page, "proxyserver")->isEnabled());
-        // No proxy authentication: these stay off even inside an enabled frame.
-        QVERIFY(!user->isEnabled());
-        QVERIFY(!passwd->isEnabled());
+        // The proxy's login goes with the frame.
+        QVERIFY(user->isEnabled());
+        QVERIFY(passwd->isEnabled());
         socks->click();
         QVERIFY(!frame->isEnabled());
+        QVERIFY(!user->isEnabled());
         socks->click();
         useproxy->click(); // clearing the firewall box takes SOCKS5 down with it
         QVERIFY(!socks->isChecked());
@@ -452,6 +455,8 @@ private Q_SLOTS:
         QTest::newRow("check box") << "nomotd"_ba;
         QTest::newRow("name") << "tname"_ba;
         QTest::newRow("proxy port") << "proxyport"_ba;
+        QTest::newRow("proxy user name") << "socks5user"_ba;
+        QTest::newRow("proxy password") << "socks5passwd"_ba;
     }
 
     void userEditsRaiseOptionChanged()

@@ -85,11 +85,13 @@ bool BannerView::Busy() const
     return false;
 }
 
-void BannerView::setProxyFrom(bool useproxy, bool socksproxy, const QByteArray& host, int port)
+void BannerView::setProxyFrom(bool useproxy, bool socksproxy, const QByteArray& host, int port,
+                              const QByteArray& user, const QByteArray& password)
 {
     if (useproxy && socksproxy)
-        m_network->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QString::fromLatin1(host),
-                                          quint16(qBound(0, port, 65535))));
+        m_network->setProxy(QNetworkProxy(
+            QNetworkProxy::Socks5Proxy, QString::fromLatin1(host), quint16(qBound(0, port, 65535)),
+            QString::fromLatin1(user), QString::fromLatin1(password)));
     else
         m_network->setProxy(QNetworkProxy::NoProxy);
 }

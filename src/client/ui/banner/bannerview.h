@@ -32,8 +32,10 @@ public:
 
     // Shows the project's own picture; used while no banner host is configured.
     void showOwnPicture();
-    // SOCKS5 only behind a firewall, as every other connection of the client.
-    void setProxyFrom(bool useproxy, bool socksproxy, const QByteArray& host, int port);
+    // SOCKS5 only behind a firewall, as every other connection of the client, with the
+    // proxy's login when a user name is given.
+    void setProxyFrom(bool useproxy, bool socksproxy, const QByteArray& host, int port,
+                      const QByteArray& user = {}, const QByteArray& password = {});
     QNetworkAccessManager& network() { return *m_network; }
 
     // Bounds on what one page and one picture may bring, and on pictures per page.

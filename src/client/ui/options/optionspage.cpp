@@ -357,10 +357,8 @@ QGroupBox* OptionsPage::buildProxyFrame()
     m_proxyport->setMaxLength(5);
     m_socks5user = makeField("socks5user", m_proframe);
     m_socks5passwd = makeField("socks5passwd", m_proframe, true);
-    // The connector offers no proxy authentication, so these stay unusable.
-    m_socks5user->setEnabled(false);
-    m_socks5passwd->setEnabled(false);
-    for (QLineEdit* field : {m_proxyserver, m_proxyport})
+    // The proxy's own login; enabled with the rest of the frame.
+    for (QLineEdit* field : {m_proxyserver, m_proxyport, m_socks5user, m_socks5passwd})
         connect(field, &QLineEdit::textEdited, this, &OptionsPage::userChanged);
 
     auto* grid = new QGridLayout(m_proframe);
@@ -427,6 +425,8 @@ void OptionsPage::setValues(const ConfigValues& given)
     m_queryreconnect->setChecked(values.queryreconnect);
     m_proxyserver->setText(text(values.proxyserver));
     m_proxyport->setText(text(values.proxyport));
+    m_socks5user->setText(text(values.socks5user));
+    m_socks5passwd->setText(text(values.socks5passwd));
     m_verstring->setEditText(text(values.verstring));
     setGlobalIgnore(values.globalignore);
     m_nomotd->setChecked(values.nomotd);
@@ -474,6 +474,8 @@ ConfigValues OptionsPage::collect(const ConfigValues& base) const
     v.queryreconnect = m_queryreconnect->isChecked();
     v.proxyserver = bytes(m_proxyserver->text());
     v.proxyport = bytes(m_proxyport->text());
+    v.socks5user = bytes(m_socks5user->text());
+    v.socks5passwd = bytes(m_socks5passwd->text());
     v.verstring = bytes(m_verstring->currentText());
     v.globalignore = m_glignoreword;
     v.nomotd = m_nomotd->isChecked();
