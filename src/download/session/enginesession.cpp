@@ -345,7 +345,7 @@ void EngineSession::giveUp(const QByteArray& reason, bool serverMayBeOpen)
     m_server->stopCountdown();
     m_link->drop();
     setState(State::GaveUp);
-    if (serverOpen) m_server->hangUp();
+    if (serverOpen || m_loggedIn) m_server->hangUp();
     addtostat(reason);
     m_display->showTransferEnded();
     sayEverySourceFailed();
@@ -356,6 +356,7 @@ void EngineSession::giveUp(const QByteArray& reason, bool serverMayBeOpen)
 void EngineSession::failTransfer(const QByteArray& reason)
 {
     if (!m_transfer || !exchangeRuns()) return;
+    closeServer();
     addtostat(reason);
     addtostat(QByteArrayLiteral("Transfer Error!"));
     m_link->drop();
@@ -485,8 +486,8 @@ bool EngineSession::moveToNextSource(const QByteArray& why)
     m_sources.fail(from, why);
     if (!hasNextSource() || m_state == State::ShutDown) return false;
     const bool serverOpen = m_state == State::Connecting || m_state == State::Requested ||
-                            m_state == State::AltRequested;
-    const bool loggedIn = m_state == State::Requested || m_state == State::AltRequested;
+                            m_state == State::AltRequested || m_loggedIn;
+    const bool loggedIn = m_loggedIn;
     const bool sameServer = m_plan.sources.at(from + 1).server == m_plan.FullServer;
     m_restartTimer->stop();
     m_server->stopCountdown();
@@ -503,6 +504,21 @@ bool EngineSession::moveToNextSource(const QByteArray& why)
     m_display->setStatus(line);
     m_restartTimer->start(0);
     return true;
+}
+
+// Contacting the peer ends the login, unless the next source is on the same server: a
+// refusal of this peer then costs that source one request, not a new login.
+void EngineSession::leaveServer()
+{
+    if (hasNextSource() && m_plan.sources.at(m_plan.sourceIndex + 1).server == m_plan.FullServer)
+        return;
+    m_server->hangUp();
+}
+
+// The run ends with an exchange: a login kept for the next source goes.
+void EngineSession::closeServer()
+{
+    if (m_loggedIn) m_server->hangUp();
 }
 
 // A start-up that ends before the next request closes the login the last source left open.
@@ -534,6 +550,7 @@ bool EngineSession::serverAnswerExpected() const
 void EngineSession::onLoggedIn()
 {
     if (m_state != State::Connecting) return;
+    m_loggedIn = true;
     setState(State::Requested);
     m_limits->reached(AttemptLimits::Stage::LoggedIn);
     m_restartDelay = restartDelayFirst;
@@ -543,6 +560,7 @@ void EngineSession::onLoggedIn()
 void EngineSession::onServerDisconnected()
 {
     m_keepLogin = false;
+    m_loggedIn = false;
     addtostat(QByteArrayLiteral("DisConnected from Napster-Server!"));
     if (!successlogin() || m_restartOnHangUp) {
         requestRestart();
@@ -591,7 +609,7 @@ void EngineSession::onDownloadAck(const QByteArray& TIp, const QByteArray& TPort
         return;
     }
     setState(State::ConnectingToPeer);
-    m_server->hangUp();
+    leaveServer();
     addtostat("Connecting to Client...(" + TIp + ":" + TPort + ")");
     beginTransfer();
     m_link->connectTo(TIp, TPort);
@@ -602,7 +620,7 @@ void EngineSession::onAltDownloadAck(const QByteArray& TIp)
     if (m_state != State::AltRequested) return;
     setState(State::WaitingForPeer);
     addtostat(QByteArrayLiteral("alt. Download Accepted!"));
-    m_server->hangUp();
+    leaveServer();
     addtostat("Waiting for Connection from: " + TIp);
 }
 
@@ -737,6 +755,7 @@ void EngineSession::onTransferAborted()
                                ? m_transfer->failure()
                                : QByteArrayLiteral("the exchange was broken off");
     if (moveToNextSource(why)) return;
+    closeServer();
     setState(State::Aborted);
     m_link->drop();
     sayEverySourceFailed();
@@ -793,7 +812,7 @@ void EngineSession::onNewPeerConnection()
         setState(State::PeerAccepted);
         m_limits->reached(AttemptLimits::Stage::PeerConnected);
         m_link->adopt(socket);
-        m_server->hangUp();
+        leaveServer();
         addtostat("Accepting Connection from Client! (" + address + ")");
         beginTransfer();
         m_transfer->accepted();
@@ -808,6 +827,7 @@ void EngineSession::endOfTransfer()
     if (!m_transfer || !exchangeRuns()) return;
     const bool complete = m_display->progressFull();
     endRun();
+    if (complete) closeServer();
     if (!complete) {
         addtostat(QByteArrayLiteral("Transfer Error!"));
         QByteArray why = m_transfer->failure();
@@ -816,6 +836,7 @@ void EngineSession::endOfTransfer()
             why = "the transfer broke off after " +
                   QByteArray::number(m_transfer->receivedBytes()) + " bytes";
         if (moveToNextSource(why)) return;
+        closeServer();
     } else {
         SourceRecord::remove(m_plan.FullDownloadFile);
         addtostat(QByteArrayLiteral("Download Complete"));

@@ -144,6 +144,8 @@ private:
     void showSource();
     bool hasNextSource() const;
     void dropKeptLogin();
+    void leaveServer();
+    void closeServer();
     // Before a final failure of the current source: when another source is left, this
     // attempt ends and the next one's begins (true); otherwise it only notes `why`.
     bool moveToNextSource(const QByteArray& why);
@@ -206,6 +208,7 @@ private:
     bool m_restartOnHangUp = false; // an error text that restarts even after the login
     bool m_peerReached = false;     // the peer connection of this exchange is made
     bool m_keepLogin = false;       // the next source's request goes out on the open login
+    bool m_loggedIn = false;        // the server connection is logged in and open
 
     StartupPlan m_plan;
     SourceTrail m_sources;

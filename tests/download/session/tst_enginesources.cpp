@@ -419,6 +419,11 @@ void tst_EngineSources::fourthSourceCompletesTheFile()
     QVERIFY2(verdict.first().first().toBool(), r.log().constData());
     QCOMPARE(r.movesLogged().size(), 3);
     QCOMPARE(r.session.sourceIndex(), 3);
+    // One login per server: the refusal of "gone" and the other bytes of "impostor" left
+    // the login open for the next user on the same server.
+    QCOMPARE(r.serverA.connectionCount(), 1);
+    QCOMPARE(r.serverB.connectionCount(), 1);
+    QTRY_VERIFY(r.serverB.receivedOfType(203).size() == 2);
     QCOMPARE(readFile(r.localFile()), pattern(kSize));
     QVERIFY(r.lines.contains("Checking 10 bytes back for right Resume Offset..."));
 }
@@ -444,6 +449,9 @@ void tst_EngineSources::everySourceFailedEndsWithASummary()
         r.label(2) + " - the user's upload queue is full (limit 3)",
     };
     QVERIFY2(r.lines.mid(r.lines.size() - 4) == summary, r.log().constData());
+    QCOMPARE(r.session.sourceFailures(),
+             (QByteArrayList{"the user is offline or does not share the file", "INVALID REQUEST",
+                             "the user's upload queue is full (limit 3)"}));
     QCOMPARE(r.lines.indexOf("Download not Accepted (Querylimit reached)") <
                  r.lines.indexOf(summary.front()),
              true);
