@@ -187,6 +187,7 @@ private Q_SLOTS:
     void movesOnWhenASourceCannotGiveTheFile();
     void eachSourceHasItsOwnRestarts();
     void nextUserOnTheSameServerIsAskedOnTheOpenLogin();
+    void unusableSourcesAreSkipped();
     void otherBytesAreNeverWritten_data();
     void otherBytesAreNeverWritten();
     void resumeFromTheWriterChecksTenBytes_data();
@@ -320,6 +321,39 @@ void tst_EngineSources::nextUserOnTheSameServerIsAskedOnTheOpenLogin()
     QCOMPARE(r.lines.count("Still logged in to " + Rig::address(r.serverA) +
                            " - asking the next user there"),
              2);
+    QCOMPARE(readFile(r.localFile()), pattern(kSize));
+}
+
+// A source whose server address is unusable, or whose size is another than the chosen
+// one's (another file), is left before anything is contacted for it.
+void tst_EngineSources::unusableSourcesAreSkipped()
+{
+    Rig r;
+    r.add("nowhere", r.serverA);
+    r.add("bigger", r.serverA);
+    r.add("good", r.serverB);
+    QVERIFY(r.prepare());
+    DownloadInfo info = *readDownloadInfo(r.infoFile());
+    info.moreSources.prepend(DownloadSource::of(info.fileKey, "nowhere", "no-port-here"));
+    info.moreSources[1].fileKey = '"' + kPath + "\" 999";
+    info.username = "first";
+    info.server = "127.0.0.1:" + QByteArray::number(closedPort());
+    // Sources: first (unreachable, no restarts), nowhere (no address), bigger, good.
+    r.session.limits().maxRestarts = 0;
+    QVERIFY(writeDownloadInfo(r.infoFile(), info));
+    QSignalSpy verdict(&r.session, &EngineSession::finished);
+    r.session.start();
+    QVERIFY(verdict.wait(20000));
+    QVERIFY2(verdict.first().first().toBool(), r.log().constData());
+    const QList<QByteArray> why = r.session.sourceFailures();
+    QCOMPARE(why.size(), 4);
+    QCOMPARE(why[0], "Giving up after 0 reconnects!"_ba);
+    QCOMPARE(why[1], "No usable Server address in \"" +
+                         QDir::toNativeSeparators(r.infoFile()).toLocal8Bit() +
+                         "\": \"no-port-here\"");
+    QCOMPARE(why[2], "a different size (999 bytes, not 300000)"_ba);
+    QVERIFY(why[3].isEmpty());
+    QCOMPARE(r.serverA.connectionCount(), 0);
     QCOMPARE(readFile(r.localFile()), pattern(kSize));
 }
 
