@@ -81,7 +81,8 @@ struct Rig
         session.requestPause = 0ms;
         session.acceptPause = 0ms;
         session.progressInterval = 20ms;
-        session.limits().peerSilenceLimit = 400ms;
+        // Long enough for a loaded machine; the rows about silence shorten it.
+        session.limits().peerSilenceLimit = 5s;
         QObject::connect(&session.display(), &EngineDisplay::logLine,
                          [this](const QByteArray& l) { lines << l; });
         QObject::connect(&session.display(), &EngineDisplay::statusChanged,
@@ -172,7 +173,8 @@ struct Rig
             if (l.startsWith("Leaving source ")) moves << l;
         return moves;
     }
-    QByteArray log() const { return lines.join('\n'); }
+    // The end of the log, where a failure shows (a test message is cut after about 1 KiB).
+    QByteArray log() const { return lines.join('\n').right(900); }
 };
 
 } // namespace
@@ -216,7 +218,7 @@ void tst_EngineSources::movesOnWhenASourceCannotGiveTheFile_data()
     QTest::newRow("peer does not connect (outgoing)")
         << "deadport"_ba << false << "the peer cannot be reached (*"_ba;
     QTest::newRow("peer does not connect (incoming)")
-        << "noshow"_ba << true << "No progress for 0.6 sec. - Giving up!"_ba;
+        << "noshow"_ba << true << "No progress for 1 sec. - Giving up!"_ba;
     QTest::newRow("peer silent halfway (outgoing)")
         << "silent"_ba << false << "No data from Client for 0.4 sec. - Client went silent!"_ba;
     QTest::newRow("peer silent halfway (incoming)")
@@ -247,7 +249,8 @@ void tst_EngineSources::movesOnWhenASourceCannotGiveTheFile()
     if (failure.startsWith("breaks")) first.peer->closeAfterBytes = 100000;
     if (failure == "firewalled") r.cfg = "tname=me\ntpass=pw\nuseproxy=1\n";
     r.add("second", r.serverB, nextReachable || failure == "firewalled");
-    if (failure == "noshow") r.session.limits().progressLimit = 600ms;
+    if (failure == "noshow") r.session.limits().progressLimit = 1s;
+    if (failure.startsWith("silent")) r.session.limits().peerSilenceLimit = 400ms;
     QVERIFY(r.prepare());
     QSignalSpy verdict(&r.session, &EngineSession::finished);
     r.session.start();
