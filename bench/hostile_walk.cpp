@@ -10,26 +10,16 @@
 // third trickling empty results, which must lose its turn to the countdown rather than hold
 // the walk.
 #include "napsimprocess.h"
+#include "peakrun.h"
 
 #include <QByteArrayList>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -84,53 +74,25 @@ struct Run
 // waits at most `limitSeconds` and reports the child's own peak resident set.
 Run runSearch(const QString& home, int limitSeconds, int parallel)
 {
-    Run run;
-    const QByteArray out = QFile::encodeName(home + QStringLiteral("/out.tsv"));
-    const QByteArray err = QFile::encodeName(home + QStringLiteral("/err.txt"));
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&files, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    QByteArray program = TRW_PATH;
-    QByteArray homeArg = QFile::encodeName(home);
-    QByteArray a1 = "--home", a2 = "--search", a3 = "song", a4 = "--parallel",
-               a5 = QByteArray::number(parallel);
-    char* argv[] = {program.data(), a1.data(), homeArg.data(), a2.data(),
-                    a3.data(),      a4.data(), a5.data(),      nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.constData(), &files, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
-        std::fprintf(stderr, "cannot start %s\n", program.constData());
+    const QString out = home + QStringLiteral("/out.tsv");
+    const QString err = home + QStringLiteral("/err.txt");
+    const PeakRun peak = runForPeak(TRW_PATH,
+                                    {"--home", QFile::encodeName(home), "--search", "song",
+                                     "--parallel", QByteArray::number(parallel)},
+                                    out, err, limitSeconds);
+    Run run;
+    if (!peak.finished) {
+        std::fprintf(stderr, "trw --search did not end within %d s\n", limitSeconds);
         return run;
     }
-    int status = 0;
-    struct rusage usage = {};
-    for (;;) {
-        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) return run;
-        if (clock.elapsed() > limitSeconds * 1000LL) {
-            std::fprintf(stderr, "trw --search did not end within %d s\n", limitSeconds);
-            ::kill(pid, SIGKILL);
-            wait4(pid, &status, 0, &usage);
-            return run;
-        }
-        ::usleep(20000);
-    }
-    run.seconds = clock.nsecsElapsed() / 1e9;
-    run.peakKiB = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.seconds = peak.seconds;
+    run.peakKiB = peak.peakKiB;
+    run.ok = peak.exitCode == 0;
 
-    const QByteArray tsv = readFile(QString::fromLocal8Bit(out));
+    const QByteArray tsv = readFile(out);
     run.rows = qMax(0, int(tsv.count('\n')) - 1);
-    for (const QByteArray& line : readFile(QString::fromLocal8Bit(err)).split('\n'))
+    for (const QByteArray& line : readFile(err).split('\n'))
         if (line.contains("Dropped ") || line.contains("result list is full") ||
             line.contains("Timeout reached"))
             run.notes.append(line);

@@ -173,6 +173,7 @@ void trw::resetStream()
     m_readPos = 0;
     m_pendingEnd = PendingEnd::None;
     m_pendingErrorText.clear();
+    m_unansweredPings = 0;
 }
 
 bool trw::Send_Napster_Packed(int DATA_TYPE, const QByteArray& data)
@@ -547,7 +548,10 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         const QByteArray user = payload.toByteArray();
         const quint64 stream = m_stream;
         const QPointer<trw> alive(this);
-        Send_Napster_Packed(MessageType::PingRespond, user);
+        if (m_tcp->QueuedBytes() < maxAutomaticBacklog)
+            Send_Napster_Packed(MessageType::PingRespond, user);
+        else
+            ++m_unansweredPings;
         if (alive && stream == m_stream) Q_EMIT NapsterGetPingRequest(user);
         break;
     }

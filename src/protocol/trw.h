@@ -104,6 +104,13 @@ public:
     // loop in and continues from a zero timer.
     std::chrono::microseconds dispatchSlice{std::chrono::milliseconds(8)};
 
+    // Automatic answers (the pong to a ping) are left out while this much waits to be
+    // sent: a server that floods requests and never reads would otherwise pile them up.
+    static constexpr qint64 kDefaultMaxAutomaticBacklog = 64 * 1024;
+    qint64 maxAutomaticBacklog = kDefaultMaxAutomaticBacklog;
+    // Pings left unanswered for that reason on this connection.
+    qint64 unansweredPings() const { return m_unansweredPings; }
+
 Q_SIGNALS:
     void NapsterConnecting();
     void NapsterConnected();
@@ -194,6 +201,7 @@ private:
         Error
     };
     PendingEnd m_pendingEnd = PendingEnd::None;
+    qint64 m_unansweredPings = 0;
     qint32 m_pendingErrorNum = 0;
     QByteArray m_pendingErrorText;
 };

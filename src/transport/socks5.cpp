@@ -166,8 +166,21 @@ void socks5::SendData(const QByteArray& data)
         Q_EMIT ConError(ConnectorErrors::NotConnected, kNotConnected);
         return;
     }
+    if (socket->bytesToWrite() + data.size() > maxQueuedBytes) {
+        Q_EMIT ConError(ConnectorErrors::SendQueueFull,
+                        "The other side does not read what is sent to it (" +
+                            QByteArray::number(socket->bytesToWrite()) +
+                            " bytes are waiting); nothing more is sent.");
+        return;
+    }
     if (socket->write(data) < 0)
         Q_EMIT ConError(SocketErrorNumber(socket->error()), socket->errorString().toLatin1());
+}
+
+qint64 socks5::QueuedBytes() const
+{
+    const QTcpSocket* socket = m_socket.data();
+    return socket ? socket->bytesToWrite() : 0;
 }
 
 void socks5::dropSocket()

@@ -39,8 +39,16 @@ public:
     void Connect(const QByteArray& RemoteHost, qint64 RemotePort);
     // Closes the socket; state and sub-state become 0; raises nothing.
     void DisConnect();
-    // Sends the bytes unchanged; a failure raises ConError.
+    // Sends the bytes unchanged; a failure raises ConError. So does a peer that does not
+    // read: bytes that would take what waits to be sent past maxQueuedBytes are refused
+    // (SendQueueFull), since they could only pile up here.
     void SendData(const QByteArray& data);
+    // Bytes handed to SendData that the system has not taken yet.
+    qint64 QueuedBytes() const;
+
+    // Far more than any command or request this program sends at once.
+    static constexpr qint64 kDefaultMaxQueuedBytes = 4 * 1024 * 1024;
+    qint64 maxQueuedBytes = kDefaultMaxQueuedBytes;
 
     // Where arrivals go: to the negotiation while a proxied connection is opening, else
     // to DataArrival. The values are the ones State() reports.

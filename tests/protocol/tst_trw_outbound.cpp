@@ -65,6 +65,7 @@ private Q_SLOTS:
     void socksPropertiesAreTheConnectors();
     void reconnectInsideErrorIsNotUndone();
     void connectWhileConnectedStartsAfreshQuietly();
+    void pingFloodFromAServerThatDoesNotRead();
 };
 
 void TstTrwOutbound::framesPackets()
@@ -403,3 +404,31 @@ void TstTrwOutbound::connectWhileConnectedStartsAfreshQuietly()
 
 QTEST_GUILESS_MAIN(TstTrwOutbound)
 #include "tst_trw_outbound.moc"
+
+// A server that floods pings and never reads what comes back: the pongs would pile up in
+// the client's send queue. They stop once a little waits, every ping is still taken.
+void TstTrwOutbound::pingFloodFromAServerThatDoesNotRead()
+{
+    Session s;
+    constexpr int kPings = 50000; // of 1,000 bytes: 50 MB of pongs unanswered
+    s.server.pingFloodCount = kPings;
+    s.server.pingFloodPayload = 1000;
+    int pings = 0;
+    qint64 mostQueued = 0;
+    connect(&s.client, &trw::NapsterGetPingRequest, this, [&] {
+        ++pings;
+        mostQueued = std::max(mostQueued, s.client.tcp()->QueuedBytes());
+    });
+    bool unanswered = false;
+    connect(&s.client, &trw::NapsterGetPingRequest, this,
+            [&] { unanswered = unanswered || s.client.unansweredPings() > 0; });
+    QSignalSpy gone(&s.client, &trw::NapsterDisConnected);
+    QVERIFY(s.start());
+    QVERIFY(gone.wait(60000));
+    QVERIFY2(mostQueued < s.client.maxAutomaticBacklog + 1100,
+             QByteArray::number(mostQueued).constData());
+    QCOMPARE(pings, kPings);
+    QVERIFY(unanswered);
+    // The connection itself stays usable: the error is not reported for automatic answers.
+    QVERIFY(!s.rec.lines.join(' ').contains("ConnectionError"));
+}

@@ -108,6 +108,8 @@ struct NapServer::Client
     QByteArray pendingOut; // reply bytes not yet handed to the socket (chunked mode)
     bool pumpScheduled = false;
     bool closeWhenFlushed = false;
+    bool deaf = false; // reads nothing more (ping flood)
+    int pingsSent = 0;
     bool gone = false; // disconnected; the struct lives until the socket is deleted
 };
 
@@ -263,6 +265,7 @@ void NapServer::onNewConnection()
 
 void NapServer::onReadyRead(Client* client)
 {
+    if (client->deaf) return;
     const QPointer<NapServer> self(this);
     while (!client->gone && client->socket->bytesAvailable() > 0) {
         // Read no more than the room left: what stays unparsed is at most one partial
@@ -325,6 +328,16 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
         for (const QByteArray& line : std::as_const(motdLines))
             write(client, frame(MessageType::MotdLine, line));
         if (sendStats) write(client, frame(MessageType::Stats, statsPayload));
+        if (pingFloodCount > 0) {
+            // Qt stops reading once this little is buffered, so the kernel's buffers fill
+            // and the client's writes back stay with the client.
+            client->deaf = true;
+            client->socket->setReadBufferSize(1024);
+            const int connection = client->number;
+            connect(client->socket, &QTcpSocket::bytesWritten, this,
+                    [this, connection] { floodPings(connection); });
+            floodPings(connection);
+        }
         return;
 
     case MessageType::Search: {
@@ -380,6 +393,19 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
     case MessageType::BrowseRequest: {
         if (browseMode == BrowseMode::Silent) return;
         const QByteArray nick = bareName(payload);
+        if (browseMode == BrowseMode::Flood) {
+            for (int n = 0; n < floodCount; ++n) {
+                QByteArray answer =
+                    nick + " \"C:\\flood" + floodTag + "\\" + QByteArray::number(n) + ' ';
+                const QByteArray tail = ".mp3\" 0123456789abcdef0123456789abcdef " +
+                                        QByteArray::number(1000000 + n) + " 128 44100 180";
+                if (floodPayload > answer.size() + tail.size())
+                    answer.append(floodPayload - answer.size() - tail.size(), 'p');
+                write(client, frame(MessageType::BrowseResponse, answer + tail));
+            }
+            write(client, frame(MessageType::BrowseResponseEnd, QByteArray()));
+            return;
+        }
         int sent = 0;
         for (const SharedFile& file : std::as_const(files)) {
             if (!sameNick(file.nick, nick)) continue;
@@ -517,6 +543,22 @@ void NapServer::pumpOutput(int connection)
     }
     client->pumpScheduled = false;
     if (client->closeWhenFlushed) client->socket->disconnectFromHost();
+}
+
+// Tops the socket's output up to a few hundred KiB, so the flood costs this server
+// little memory however slowly the client takes it.
+void NapServer::floodPings(int connection)
+{
+    Client* client = clientFor(connection);
+    if (!client || client->gone || client->closeWhenFlushed) return;
+    QByteArray payload = "flooder";
+    if (pingFloodPayload > payload.size()) payload.append(pingFloodPayload - payload.size(), 'x');
+    const QByteArray packet = frame(MessageType::PingRequest, payload);
+    while (client->pingsSent < pingFloodCount && client->socket->bytesToWrite() < 256 * 1024) {
+        client->socket->write(packet);
+        ++client->pingsSent;
+    }
+    if (client->pingsSent >= pingFloodCount) closeConnection(connection);
 }
 
 NapServer::Client* NapServer::clientFor(int connection) const

@@ -67,6 +67,7 @@ public:
         NoEnd,  // the 212s, but never the 213
         Close,  // the 212s, then close the connection
         Silent, // say nothing
+        Flood,  // `floodCount` distinct 212s of about `floodPayload` bytes for the nick, then 213
     };
 
     enum class DownloadMode
@@ -118,6 +119,11 @@ public:
     int floodCount = 10000;
     int floodPayload = 2040;
     QByteArray floodTag;
+    // > 0: after the login acknowledgement, this many pings (751) with payloads of
+    // `pingFloodPayload` bytes, then the connection is closed; the server stops reading
+    // that connection at the login, as a peer that never takes what it is sent.
+    int pingFloodCount = 0;
+    int pingFloodPayload = 16;
 
     // A test's own handler runs first; returning true means it handled the packet.
     std::function<bool(int connection, int type, const QByteArray& payload)> handler;
@@ -160,6 +166,7 @@ private:
     void write(Client* client, const QByteArray& bytes);
     void pumpOutput(int connection);
     void trickle(int connection, qsizetype offset);
+    void floodPings(int connection);
     Client* clientFor(int connection) const;
 
     QTcpServer* m_server = nullptr;

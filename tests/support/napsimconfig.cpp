@@ -71,6 +71,7 @@ std::optional<NapServer::BrowseMode> browseMode(const QByteArray& text)
     if (text == "noend") return M::NoEnd;
     if (text == "close") return M::Close;
     if (text == "silent") return M::Silent;
+    if (text == "flood") return M::Flood;
     return std::nullopt;
 }
 
@@ -243,6 +244,10 @@ QString applySetting(const QByteArray& key, const QByteArray& value, NapServer& 
         const auto n = number(word, 0, 65535);
         if (!n) return badValue();
         server.floodPayload = int(*n);
+    } else if (key == "ping-flood" || key == "ping-flood-payload") {
+        const auto n = number(word, 0, key == "ping-flood" ? 100000000 : 32767);
+        if (!n) return badValue();
+        (key == "ping-flood" ? server.pingFloodCount : server.pingFloodPayload) = int(*n);
     } else if (key == "flood-tag") {
         server.floodTag = word;
     } else if (key == "whois") {

@@ -16,6 +16,8 @@
 //   flood-count = 10000               flood: this many distinct results, each payload padded
 //   flood-payload = 2040              to this many bytes, then the end of results (202)
 //   flood-tag = b                     flood: goes into the folder name of every result
+//   ping-flood = 0                    > 0: after the login this many pings (751), reading
+//   ping-flood-payload = 16           nothing more, payloads this long; then it closes
 //   filter = on                       on: answer only files holding every search word; off
 //   max-results = on                  on: send at most MAX_RESULTS answers; off: every match
 //   error404 = invalid search request the text the 404 search modes send
@@ -24,10 +26,12 @@
 //   queue-limit = 3                   the limit that queuelimit reports (620)
 //   ping = on                         on: answer 751 with 752; off
 //   ping-delay = 0                    milliseconds before the 752 goes out
-//   browse = answer                   answer | noend | close | silent (for 211): answer sends
+//   browse = answer                   answer | noend | close | silent | flood (for 211): answer
+//   sends
 //                                     212 per file of the nick, then 213 (for a nick without
 //                                     files the sign-off notice 210 first); noend leaves out
-//                                     the 213; close closes instead of the 213
+//                                     the 213; close closes instead of the 213; flood sends
+//                                     flood-count answers of about flood-payload bytes
 //   chunk = 0                         > 0: write replies in pieces of this many bytes
 //   reply-delay = 0                   milliseconds before each request's answer goes out
 //   whois = nick | payload            the whole 604 payload for that nick

@@ -183,6 +183,7 @@ private Q_SLOTS:
     void remoteClose();
     void receiverReenters_data();
     void receiverReenters();
+    void peerThatDoesNotRead();
 };
 
 void TestSocks5::newComponentAndProperties()
@@ -888,3 +889,38 @@ void TestSocks5::receiverReenters()
 
 QTEST_GUILESS_MAIN(TestSocks5)
 #include "tst_socks5.moc"
+
+// What waits to be sent to a peer that reads nothing stays bounded, and the sender hears
+// why its data went nowhere.
+void TestSocks5::peerThatDoesNotRead()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> peer;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        peer = server.nextPendingConnection();
+        peer->setReadBufferSize(1024); // Qt stops reading, the kernel's buffers fill
+    });
+    socks5 connector;
+    connector.maxQueuedBytes = 1024 * 1024;
+    Recorder rec(&connector);
+    connector.Connect("127.0.0.1", server.serverPort());
+    QTRY_COMPARE(rec.events, QByteArrayList{"Connect"});
+
+    const QByteArray chunk(256 * 1024, 'x');
+    qint64 mostQueued = 0;
+    const auto refused = [&] {
+        return rec.events.size() > 1 && rec.events.last().startsWith("ConError 10055 ");
+    };
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (int i = 0; i < 4 && !refused(); ++i) {
+                connector.SendData(chunk);
+                mostQueued = std::max(mostQueued, connector.QueuedBytes());
+            }
+            return refused();
+        },
+        10000));
+    QVERIFY2(mostQueued <= connector.maxQueuedBytes, QByteArray::number(mostQueued).constData());
+    QVERIFY2(rec.events.last().contains("does not read"), rec.events.last().constData());
+}

@@ -1,6 +1,7 @@
 // The built `trw --browse` and `trw --whois` against napsim servers started as separate
 // processes, without a display.
 #include "napsimprocess.h"
+#include "peakrun.h"
 #include "testfiles.h"
 #include "trwrun.h"
 
@@ -64,12 +65,39 @@ private Q_SLOTS:
     void whoisPrintsTheTenFieldsAndTheMeasuredPing();
     void whoisFailures_data();
     void whoisFailures();
+    void pingFloodTakesBoundedMemory();
     void usageErrors_data();
     void usageErrors();
     void helpListsTheForms();
     void storedNickThatCannotLogInContactsNoServer_data();
     void storedNickThatCannotLogInContactsNoServer();
 };
+
+namespace {
+
+// Peak resident memory of one `trw` run. The sanitizers' quarantine of freed memory would
+// count as the program's own, so it is kept small for the child.
+PeakRun runForPeakMemory(const Home& home, const QStringList& arguments)
+{
+    const QByteArray asan = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "quarantine_size_mb=16");
+    QByteArrayList words{"--home", QFile::encodeName(home.dir.path())};
+    for (const QString& argument : arguments)
+        words.append(argument.toLocal8Bit());
+    const PeakRun run =
+        runForPeak(QFile::encodeName(qEnvironmentVariable("TRW_BIN")), words,
+                   home.dir.filePath(u"out.txt"_s), home.dir.filePath(u"err.txt"_s), 120);
+    qputenv("ASAN_OPTIONS", asan);
+    return run;
+}
+
+QByteArray fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 void TestUserForms::initTestCase()
 {
@@ -336,3 +364,22 @@ void TestUserForms::storedNickThatCannotLogInContactsNoServer()
 
 QTEST_GUILESS_MAIN(TestUserForms)
 #include "tst_e2e_users.moc"
+
+// 300 MB of pings from a server that never reads: answering each would keep that much
+// waiting to be sent. The whois form ends when the server closes, in bounded memory.
+void TestUserForms::pingFloodTakesBoundedMemory()
+{
+    Home home;
+    QVERIFY(home.writeAccount());
+    NapsimProcess server(QString(), false);
+    QVERIFY(
+        server.start(home.dir.path(), u"s"_s,
+                     "login-ack = me@napsim\nping-flood = 300000\nping-flood-payload = 1000\n"));
+    const PeakRun run = runForPeakMemory(home, exchange("--whois", "sharer", server.address()));
+    const QByteArray err = fileText(home.dir.filePath(u"err.txt"_s));
+    QVERIFY2(run.finished, err.constData());
+    QCOMPARE(run.exitCode, 1);
+    // The close comes as a reset when pongs were left unread on the server's side.
+    QVERIFY2(err.contains("Whois error!"), err.constData());
+    QVERIFY2(run.peakKiB < 200 * 1024, QByteArray::number(run.peakKiB).constData());
+}
