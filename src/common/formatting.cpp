@@ -153,3 +153,9 @@ QByteArray LinkSpeedText(QByteArrayView code)
     const int value = code.toInt(&ok, 10);
     return ok ? LinkSpeedText(value) : QByteArray();
 }
+
+QByteArray LimitBytesText(qint64 bytes)
+{
+    if (bytes > 0 && bytes % (1024 * 1024) == 0) return QByteArray::number(bytes >> 20) + " MiB";
+    return QByteArray::number(bytes) + " bytes";
+}

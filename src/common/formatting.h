@@ -27,3 +27,6 @@ QByteArray TimeText(QByteArrayView seconds, bool worded);
 // give an empty text.
 QByteArray LinkSpeedText(int code);
 QByteArray LinkSpeedText(QByteArrayView code);
+
+// A limit as the log names it: "64 MiB" for whole MiB, else "1000 bytes".
+QByteArray LimitBytesText(qint64 bytes);

@@ -486,7 +486,8 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         const QByteArray bitrate = f.word().toByteArray();
         const QByteArray freq = f.word().toByteArray();
         const QByteArray ttime = f.word().toByteArray();
-        Q_EMIT NapsterFileBrowseResponse(user, filename, tsize, bitrate, freq, ttime);
+        Q_EMIT NapsterFileBrowseResponse(user, filename, tsize, bitrate, freq, ttime,
+                                         qint32(payload.size()));
         break;
     }
     case MessageType::BrowseResponseEnd:

@@ -149,9 +149,11 @@ Q_SIGNALS:
                                 const QByteArray& SharedFiles, const QByteArray& linespeed);
     void NapsterUserPartChannel(const QByteArray& ChannelName, const QByteArray& Username,
                                 const QByteArray& SharedFiles, const QByteArray& linespeed);
+    // payloadSize: the length of the answer as it came, for receivers that bound it.
     void NapsterFileBrowseResponse(const QByteArray& Username, const QByteArray& filename,
                                    const QByteArray& tsize, const QByteArray& bitrate,
-                                   const QByteArray& freq, const QByteArray& ttime);
+                                   const QByteArray& freq, const QByteArray& ttime,
+                                   qint32 payloadSize);
     void NapsterFileBrowseResponseEnd();
     void OpenNapLinkedServer(const QByteArray& Host1, const QByteArray& Port1,
                              const QByteArray& Host2, const QByteArray& Port2,

@@ -20,6 +20,8 @@ HeadlessBrowse::HeadlessBrowse(const QByteArray& nick, const QByteArray& server,
     });
     connect(m_browser.get(), &FileBrowser::statusChanged, this,
             [this](const QByteArray& text) { writeHeadlessLine(m_err, text); });
+    connect(m_browser.get(), &FileBrowser::notice, this,
+            [this](const QByteArray& text) { writeHeadlessLine(m_err, text); });
     connect(m_browser.get(), &FileBrowser::progressed, this, [this] { m_deadline.start(timeout); });
     connect(m_browser.get(), &FileBrowser::failed, this, [this](const QByteArray& error) {
         writeHeadlessLine(m_err, escapeControls(error));

@@ -8,6 +8,7 @@
 #include "client/servers/serverlist.h"
 #include "client/settings/clientsettings.h"
 #include "client/settings/searchoptions.h"
+#include "common/formatting.h"
 #include "common/nickrule.h"
 #include "common/settingskeys.h"
 #include "protocol/trw.h"
@@ -17,13 +18,6 @@
 namespace {
 
 const QByteArray kAccountMissing = QByteArrayLiteral("Error no Username or Password Configurated!");
-
-// "64 MiB" for whole MiB, else the bytes.
-QByteArray byteCount(qsizetype bytes)
-{
-    if (bytes > 0 && bytes % (1024 * 1024) == 0) return QByteArray::number(bytes >> 20) + " MiB";
-    return QByteArray::number(bytes) + " bytes";
-}
 
 // The method's rule from the settings, applied to the form's option positions.
 void applyMethodPresets(SearchForm& f, int method)
@@ -607,10 +601,10 @@ void SearchDriver::reportListFull()
     if (m_listFullReported || !m_results) return;
     m_listFullReported = true;
     if (m_log)
-        m_log->addtomsgs(MessageLog::Status, "The result list is full (" +
-                                                 QByteArray::number(m_results->maxRows) +
-                                                 " rows or " + byteCount(m_results->maxTextBytes) +
-                                                 " of text): further results are not taken.");
+        m_log->addtomsgs(MessageLog::Status,
+                         "The result list is full (" + QByteArray::number(m_results->maxRows) +
+                             " rows or " + LimitBytesText(m_results->maxTextBytes) +
+                             " of text): further results are not taken.");
 }
 
 void SearchDriver::reportFilesFound()

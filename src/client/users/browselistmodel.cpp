@@ -69,6 +69,9 @@ BrowseListModel::AddResult BrowseListModel::addFile(const QByteArray& filename,
     row.values[FreqColumn] = ColumnValue::number(freq).value_or(ColumnValue::kNone);
     row.values[TimeColumn] =
         ColumnValue::seconds(row.columns[TimeColumn]).value_or(ColumnValue::kNone);
+    m_textBytes += row.key.size();
+    for (const QByteArray& text : row.columns)
+        m_textBytes += text.size();
 
     if (!m_flushScheduled) {
         m_flushScheduled = true;

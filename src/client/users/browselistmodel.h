@@ -38,20 +38,24 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     int rowLimit = kDefaultRowLimit;
+    // And at most this much row text (keys and columns), as the result list, so the text
+    // can pass it by one row at most.
+    qsizetype maxTextBytes = qsizetype(64) * 1024 * 1024;
+    qsizetype textBytes() const { return m_textBytes; }
 
     enum class AddResult
     {
         Added,
         Duplicate, // the key is listed (or waiting to be) already
         NoName,    // no file name: nothing to show or to download
-        Full,      // rowLimit reached
+        Full,      // rowLimit or maxTextBytes reached
     };
     // One browse answer: the key is the quoted path and the size exactly as received.
     AddResult addFile(const QByteArray& filename, const QByteArray& tsize,
                       const QByteArray& bitrate, const QByteArray& freq, const QByteArray& ttime);
     // Rows accepted so far, shown or still waiting for their batch.
     int acceptedCount() const { return int(m_rows.size() + m_pending.size()); }
-    bool isFull() const { return acceptedCount() >= rowLimit; }
+    bool isFull() const { return acceptedCount() >= rowLimit || m_textBytes >= maxTextBytes; }
     // Moves the waiting rows into the list now (the end of the list does so at once).
     void flush();
 
@@ -92,4 +96,5 @@ private:
     QHash<QByteArray, int> m_keyIndex;
     std::array<QByteArray, ColumnCount> m_sortKeys;
     bool m_flushScheduled = false;
+    qsizetype m_textBytes = 0;
 };

@@ -1,6 +1,7 @@
 #include "client/users/filebrowser.h"
 
 #include "client/users/browselistmodel.h"
+#include "common/formatting.h"
 #include "protocol/trw.h"
 
 #include <QPointer>
@@ -82,6 +83,7 @@ void FileBrowser::onConnectionError(const QByteArray& error, qint32 err)
     if (m_state == State::Finished) return;
     setState(State::Failed);
     m_errorText = error;
+    reportNotices();
     setStatus("Error!");
     // A refusal that leaves the connection up (404) ends the session all the same.
     const QPointer<FileBrowser> alive(this);
@@ -98,16 +100,23 @@ void FileBrowser::onDisConnected()
     setState(State::Failed);
     m_errorText = "The server closed the connection before the end of the list.";
     m_list->flush();
+    reportNotices();
     setStatus("Error!");
     Q_EMIT failed(m_errorText);
 }
 
 void FileBrowser::onBrowseResponse(const QByteArray& Username, const QByteArray& filename,
                                    const QByteArray& tsize, const QByteArray& bitrate,
-                                   const QByteArray& freq, const QByteArray& ttime)
+                                   const QByteArray& freq, const QByteArray& ttime,
+                                   qint32 payloadSize)
 {
     if (m_state != State::Requesting && m_state != State::Receiving) return;
-    if (Username != m_user) return;
+    ++m_answers;
+    if (payloadSize > kMaxAnswerPayload) {
+        ++m_oversized;
+        return;
+    }
+    if (Username.compare(m_user, Qt::CaseInsensitive) != 0) return;
     switch (m_list->addFile(filename, tsize, bitrate, freq, ttime)) {
     case BrowseListModel::AddResult::Added:
         break;
@@ -142,11 +151,43 @@ void FileBrowser::onBrowseEnd()
     finish();
 }
 
+void FileBrowser::reportNotices()
+{
+    QByteArrayList lines;
+    if (m_oversized != 0)
+        lines.append("Dropped " + QByteArray::number(m_oversized) + " browse answers larger than " +
+                     QByteArray::number(kMaxAnswerPayload) + " bytes.");
+    if (m_limitReached)
+        lines.append("The file list is full (" + QByteArray::number(m_list->rowLimit) +
+                     " rows or " + LimitBytesText(m_list->maxTextBytes) +
+                     " of text): further files are not taken.");
+    m_oversized = 0;
+    m_notices += lines;
+    const QPointer<FileBrowser> alive(this);
+    for (const QByteArray& text : std::as_const(lines)) {
+        Q_EMIT notice(text);
+        if (!alive) return;
+    }
+}
+
 void FileBrowser::finish()
 {
-    setState(State::Finished);
     m_list->flush();
     const QByteArray count = QByteArray::number(m_list->acceptedCount());
+    if (m_answers > 0 && m_list->acceptedCount() == 0) {
+        // Every answer was set aside: the list is not known to be empty.
+        setState(State::Failed);
+        m_errorText = "The server sent " + QByteArray::number(m_answers) +
+                      " answers, none of them a file of " + m_user + '.';
+        reportNotices();
+        setStatus("Error!");
+        const QPointer<FileBrowser> alive(this);
+        m_client->Napster_DisConnect();
+        if (alive) Q_EMIT failed(m_errorText);
+        return;
+    }
+    setState(State::Finished);
+    reportNotices();
     setStatus(m_limitReached ? "Finished! (" + count + " Files found, list limit reached)"
                              : "Finished! (" + count + " Files found)");
     const QPointer<FileBrowser> alive(this);

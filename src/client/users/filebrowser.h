@@ -3,6 +3,7 @@
 #include "client/users/usersession.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QObject>
 
 #include <memory>
@@ -11,9 +12,10 @@ class trw;
 class BrowseListModel;
 
 // One user's file list fetched over its own protocol client: log in to the server the
-// result came from, ask for the list, keep the rows whose nick is exactly `user`, and
-// disconnect at its end. The list stays when the session ends. A browser window and
-// `trw --browse` both run on one of these.
+// result came from, ask for the list, keep the rows whose nick is `user` (letter case
+// aside, as servers match nicks), and disconnect at its end. A list whose answers were
+// all set aside (other nicks, oversized, no name) is a failure, not an empty list. The list stays
+// when the session ends. A browser window and `trw --browse` both run on one of these.
 class FileBrowser : public QObject
 {
     Q_OBJECT
@@ -51,6 +53,10 @@ public:
     // Why the session failed, for the log of the windowless form.
     QByteArray errorText() const { return m_errorText; }
     bool limitReached() const { return m_limitReached; }
+    // Answers longer than this are hostile (OpenNap never sends them) and dropped.
+    static constexpr qsizetype kMaxAnswerPayload = 2048;
+    // Lines about what was dropped or not taken, said once at the end of the session.
+    QByteArrayList notices() const { return m_notices; }
 
 Q_SIGNALS:
     void statusChanged(const QByteArray& text);
@@ -60,6 +66,8 @@ Q_SIGNALS:
     void progressed();
     void finished();
     void failed(const QByteArray& error);
+    // One of notices(), just before the final status.
+    void notice(const QByteArray& text);
 
 private:
     void setState(State state);
@@ -70,8 +78,9 @@ private:
     void onDisConnected();
     void onBrowseResponse(const QByteArray& Username, const QByteArray& filename,
                           const QByteArray& tsize, const QByteArray& bitrate,
-                          const QByteArray& freq, const QByteArray& ttime);
+                          const QByteArray& freq, const QByteArray& ttime, qint32 payloadSize);
     void onBrowseEnd();
+    void reportNotices();
     void finish();
     void updateReceivingStatus();
 
@@ -84,5 +93,8 @@ private:
     QByteArray m_title = QByteArrayLiteral("Trawler");
     QByteArray m_errorText;
     bool m_limitReached = false;
+    qint64 m_answers = 0;   // every answer of this session, taken or not
+    qint64 m_oversized = 0; // answers over kMaxAnswerPayload
+    QByteArrayList m_notices;
     bool m_statusPending = false;
 };

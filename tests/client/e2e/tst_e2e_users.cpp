@@ -114,13 +114,15 @@ void TestUserForms::browsePrintsTheExactNicksFilesOnce()
 
     const TrwRun run = home.run(exchange("--browse", "sharer", server.address()));
     QVERIFY2(run.exitCode == 0, run.err.constData());
-    // Only "sharer" exactly, the repeated file once, in arrival order.
+    // Only "sharer" (in any letter case, as the server matches it), the repeated file
+    // once, in arrival order.
     QCOMPARE(outputLines(run.out),
              (QByteArrayList{kBrowseHeader,
                              "Harbour Song.mp3\t3.90 mb\t128\t44100\t03:20\t"
                              "\"C:\\mp3\\Harbour Song.mp3\" 4000000",
                              "Third Song.avi\t999 bytes\t192\t22050\t01:02:05\t"
                              "\"D:\\share\\Third Song|avi.mp3\" 999",
+                             "Case.mp3\t10 bytes\t128\t44100\t03:20\t\"C:\\mp3\\Case.mp3\" 10",
                              // A tab or escape sequence in a name cannot break the line or
                              // reach the terminal.
                              "Tab\\x09here\\x1b[2J.mp3\t7 bytes\t128\t44100\t03:20\t"
@@ -129,7 +131,7 @@ void TestUserForms::browsePrintsTheExactNicksFilesOnce()
     QVERIFY2(log.size() >= 3, run.err.constData());
     QCOMPARE(log.first(), "Connecting...");
     QCOMPARE(log.at(1), "Requesting...");
-    QCOMPARE(log.last(), "Finished! (3 Files found)");
+    QCOMPARE(log.last(), "Finished! (4 Files found)");
     // Logged in with the search account, asked for the nick as given.
     const QByteArrayList logins = server.receivedOfType(2);
     QCOMPARE(logins.size(), 1);
@@ -147,6 +149,13 @@ void TestUserForms::browseEndings_data()
     // The sign-off notice and the end of an empty list: a normal, empty result.
     QTest::newRow("offline user") << kFiles << QByteArray("nobody") << 0 << 0
                                   << QByteArray("Finished! (0 Files found)");
+    QTest::newRow("nick in another letter case")
+        << kFiles << QByteArray("SHARER") << 0 << 4 << QByteArray("Finished! (4 Files found)");
+    QTest::newRow("every answer oversized")
+        << QByteArray("login-ack = me@napsim\nbrowse = flood\nflood-count = 5\n"
+                      "flood-payload = 3000\n")
+        << QByteArray("sharer") << 1 << -1
+        << QByteArray("The server sent 5 answers, none of them a file of sharer.");
     QTest::newRow("list never ends")
         << kFiles + "browse = noend\n"
         << QByteArray("sharer") << 1 << -1 << QByteArray("No answer within 1 s, giving up.");

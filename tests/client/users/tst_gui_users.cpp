@@ -146,13 +146,14 @@ void TestGuiUsers::browseUserFilesOpensAListingWindow()
     QVERIFY(!hotlist->titleStrip()->button(0)->isHidden());
     QVERIFY(hotlist->titleStrip()->button(1)->isHidden());
     QVERIFY(hotlist->titleStrip()->button(2)->isHidden());
-    QTRY_COMPARE(hotlist->statusText(), u"Finished! (2 Files found)"_s);
+    // "Sharer" is "sharer" to the server, and so to the list.
+    QTRY_COMPARE(hotlist->statusText(), u"Finished! (3 Files found)"_s);
     QCOMPARE(hotlist->titleStrip()->title(), u"Hotlist - [sharer]"_s);
     auto* list = hotlist->findChild<QTreeView*>(u"list_results"_s);
     QVERIFY(list);
     QCOMPARE(list->toolTip(), u"DoubleClick at Filename to Download"_s);
-    QCOMPARE(column(list, 0), (QStringList{u"b song.mp3"_s, u"a song.mp3"_s}));
-    QCOMPARE(column(list, 1), (QStringList{u"9 bytes"_s, u"3.90 mb"_s}));
+    QCOMPARE(column(list, 0), (QStringList{u"b song.mp3"_s, u"case.mp3"_s, u"a song.mp3"_s}));
+    QCOMPARE(column(list, 1), (QStringList{u"9 bytes"_s, u"5 bytes"_s, u"3.90 mb"_s}));
     QCOMPARE(list->model()->headerData(1, Qt::Horizontal).toString(), u"Filesize"_s);
     // Widths from [ColumnHeaders]: the name four times key 1, then key 2, then defaults.
     QCOMPARE(list->header()->sectionSize(0), list->logicalDpiX() * 4);

@@ -85,11 +85,13 @@ private Q_SLOTS:
     void listRowLimitAndMissingFields();
     void headerClicksSortByValueAlternately();
 
-    void browseKeepsExactNickAndReportsEachStep();
+    void browseTakesTheNickInAnyCaseAndReportsEachStep();
     void browseErrors_data();
     void browseErrors();
     void browseIgnoresFloodAndStopsAtTheRowLimit();
     void browseOfflineUserEndsEmpty();
+    void browseAnswerRules_data();
+    void browseAnswerRules();
 
     void whoisFillsFieldsAndMeasuresThePing();
     void whoisPingLimitAndLateAnswer();
@@ -269,11 +271,11 @@ void TestUsers::headerClicksSortByValueAlternately()
     QCOMPARE(list.displayNameAt(4), "0.mp3"_ba);
 }
 
-void TestUsers::browseKeepsExactNickAndReportsEachStep()
+void TestUsers::browseTakesTheNickInAnyCaseAndReportsEachStep()
 {
     NapServer server;
     server.files = {shared("Alice", "C:\\mp3\\one.mp3", 3000000),
-                    shared("alice", "C:\\mp3\\lower case.mp3", 1000),
+                    shared("ALICE", "C:\\mp3\\upper case.mp3", 1000),
                     shared("Alice", "C:\\mp3\\two.mp3", 4000000, 3725),
                     shared("Alice", "C:\\mp3\\one.mp3", 3000000)};
     QVERIFY(server.listen());
@@ -287,15 +289,16 @@ void TestUsers::browseKeepsExactNickAndReportsEachStep()
     QCOMPARE(browser.title(), "Hotlist - [Alice]"_ba);
     QVERIFY(finished.wait(5000));
 
-    // The server matched the nick without regard to case; the list keeps only the exact
-    // nick, and the file reported twice once.
+    // The server matched the nick without regard to case, and so does the list; the file
+    // reported twice is listed once.
     QCOMPARE(column(browser.list(), BrowseListModel::FilenameColumn),
-             (QList<QByteArray>{"one.mp3", "two.mp3"}));
-    QCOMPARE(browser.list().text(1, BrowseListModel::TimeColumn), "01:02:05"_ba);
+             (QList<QByteArray>{"one.mp3", "upper case.mp3", "two.mp3"}));
+    QCOMPARE(browser.list().text(2, BrowseListModel::TimeColumn), "01:02:05"_ba);
     const QList<QByteArray> seen = texts(status);
     QCOMPARE(seen.first(), "Connecting..."_ba);
     QCOMPARE(seen.at(1), "Requesting..."_ba);
-    QCOMPARE(seen.last(), "Finished! (2 Files found)"_ba);
+    QCOMPARE(seen.last(), "Finished! (3 Files found)"_ba);
+    QVERIFY(browser.notices().isEmpty());
     for (qsizetype i = 2; i < seen.size() - 1; ++i)
         QVERIFY2(seen.at(i).startsWith("Reciving...("), seen.at(i).constData());
     QCOMPARE(browser.state(), FileBrowser::State::Finished);
@@ -305,7 +308,7 @@ void TestUsers::browseKeepsExactNickAndReportsEachStep()
     QCOMPARE(server.receivedOfType(211).size(), 1);
     QCOMPARE(server.receivedOfType(211).first().payload, "Alice"_ba);
     QTRY_COMPARE(gone.size(), 1);
-    QCOMPARE(browser.list().rowCount(), 2);
+    QCOMPARE(browser.list().rowCount(), 3);
 }
 
 void TestUsers::browseErrors_data()
@@ -395,6 +398,86 @@ void TestUsers::browseOfflineUserEndsEmpty()
     QVERIFY(finished.wait(5000));
     QCOMPARE(browser.statusText(), "Finished! (0 Files found)"_ba);
     QCOMPARE(browser.list().rowCount(), 0);
+}
+
+namespace {
+// A browse answer of `bytes` bytes for `nick`, its path padded.
+QByteArray answerOfSize(const QByteArray& nick, int n, qsizetype bytes)
+{
+    QByteArray path = "C:\\f" + QByteArray::number(n) + ' ';
+    const qsizetype room = bytes - browseRow(nick, path, "10").size();
+    if (room > 0) path.append(room, 'p');
+    return browseRow(nick, path, "10");
+}
+} // namespace
+
+// The size rules of the result list hold for browse answers, and a list whose answers
+// were all set aside does not end as a success.
+void TestUsers::browseAnswerRules_data()
+{
+    QTest::addColumn<QList<QByteArray>>("answers");
+    QTest::addColumn<qsizetype>("textCap"); // 0: the default
+    QTest::addColumn<int>("rows");          // -1: the browse fails
+    QTest::addColumn<QByteArrayList>("notices");
+    const QByteArray full = "The file list is full (100000 rows or 1000 bytes of text): further "
+                            "files are not taken.";
+    QTest::newRow("largest answer taken") << QList<QByteArray>{answerOfSize("dave", 1, 2048)}
+                                          << qsizetype(0) << 1 << QByteArrayList{};
+    QTest::newRow("oversized among good ones")
+        << QList<QByteArray>{answerOfSize("dave", 1, 2049), answerOfSize("dave", 2, 100),
+                             answerOfSize("dave", 3, 60000), answerOfSize("dave", 4, 100)}
+        << qsizetype(0) << 2 << QByteArrayList{"Dropped 2 browse answers larger than 2048 bytes."};
+    QTest::newRow("all oversized")
+        << QList<QByteArray>{answerOfSize("dave", 1, 2049), answerOfSize("dave", 2, 30000)}
+        << qsizetype(0) << -1 << QByteArrayList{"Dropped 2 browse answers larger than 2048 bytes."};
+    QTest::newRow("all for another nick")
+        << QList<QByteArray>{answerOfSize("mallory", 1, 100), answerOfSize("davey", 2, 100)}
+        << qsizetype(0) << -1 << QByteArrayList{};
+    QTest::newRow("all without a name")
+        << QList<QByteArray>{"dave", "dave "} << qsizetype(0) << -1 << QByteArrayList{};
+    // 1,000 bytes of text cap: the row that reaches it is the last one taken.
+    QList<QByteArray> many;
+    for (int i = 0; i < 20; ++i)
+        many.append(answerOfSize("dave", i, 300));
+    QTest::newRow("text cap") << many << qsizetype(1000) << 2 << QByteArrayList{full};
+}
+
+void TestUsers::browseAnswerRules()
+{
+    QFETCH(QList<QByteArray>, answers);
+    QFETCH(qsizetype, textCap);
+    QFETCH(int, rows);
+    QFETCH(QByteArrayList, notices);
+    NapServer server;
+    server.handler = [&](int connection, int type, const QByteArray&) {
+        if (type != 211) return false;
+        for (const QByteArray& answer : std::as_const(answers))
+            server.sendPacket(212, answer, connection);
+        server.sendPacket(213, {}, connection);
+        return true;
+    };
+    QVERIFY(server.listen());
+    FileBrowser browser("Dave", serverRow(server));
+    if (textCap > 0) browser.list().maxTextBytes = textCap;
+    QSignalSpy noticed(&browser, &FileBrowser::notice);
+    QSignalSpy failed(&browser, &FileBrowser::failed);
+    QSignalSpy finished(&browser, &FileBrowser::finished);
+    browser.start(account());
+    QTRY_VERIFY_WITH_TIMEOUT(failed.size() + finished.size() > 0, 5000);
+    QCOMPARE(texts(noticed), notices);
+    QCOMPARE(browser.notices(), notices);
+    if (rows < 0) {
+        QVERIFY2(failed.size() == 1, browser.statusText().constData());
+        QCOMPARE(browser.statusText(), "Error!"_ba);
+        QCOMPARE(browser.errorText(), "The server sent " + QByteArray::number(answers.size()) +
+                                          " answers, none of them a file of Dave.");
+        QCOMPARE(browser.list().rowCount(), 0);
+        return;
+    }
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(browser.list().rowCount(), rows);
+    QCOMPARE(browser.limitReached(), textCap > 0);
+    if (textCap > 0) QVERIFY(browser.list().textBytes() >= textCap);
 }
 
 void TestUsers::whoisFillsFieldsAndMeasuresThePing()

@@ -87,6 +87,9 @@ FileBrowserWindow::FileBrowserWindow(std::unique_ptr<FileBrowser> browser, QWidg
     connect(m_browser.get(), &FileBrowser::statusChanged, this,
             [this](const QByteArray& text) { m_panel->setText(QString::fromLatin1(text)); });
     m_panel->setText(QString::fromLatin1(m_browser->statusText()));
+    // What was dropped or not taken, on hover over the status.
+    connect(m_browser.get(), &FileBrowser::notice, this,
+            [this] { m_panel->setToolTip(QString::fromLatin1(m_browser->notices().join('\n'))); });
 
     resize(Twips::toPixelsX(kStartWidth, this), Twips::toPixelsY(kStartHeight, this));
 }
