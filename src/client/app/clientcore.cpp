@@ -12,6 +12,7 @@
 #include "client/settings/configstore.h"
 #include "client/settings/searchhistory.h"
 #include "common/formatting.h"
+#include "common/setaside.h"
 #include "common/textfile.h"
 #include "protocol/trw.h"
 
@@ -84,9 +85,23 @@ void ClientCore::load(int method)
     // Without this the user would only hear that no account is configured, at the first
     // search, with no word about the file that was not read.
     QByteArray unreadable;
+    m_keepUnloadedSettings = false;
     if (!problem.isEmpty()) {
-        unreadable = "Could not read " + QFile::encodeName(ConfigStore::filePath(m_appdir)) + ": " +
-                     problem.toLocal8Bit() + "; every setting has its default.";
+        const QString path = ConfigStore::filePath(m_appdir);
+        unreadable = "Could not read " + QFile::encodeName(path) + ": " + problem.toLocal8Bit() +
+                     "; every setting has its default.";
+        // The next save would write those defaults over every setting the file holds.
+        if (QFileInfo(path).isFile()) {
+            QString renameProblem;
+            const QString aside = SetAsideUnloaded(path, &renameProblem);
+            if (!aside.isEmpty()) {
+                unreadable += " The file was moved to " + QFile::encodeName(aside) + '.';
+            } else {
+                m_keepUnloadedSettings = true;
+                unreadable += " The file could not be moved aside (" + renameProblem.toLocal8Bit() +
+                              "), so it is kept and not saved over.";
+            }
+        }
         m_log->addtomsgs(MessageLog::Error, unreadable);
     }
     m_driver->setAccountMissingText(unreadable);
@@ -137,6 +152,11 @@ void ClientCore::Apply()
 bool ClientCore::savealltoini(const ConfigValues& values, int screenHeight)
 {
     m_settings->setValues(values);
+    if (m_keepUnloadedSettings) {
+        m_log->addtomsgs(MessageLog::Error, "TRW.ini is not saved: the file there could not be "
+                                            "loaded and is kept as it is.");
+        return false;
+    }
     const QString error = m_settings->save(m_appdir, screenHeight);
     if (error.isEmpty()) return true;
     m_log->addtomsgs(MessageLog::Error,

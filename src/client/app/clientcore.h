@@ -63,7 +63,8 @@ public:
 
     // Takes `values` into settings() and rewrites "TRW.ini" from them; `screenHeight` in
     // 1/1440 inch bounds the stored top edge. A failed write keeps the old file, logs why
-    // and returns false.
+    // and returns false. A TRW.ini that could not be loaded and not be moved aside is
+    // never written over.
     bool savealltoini(const ConfigValues& values, int screenHeight);
 
     // Takes a search text into the history of settings() (slot 1 the newest); with
@@ -99,5 +100,6 @@ private:
     std::unique_ptr<SearchDriver> m_driver;
     bool m_loading = false;
     bool m_writesHistory = false;
+    bool m_keepUnloadedSettings = false;
     QByteArrayList m_serverListNotes;
 };

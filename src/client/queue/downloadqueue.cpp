@@ -3,8 +3,10 @@
 #include "client/messages/messagelog.h"
 #include "client/results/resultkey.h"
 #include "common/atomicwrite.h"
+#include "common/formatting.h"
 #include "common/ini.h"
 #include "common/names.h"
+#include "common/setaside.h"
 #include "common/textfields.h"
 #include "common/textfile.h"
 
@@ -70,15 +72,24 @@ QByteArrayList categoryNames(const IniDocument& file)
 
 } // namespace
 
-std::optional<IniDocument> DownloadQueue::readFile(bool report) const
+void DownloadQueue::setAsideUnloaded(const QString& reason)
 {
-    const RegularFileRead read = ReadRegularFile(m_path, kMaxFileBytes);
-    if (read.status == RegularFileRead::Ok) return IniDocument(read.bytes);
-    // A missing file is an empty manager and says nothing.
-    if (!report || read.missing) return std::nullopt;
-    m_log.addtomsgs(MessageLog::Error, "TRW.que was not loaded, it " + read.reason.toLatin1() +
-                                           "; the next save replaces it.");
-    return std::nullopt;
+    const QByteArray why = "TRW.que was not loaded, it " + reason.toLatin1();
+    if (!QFileInfo(m_path).isFile()) {
+        m_log.addtomsgs(MessageLog::Error, why + "; the next save replaces it.");
+        return;
+    }
+    QString renameProblem;
+    const QString aside = SetAsideUnloaded(m_path, &renameProblem);
+    if (!aside.isEmpty()) {
+        m_log.addtomsgs(MessageLog::Error, why + "; it was moved to " + QFile::encodeName(aside) +
+                                               " and the download manager starts empty.");
+        return;
+    }
+    m_keepUnloaded = true;
+    m_log.addtomsgs(MessageLog::Error,
+                    why + "; it could not be moved aside (" + renameProblem.toLatin1() +
+                        "), so it is kept and the download manager is not saved over it.");
 }
 
 void DownloadQueue::lQuery_Click()
@@ -86,14 +97,22 @@ void DownloadQueue::lQuery_Click()
     // The table read replaces the edited one; writing that back would change nothing.
     m_pendingSave.stop();
     m_all.clear();
-    const std::optional<IniDocument> file = readFile(true);
-    if (!file) return;
-    const QByteArrayList names = categoryNames(*file);
+    m_keepUnloaded = false;
+    const RegularFileRead read = ReadRegularFile(m_path, kMaxFileBytes);
+    if (read.status != RegularFileRead::Ok) {
+        // A missing file is an empty manager and says nothing.
+        if (!read.missing) setAsideUnloaded(read.reason);
+        return;
+    }
+    const IniDocument file(read.bytes);
+    const QByteArrayList names = categoryNames(file);
     std::vector<QueueEntry> entries;
     for (int c = 1; c <= int(names.size()); ++c) {
         const QByteArray section = QByteArray::number(c);
         for (int n = 1;; ++n) {
-            const QByteArray line = file->value(section, QByteArray::number(n), kEnd);
+            // An entry line is as long as its remote path makes it: the profile reader's
+            // value limit would cut its size, server and nick off.
+            const QByteArray line = file.value(section, QByteArray::number(n), kEnd, kIniMaxLine);
             if (line == kEnd) break;
             entries.push_back(parseLine(line, c, n));
         }
@@ -103,8 +122,9 @@ void DownloadQueue::lQuery_Click()
 
 QByteArrayList DownloadQueue::loadQuery() const
 {
-    const std::optional<IniDocument> file = readFile(false);
-    return file ? categoryNames(*file) : QByteArrayList{};
+    const RegularFileRead read = ReadRegularFile(m_path, kMaxFileBytes);
+    return read.status == RegularFileRead::Ok ? categoryNames(IniDocument(read.bytes))
+                                              : QByteArrayList{};
 }
 
 bool DownloadQueue::keepsCategoryName(const QByteArray& name)
@@ -134,16 +154,41 @@ QByteArray DownloadQueue::serialize(const QueueModel& model)
     return out;
 }
 
+QByteArray DownloadQueue::writeProblem(const QueueModel& model, qsizetype bytes)
+{
+    if (bytes > kMaxFileBytes)
+        return "it would take " + QByteArray::number(bytes) + " bytes, more than the " +
+               LimitBytesText(kMaxFileBytes) + " it is read back with";
+    for (const QueueEntry& e : model.entries()) {
+        // "n=" and the line end besides the entry itself.
+        if (e.key.size() + e.user.size() + 16 > kIniMaxLine)
+            return "an entry is longer than the " + LimitBytesText(kIniMaxLine) +
+                   " a line is read back with";
+    }
+    return {};
+}
+
 bool DownloadQueue::sQuery_Click()
 {
     m_pendingSave.stop();
+    if (m_keepUnloaded) {
+        m_log.addtomsgs(MessageLog::Error, "TRW.que is not saved: the file there could not be "
+                                           "loaded and is kept as it is.");
+        return false;
+    }
+    const QByteArray bytes = serialize(m_all);
+    if (const QByteArray problem = writeProblem(m_all, bytes.size()); !problem.isEmpty()) {
+        m_log.addtomsgs(MessageLog::Error,
+                        "Could not save TRW.que, the old file is kept: " + problem);
+        return false;
+    }
     // The atomic write rewrites regular files only. A pipe, device node or link to one
     // under the queue's name is only a name in the data folder: it is dropped (never
     // what a link points to), so that the clean file takes its place. A folder stays.
     const QFileInfo info(m_path);
     if ((info.exists() || info.isSymLink()) && !info.isFile() && !info.isDir())
         QFile::remove(m_path);
-    const QString reason = writeFileAtomically(m_path, serialize(m_all));
+    const QString reason = writeFileAtomically(m_path, bytes);
     if (reason.isEmpty()) return true;
     m_log.addtomsgs(MessageLog::Error,
                     "Could not save TRW.que, the old file is kept: " + reason.toLatin1());

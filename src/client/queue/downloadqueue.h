@@ -36,11 +36,14 @@ public:
     QString filePath() const { return m_path; }
 
     // `lQuery_Click`: empties the table and reads "TRW.que" into it. A missing file gives
-    // an empty manager; one that is not a plain file or too large is refused with a line
-    // in the log, so that the next save replaces it with a clean one.
+    // an empty manager; one that is not a plain file is refused with a line in the log, so
+    // that the next save replaces that name with a clean file. A plain file that could not
+    // be loaded (too large, unreadable) is never overwritten: it is renamed out of the way
+    // ("TRW.que.unloaded"), named in the log, or, where that fails, kept and not saved over.
     void lQuery_Click();
-    // `sQuery_Click`: writes the table into "TRW.que". False when the write failed; the old
-    // file is kept and the log says why.
+    // `sQuery_Click`: writes the table into "TRW.que". False when the write failed or was
+    // refused (a file the reader would not take back whole, or an unloaded file kept under
+    // that name); the old file is kept and the log says why.
     bool sQuery_Click();
     // `loadQuery`'s reading: the category names of the file's [QUERYNAMES], up to the first
     // missing or empty one.
@@ -58,12 +61,15 @@ public:
     static QueueEntry parseLine(const QByteArray& line, int category, int n);
 
 private:
-    // The file read once, or nothing when it is missing or refused (`report`: say why
-    // in the log).
-    std::optional<IniDocument> readFile(bool report) const;
+    // A file that was there but could not be loaded: out of the way, or kept.
+    void setAsideUnloaded(const QString& reason);
+    // Why `bytes` would not read back as written; empty when they would.
+    static QByteArray writeProblem(const QueueModel& model, qsizetype bytes);
 
     QueueModel m_all;
     MessageLog& m_log;
     QString m_path;
     QTimer m_pendingSave; // an edit not yet written
+    // The file under the queue's name could not be loaded nor renamed: never written over.
+    bool m_keepUnloaded = false;
 };

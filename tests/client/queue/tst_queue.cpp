@@ -58,6 +58,11 @@ private Q_SLOTS:
     void refusedFilesLoadNothingAndAreReplacedByTheNextSave_data();
     void refusedFilesLoadNothingAndAreReplacedByTheNextSave();
     void failedSaveKeepsTheOldFileAndTheTable();
+    void theLongestEntryAResultMakesComesBackWhole();
+    void aFileThatDidNotLoadIsNeverSavedOver_data();
+    void aFileThatDidNotLoadIsNeverSavedOver();
+    void whatTheReaderWouldNotTakeBackIsNotWritten_data();
+    void whatTheReaderWouldNotTakeBackIsNotWritten();
     void removingACategoryRenumbersTheOnesBehind();
     void keysAreUniqueAcrossCategories();
     void categoryNamesTheFileGivesBack_data();
@@ -163,10 +168,11 @@ void TstQueue::loadReadsWhatTheFileHolds_data()
     QTest::newRow("entries stop at a gap")
         << names + "[1]\r\n1=\"x\" 1 s:1 u\r\n3=\"y\" 1 s:1 u\r\n"
         << QByteArray("categories=a\n1/1 [x] [u] [s:1] \"x\" 1 s:1");
-    QTest::newRow("a line beyond 254 characters is cut before parsing")
+    // An entry line is not held to the profile reader's 254-character values.
+    QTest::newRow("a line beyond 254 characters reads whole")
         << names + "[1]\r\n1=\"" + QByteArray(240, 'p') + "\" 4096 host:8888 nick\r\n"
-        << "categories=a\n1/1 [" + QByteArray(240, 'p') + "] [] [host:8] \"" +
-               QByteArray(240, 'p') + "\" 4096 host:8";
+        << "categories=a\n1/1 [" + QByteArray(240, 'p') + "] [nick] [host:8888] \"" +
+               QByteArray(240, 'p') + "\" 4096 host:8888";
     QTest::newRow("the same key twice keeps the first")
         << names + "2=b\r\n[1]\r\n1=\"x\" 1 s:1 first\r\n2=\"x\" 1 s:1 again\r\n"
                    "[2]\r\n1=\"x\" 1 s:1 third\r\n2=\"y\" 1 s:1 other\r\n"
@@ -215,9 +221,6 @@ void TstQueue::refusedFilesLoadNothingAndAreReplacedByTheNextSave_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("message");
-    QTest::newRow("too large") << u"large"_s
-                               << QByteArray("<ERR>TRW.que was not loaded, it is larger than "
-                                             "16777216 bytes; the next save replaces it.");
     // A reader that opened it would wait for a writer forever.
     QTest::newRow("a FIFO") << u"fifo"_s
                             << QByteArray("<ERR>TRW.que was not loaded, it is not a regular "
@@ -237,10 +240,7 @@ void TstQueue::refusedFilesLoadNothingAndAreReplacedByTheNextSave()
     QFETCH(QString, kind);
     QFETCH(QByteArray, message);
     Home h;
-    if (kind == u"large"_s) {
-        const QByteArray head = "[QUERYNAMES]\r\n1=a\r\n[1]\r\n";
-        QVERIFY(writeFile(h.path(), head + QByteArray(DownloadQueue::kMaxFileBytes, 'x')));
-    } else if (kind == u"fifo"_s) {
+    if (kind == u"fifo"_s) {
         QCOMPARE(::mkfifo(QFile::encodeName(h.path()).constData(), 0600), 0);
     } else if (kind == u"link"_s) {
         const QString fifo = h.dir.filePath(u"pipe"_s);
@@ -299,6 +299,121 @@ void TstQueue::failedSaveKeepsTheOldFileAndTheTable()
     QCOMPARE(readFile(h.path()),
              QByteArray("[QUERYNAMES]\r\n1=a\r\n2=added since\r\n[1]\r\n[2]\r\n"));
     QCOMPARE(summary(h.queue.all()), QByteArray("categories=a|added since"));
+}
+
+// A search answer is at most 2,048 bytes, nearly all of it the remote path: its entry
+// line is far past the profile reader's 254-character values, and must read back whole.
+void TstQueue::theLongestEntryAResultMakesComesBackWhole()
+{
+    Home h;
+    QueueModel& all = h.queue.all();
+    all.addCategory("long");
+    const QByteArray path = "C:\\" + QByteArray(2000, 'p') + "\\song.mp3";
+    const QByteArray server = "255.255.255.255:65535";
+    const QByteArray key = "\"" + path + "\" 18446744073709551615 " + server;
+    const QByteArray user = QByteArray(40, 'n');
+    QCOMPARE(all.addEntry(1, key, "song.mp3", user, server), QueueModel::AddResult::Added);
+    QCOMPARE(all.addEntry(1, "\"C:\\short.mp3\" 1 " + server, "short.mp3", "u", server),
+             QueueModel::AddResult::Added);
+    QVERIFY(h.queue.sQuery_Click());
+    const QByteArray saved = readFile(h.path());
+    h.queue.lQuery_Click();
+    QCOMPARE(all.rowCount(), 2);
+    const std::vector<QueueEntry> entries = all.entriesOf(1);
+    const QueueEntry& back = entries.front();
+    QVERIFY(back.key == key);
+    QCOMPARE(back.user, user);
+    QCOMPARE(back.server, server);
+    QCOMPARE(back.filename, "song.mp3"_ba);
+    QVERIFY(h.queue.sQuery_Click());
+    QVERIFY(readFile(h.path()) == saved);
+    QVERIFY(h.lines.isEmpty());
+}
+
+void TstQueue::aFileThatDidNotLoadIsNeverSavedOver_data()
+{
+    QTest::addColumn<int>("takenNames");  // "TRW.que.unloaded" and its numbered ones in use
+    QTest::addColumn<QString>("movedTo"); // empty: nowhere
+    QTest::newRow("moved aside") << 0 << u".unloaded"_s;
+    QTest::newRow("the first name taken") << 1 << u".unloaded.2"_s;
+    QTest::newRow("every name taken") << 100 << QString();
+}
+
+// A queue over the reader's size limit is the user's whole download manager: the next
+// save must not replace it with an empty one.
+void TstQueue::aFileThatDidNotLoadIsNeverSavedOver()
+{
+    QFETCH(int, takenNames);
+    QFETCH(QString, movedTo);
+    Home h;
+    const QByteArray big =
+        "[QUERYNAMES]\r\n1=a\r\n[1]\r\n" + QByteArray(DownloadQueue::kMaxFileBytes, 'x');
+    QVERIFY(writeFile(h.path(), big));
+    for (int n = 1; n <= takenNames; ++n)
+        QVERIFY(
+            writeFile(h.path() + u".unloaded"_s + (n == 1 ? QString() : u".%1"_s.arg(n)), "taken"));
+
+    h.queue.lQuery_Click();
+    QCOMPARE(h.queue.all().categoryCount(), 0);
+    QCOMPARE(h.lines.size(), 1);
+    const QByteArray why = "<ERR>TRW.que was not loaded, it is larger than 16777216 bytes; ";
+    h.queue.all().addCategory("fresh");
+    if (movedTo.isEmpty()) {
+        QVERIFY2(h.lines.first().startsWith(why + "it could not be moved aside (") &&
+                     h.lines.first().endsWith(
+                         "), so it is kept and the download manager is not saved over it."),
+                 h.lines.first().constData());
+        QVERIFY(!h.queue.sQuery_Click());
+        QCOMPARE(h.lines.last(), "<ERR>TRW.que is not saved: the file there could not be "
+                                 "loaded and is kept as it is.");
+        QVERIFY(readFile(h.path()) == big);
+        return;
+    }
+    const QString aside = h.path() + movedTo;
+    QCOMPARE(h.lines.first(), why + "it was moved to " + QFile::encodeName(aside) +
+                                  " and the download manager starts empty.");
+    QVERIFY(readFile(aside) == big);
+    QVERIFY(h.queue.sQuery_Click());
+    QCOMPARE(readFile(h.path()), QByteArray("[QUERYNAMES]\r\n1=fresh\r\n[1]\r\n"));
+    QVERIFY(readFile(aside) == big);
+}
+
+void TstQueue::whatTheReaderWouldNotTakeBackIsNotWritten_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("pathBytes");
+    QTest::addColumn<QByteArray>("problem");
+    QTest::newRow("larger than the reader's limit")
+        << 8300 << 2000 << QByteArray("it would take 1");
+    QTest::newRow("a line longer than the reader's")
+        << 1 << 70000
+        << QByteArray("an entry is longer than the 65536 bytes a line is read back with");
+}
+
+void TstQueue::whatTheReaderWouldNotTakeBackIsNotWritten()
+{
+    QFETCH(int, entries);
+    QFETCH(int, pathBytes);
+    QFETCH(QByteArray, problem);
+    Home h;
+    const QByteArray old = "[QUERYNAMES]\r\n1=a\r\n[1]\r\n1=\"x\" 1 s:1 u\r\n";
+    QVERIFY(writeFile(h.path(), old));
+    h.queue.lQuery_Click();
+    QueueModel& all = h.queue.all();
+    const QByteArray pad(pathBytes, 'p');
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        QCOMPARE(all.addEntry(1, "\"C:\\" + pad + n + "\" " + n + " s:1", n, "u", "s:1"),
+                 QueueModel::AddResult::Added);
+    }
+    QVERIFY(!h.queue.sQuery_Click());
+    QVERIFY(readFile(h.path()) == old);
+    QCOMPARE(h.lines.size(), 1);
+    QVERIFY2(
+        h.lines.first().startsWith("<ERR>Could not save TRW.que, the old file is kept: " + problem),
+        h.lines.first().constData());
+    // The table is as it was edited.
+    QCOMPARE(all.rowCount(), entries + 1);
 }
 
 void TstQueue::removingACategoryRenumbersTheOnesBehind()

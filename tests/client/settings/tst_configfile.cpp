@@ -225,8 +225,55 @@ private Q_SLOTS:
         QCOMPARE(spy.size(), 1);
         const auto line = spy.at(0).at(0).value<MessageLog::Line>();
         QCOMPARE(line.kind, int(MessageLog::Error));
+        // A plain file is moved out of the way of the next save.
+        const QByteArray moved = kind == "large"_L1 || kind == "mode000"_L1
+                                     ? " The file was moved to " + native + ".unloaded."
+                                     : QByteArray();
         QCOMPARE(line.text, "<ERR>Could not read " + native + ": " + reason.toLocal8Bit() +
-                                "; every setting has its default.");
+                                "; every setting has its default." + moved);
+    }
+
+    // The next save would put defaults over every setting of a file that did not load:
+    // the file is moved aside, or where it cannot be, never written over.
+    void aFileThatDidNotLoadIsNeverSavedOver_data()
+    {
+        QTest::addColumn<bool>("namesTaken");
+        QTest::newRow("moved aside") << false;
+        QTest::newRow("every name taken") << true;
+    }
+    void aFileThatDidNotLoadIsNeverSavedOver()
+    {
+        QFETCH(bool, namesTaken);
+        const QString appdir = newAppDir();
+        const QString path = ConfigStore::filePath(appdir);
+        const QByteArray big =
+            "[CFG]\r\ntname=alice\r\ntpass=pw\r\n"_ba + QByteArray(ConfigStore::kMaxFileBytes, ' ');
+        QVERIFY(writeAll(path, big));
+        for (int n = 1; namesTaken && n <= 100; ++n)
+            QVERIFY(
+                writeAll(path + ".unloaded"_L1 + (n == 1 ? QString() : u".%1"_s.arg(n)), "taken"));
+        ClientCore core(appdir);
+        QSignalSpy spy(&core.log(), &MessageLog::lineAdded);
+        core.load();
+        ConfigValues values = core.config();
+        values.tname = "fresh";
+        const bool saved = core.savealltoini(values, 1000000);
+        const auto text = [&spy](qsizetype i) {
+            return spy.at(i).at(0).value<MessageLog::Line>().text;
+        };
+        if (namesTaken) {
+            QVERIFY(!saved);
+            QVERIFY(readAll(path) == big);
+            QCOMPARE(spy.size(), 2);
+            QVERIFY2(text(0).endsWith("), so it is kept and not saved over."), text(0).constData());
+            QCOMPARE(text(1), "<ERR>TRW.ini is not saved: the file there could not be loaded and "
+                              "is kept as it is.");
+            return;
+        }
+        QVERIFY(saved);
+        QVERIFY(readAll(path + ".unloaded"_L1) == big);
+        QCOMPARE(ConfigStore::load(appdir).tname, "fresh"_ba);
+        QCOMPARE(spy.size(), 1);
     }
 
     // A search taken in the window is in the file at once; every other value there stays
