@@ -117,6 +117,35 @@ void checkQueue(const QByteArray& bytes)
     if (all.categoryCount() > categories || all.rowCount() > entries) std::abort();
 }
 
+// An entry as a search result or browse answer makes it (a path of any length and bytes
+// but line ends, NUL and quotes, a nick without blanks) is written and read back exactly,
+// however long its line.
+void checkQueueRoundTrip(const QByteArray& bytes)
+{
+    static QTemporaryDir home;
+    if (!home.isValid()) std::abort();
+    static MessageLog log;
+    QByteArray path;
+    QByteArray user;
+    for (const char c : bytes) {
+        if (c == '\r' || c == '\n' || c == '\0' || c == '"') continue;
+        path.append(c);
+        if (quint8(c) > ' ' && user.size() < 64) user.append(c);
+    }
+    path = path.left(8 * 1024);
+    const QByteArray server = "127.0.0.1:" + QByteArray::number(bytes.size());
+    const QByteArray key = '"' + path + "\" " + QByteArray::number(bytes.size()) + ' ' + server;
+    DownloadQueue queue(home.path(), log);
+    QueueModel& all = queue.all();
+    all.addCategory("c");
+    if (all.addEntry(1, key, path, user, server) != QueueModel::AddResult::Added) std::abort();
+    if (!queue.sQuery_Click()) std::abort();
+    queue.lQuery_Click();
+    const std::vector<QueueEntry> back = all.entriesOf(1);
+    if (back.size() != 1 || back[0].key != key || back[0].user != user || back[0].server != server)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
@@ -126,5 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     checkServerList(data);
     checkSettings(data);
     checkQueue(data);
+    checkQueueRoundTrip(data);
     return 0;
 }
