@@ -127,6 +127,10 @@ void DirectoryServer::onNewConnection()
         s->socket = socket;
         m_sessions.append(s);
         connect(socket, &QTcpSocket::readyRead, this, [this, s] { onClientData(s); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, s](qint64 bytes) {
+            m_bytesSent += bytes;
+            if (endless != Endless::Off && s->complete) topUp(s);
+        });
         connect(socket, &QTcpSocket::disconnected, this, [this, s] {
             s->connected = false;
             if (s->socket) s->socket->deleteLater();
@@ -150,6 +154,11 @@ void DirectoryServer::onClientData(Session* s)
 void DirectoryServer::answer(Session* s)
 {
     QByteArray bytes = routes.value(requestPath(s->number), response);
+    if (endless != Endless::Off) {
+        s->socket->write(bytes);
+        topUp(s);
+        return;
+    }
     if (closeAfter >= 0) bytes.truncate(closeAfter);
     if (pieceSize <= 0) {
         s->socket->write(bytes);
@@ -170,6 +179,17 @@ void DirectoryServer::writeNextPiece(Session* s)
     s->socket->write(s->pending.first(std::min<qsizetype>(pieceSize, s->pending.size())));
     s->pending.remove(0, std::min<qsizetype>(pieceSize, s->pending.size()));
     QTimer::singleShot(0, this, [this, s] { writeNextPiece(s); });
+}
+
+void DirectoryServer::topUp(Session* s)
+{
+    if (!s->socket) return;
+    const QByteArray piece =
+        endless == Endless::Chunked
+            ? QByteArray::number(endlessFill.size(), 16) + "\r\n" + endlessFill + "\r\n"
+            : endlessFill;
+    while (s->socket->bytesToWrite() < 256 * 1024)
+        s->socket->write(piece);
 }
 
 void DirectoryServer::finish(Session* s)

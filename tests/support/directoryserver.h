@@ -36,6 +36,19 @@ public:
     bool closeWhenDone = true;
     // false: nothing is answered; the test writes with sendToClient and closes itself.
     bool answerRequests = true;
+    // Endless: `response` (headers and a start) and then `endlessFill` again and again,
+    // never an end; chunked frames each fill as one chunk. The socket is only topped up
+    // to a few hundred KiB, so what went out is what the client took.
+    enum class Endless
+    {
+        Off,
+        Plain,
+        Chunked,
+    };
+    Endless endless = Endless::Off;
+    QByteArray endlessFill = QByteArray(64 * 1024, 'x');
+    // Bytes the system took from the sockets so far, all connections together.
+    qint64 bytesSent() const { return m_bytesSent; }
 
     // --- what happened ---
     int connectionCount() const;
@@ -69,8 +82,10 @@ private:
     void answer(Session* session);
     void writeNextPiece(Session* session);
     void finish(Session* session);
+    void topUp(Session* session);
     Session* session(int connection) const;
 
     QTcpServer* m_server = nullptr;
     QList<Session*> m_sessions;
+    qint64 m_bytesSent = 0;
 };

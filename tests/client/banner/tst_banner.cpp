@@ -1,7 +1,9 @@
 #include "client/banner/bannerbrowser.h"
+#include "client/banner/bannermarkup.h"
 #include "client/banner/bannerwatch.h"
 #include "client/ui/banner/bannerview.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -13,6 +15,8 @@
 
 #include "directoryserver.h"
 #include "socksproxy.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -74,6 +78,24 @@ QByteArray bannerPath(const QByteArray& user)
     return "/cgi-bin/trw.cgi?build=0023&user=" + user;
 }
 
+QByteArray pngOf(int width, int height, QColor colour)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+QImage shownPicture(BannerView& view, const char* path)
+{
+    return view.document()
+        ->resource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(path)))
+        .value<QImage>();
+}
+
 QByteArray hostOf(const DirectoryServer& server)
 {
     return "127.0.0.1:" + QByteArray::number(server.port());
@@ -95,6 +117,12 @@ private Q_SLOTS:
     void anAlwaysRedirectingServerIsAskedAtMostOncePerGap();
     void anUnknownHostStopsTheReloading();
     void theBannerGoesThroughSocks5BehindAFirewall();
+    void anEndlessPageIsReadNoFurtherThanItsLimit_data();
+    void anEndlessPageIsReadNoFurtherThanItsLimit();
+    void picturesDecodeOnlyWithinTheirPixelBounds();
+    void markupShape_data();
+    void markupShape();
+    void deepMarkupShowsOnlyItsPicturesAndLinks();
 };
 
 void TestBanner::addressForm_data()
@@ -324,3 +352,121 @@ void TestBanner::theBannerGoesThroughSocks5BehindAFirewall()
 
 QTEST_MAIN(TestBanner)
 #include "tst_banner.moc"
+
+// A page without end, plain or chunked: the view stops reading at its limit, and what the
+// server could hand over is the limit and the sockets' buffers, not the whole stream.
+void TestBanner::anEndlessPageIsReadNoFurtherThanItsLimit_data()
+{
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("plain") << false;
+    QTest::newRow("chunked") << true;
+}
+
+void TestBanner::anEndlessPageIsReadNoFurtherThanItsLimit()
+{
+    QFETCH(bool, chunked);
+    DirectoryServer server;
+    QVERIFY(server.listen());
+    server.endless = chunked ? DirectoryServer::Endless::Chunked : DirectoryServer::Endless::Plain;
+    server.response = chunked ? "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                "Transfer-Encoding: chunked\r\n\r\n"_ba
+                              : "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                "Connection: close\r\n\r\n<html>"_ba;
+    BannerView view;
+    QSignalSpy done(&view, &BannerView::loadFinished);
+    view.Navigate(BannerWatch::bannerAddress(hostOf(server), "joe"));
+    QVERIFY(done.wait(20000));
+    QVERIFY(view.toHtml().contains(QLatin1String("trw:banner")));
+    QTRY_VERIFY_WITH_TIMEOUT(!server.clientConnected(1), 10000);
+    // Loopback buffers take a few MiB on each side; without the bound it is hundreds.
+    QVERIFY2(server.bytesSent() < view.maxPageBytes + 16 * 1024 * 1024,
+             QByteArray::number(server.bytesSent()).constData());
+}
+
+// Pictures are bounded by what they decode to, alone and per page, not by their bytes:
+// a small file can hold a picture of thousands of pixels square.
+void TestBanner::picturesDecodeOnlyWithinTheirPixelBounds()
+{
+    DirectoryServer server;
+    QVERIFY(server.listen());
+    server.routes.insert(bannerPath("joe"), DirectoryServer::httpResponse(
+                                                "200 OK", "text/html",
+                                                "<img src=\"/small.png\"><img "
+                                                "src=\"/huge.png\"><img src=\"/second.png\">"));
+    const QByteArray huge = pngOf(4000, 4000, Qt::blue);
+    QVERIFY(huge.size() < 1024 * 1024); // well within the byte limit
+    server.routes.insert(
+        "/small.png", DirectoryServer::httpResponse("200 OK", "image/png", pngOf(8, 8, Qt::red)));
+    server.routes.insert("/huge.png", DirectoryServer::httpResponse("200 OK", "image/png", huge));
+    server.routes.insert("/second.png", DirectoryServer::httpResponse("200 OK", "image/png",
+                                                                      pngOf(8, 8, Qt::green)));
+    BannerView view;
+    view.maxPagePixels = 100; // the small one fits, not a second of its size
+    QSignalSpy done(&view, &BannerView::loadFinished);
+    view.Navigate(BannerWatch::bannerAddress(hostOf(server), "joe"));
+    QVERIFY(done.wait(10000));
+    QTRY_VERIFY(!view.Busy());
+    QCOMPARE(server.requestCount("/huge.png"), 1);
+    QCOMPARE(server.requestCount("/second.png"), 1);
+    QCOMPARE(shownPicture(view, "/small.png").pixelColor(0, 0), QColor(Qt::red));
+    QVERIFY(shownPicture(view, "/huge.png").isNull());
+    QVERIFY(shownPicture(view, "/second.png").isNull());
+}
+
+void TestBanner::markupShape_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("elements");
+    QTest::newRow("nested tables") << u"<table><tr><td><table><tr><td>x</td></tr></table>"
+                                      "</td></tr></table>"_s
+                                   << 2 << 6;
+    QTest::newRow("unclosed tables") << u"<table><tr><td><table><tr><td><table>"_s << 3 << 7;
+    QTest::newRow("closed and void elements")
+        << u"<div><p>a<br><img src=x><b>b</b></div><div/>"_s << 2 << 6;
+    QTest::newRow("comments and declarations")
+        << u"<!DOCTYPE html><!-- <div><div> --><?x?><a href=y>z</a>"_s << 1 << 1;
+    QTest::newRow("a stray < is text") << u"1 < 2 <b>x</b>"_s << 1 << 1;
+}
+
+void TestBanner::markupShape()
+{
+    QFETCH(QString, html);
+    QFETCH(int, depth);
+    QFETCH(int, elements);
+    const BannerMarkup::Shape shape = BannerMarkup::measure(html);
+    QCOMPARE(shape.depth, depth);
+    QCOMPARE(shape.elements, elements);
+}
+
+// Thousands of nested tables, well under the page limit, would hold the window's thread
+// for seconds to minutes: such a page shows its pictures and links only.
+void TestBanner::deepMarkupShowsOnlyItsPicturesAndLinks()
+{
+    DirectoryServer server;
+    QVERIFY(server.listen());
+    QByteArray page = "<html><body>";
+    for (int i = 0; i < 10000; ++i)
+        page += "<table><tr><td>";
+    page += "deep <a href='/go'><img src=\"/pic.png\" width=8></a>";
+    server.routes.insert(bannerPath("joe"),
+                         DirectoryServer::httpResponse("200 OK", "text/html", page));
+    server.routes.insert(
+        "/pic.png", DirectoryServer::httpResponse("200 OK", "image/png", pngOf(8, 8, Qt::red)));
+    BannerView view;
+    view.resize(472, 64);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(page.size() < view.maxPageBytes);
+    QSignalSpy done(&view, &BannerView::loadFinished);
+    view.Navigate(BannerWatch::bannerAddress(hostOf(server), "joe"));
+    QVERIFY(done.wait(10000));
+    QTRY_VERIFY(!view.Busy());
+    // Laid out as the visible strip is.
+    QVERIFY(view.document()->documentLayout()->documentSize().height() > 0);
+    // No table at all, a block or two.
+    QVERIFY(!view.toHtml().contains(QLatin1String("<table")));
+    QVERIFY(view.document()->blockCount() < 5);
+    QVERIFY(view.toHtml().contains(QLatin1String("href=\"/go\"")));
+    QCOMPARE(shownPicture(view, "/pic.png").pixelColor(0, 0), QColor(Qt::red));
+}

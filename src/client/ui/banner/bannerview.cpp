@@ -1,8 +1,11 @@
 #include "client/ui/banner/bannerview.h"
 
+#include "client/banner/bannermarkup.h"
 #include "theme/theme.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -104,18 +107,54 @@ QNetworkReply* BannerView::get(const QUrl& url, qint64 limit)
     request.setMaximumRedirectsAllowed(10);
     request.setTransferTimeout(30000);
     QNetworkReply* reply = m_network->get(request);
-    // A server that sends without end is cut off instead of filling the memory.
-    connect(reply, &QNetworkReply::downloadProgress, reply,
-            [reply, limit](qint64 received, qint64) {
-                if (received > limit) reply->abort();
-            });
+    // The network stops reading once this much waits in the reply, so a server that sends
+    // without end is read no further than the limit before it is cut off.
+    reply->setReadBufferSize(64 * 1024);
+    m_bodies.insert(reply, Body{{}, limit, false});
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        const auto it = m_bodies.find(reply);
+        if (it == m_bodies.end() || it->tooLarge) return;
+        it->bytes += reply->read(it->limit + 1 - it->bytes.size());
+        if (it->bytes.size() <= it->limit) return;
+        it->tooLarge = true;
+        it->bytes.clear();
+        reply->abort();
+    });
     return reply;
+}
+
+QByteArray BannerView::takeBody(QNetworkReply* reply, bool* tooLarge)
+{
+    Body body = m_bodies.take(reply);
+    if (!body.tooLarge && reply->error() == QNetworkReply::NoError)
+        body.bytes += reply->read(body.limit + 1 - body.bytes.size());
+    *tooLarge = body.tooLarge || body.bytes.size() > body.limit;
+    return *tooLarge || reply->error() != QNetworkReply::NoError ? QByteArray() : body.bytes;
+}
+
+// Only by its header's size, within the bounds per picture and per page: a few small files
+// must not decode to gigabytes.
+QImage BannerView::decodeImage(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) return {};
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels > maxImagePixels || m_pagePixels + pixels > maxPagePixels) return {};
+    reader.setAllocationLimit(int(std::max<qint64>(1, maxImagePixels * 4 / (1024 * 1024) + 1)));
+    const QImage image = reader.read();
+    if (!image.isNull()) m_pagePixels += pixels;
+    return image;
 }
 
 void BannerView::dropLoads()
 {
-    const auto drop = [](QNetworkReply* reply) {
+    const auto drop = [this](QNetworkReply* reply) {
         if (!reply) return;
+        m_bodies.remove(reply);
         reply->disconnect();
         reply->abort();
         reply->deleteLater();
@@ -131,6 +170,7 @@ void BannerView::Navigate(const QByteArray& address)
 {
     dropLoads();
     m_images.clear();
+    m_pagePixels = 0;
     m_location = address;
     const QUrl url = QUrl::fromEncoded(address);
     if (!url.isValid() || !isWebAddress(url)) {
@@ -163,22 +203,30 @@ void BannerView::pageFinished()
     // The address finally reached, so that a redirect shows as another page.
     if (reply->url().isValid()) m_location = reply->url().toEncoded();
     m_base = reply->url();
-    const QByteArray body =
-        reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    bool tooLarge = false;
+    const QByteArray body = takeBody(reply, &tooLarge);
     const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().toLower();
-    if (body.isEmpty() || body.size() > maxPageBytes) {
+    if (body.isEmpty()) {
         showOwnPicture();
     } else if (type.startsWith(QLatin1String("image/"))) {
-        m_images.insert(m_base, QImage::fromData(body));
+        m_images.insert(m_base, decodeImage(body));
         m_html = QStringLiteral("<img src=\"%1\">").arg(m_base.toString().toHtmlEscaped());
         render();
     } else {
         const bool utf8 = type.contains(QLatin1String("utf-8")) ||
                           body.left(1024).toLower().contains("charset=utf-8");
-        m_html = utf8 ? QString::fromUtf8(body) : QString::fromLatin1(body);
-        render();
+        showMarkup(utf8 ? QString::fromUtf8(body) : QString::fromLatin1(body));
     }
     if (!Busy()) Q_EMIT loadFinished();
+}
+
+void BannerView::showMarkup(const QString& html)
+{
+    const BannerMarkup::Shape shape = BannerMarkup::measure(html);
+    m_html = shape.depth > maxMarkupDepth || shape.elements > maxMarkupElements
+                 ? BannerMarkup::picturesAndLinks(html, 2 * maxImages)
+                 : html;
+    render();
 }
 
 void BannerView::render()
@@ -229,10 +277,10 @@ void BannerView::imageFinished(QNetworkReply* reply, const QUrl& url)
 {
     reply->deleteLater();
     m_imageLoads.removeAll(reply);
-    const QByteArray body =
-        reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-    if (body.size() <= maxImageBytes) {
-        const QImage image = QImage::fromData(body);
+    bool tooLarge = false;
+    const QByteArray body = takeBody(reply, &tooLarge);
+    if (!body.isEmpty()) {
+        const QImage image = decodeImage(body);
         if (!image.isNull()) {
             m_images.insert(url, image);
             render();

@@ -38,10 +38,17 @@ public:
                       const QByteArray& user = {}, const QByteArray& password = {});
     QNetworkAccessManager& network() { return *m_network; }
 
-    // Bounds on what one page and one picture may bring, and on pictures per page.
+    // Bounds on what one page and one picture may bring, and on pictures per page. Past
+    // its limit a transfer is ended: no more than the limit and the socket buffers is read.
     qint64 maxPageBytes = 512 * 1024;
     qint64 maxImageBytes = 2 * 1024 * 1024;
     int maxImages = 16;
+    // A picture is decoded only within these many pixels, alone and with the page's others.
+    qint64 maxImagePixels = 2048 * 1024;
+    qint64 maxPagePixels = 4096 * 1024;
+    // Markup deeper or larger than this is shown as its pictures and links only.
+    int maxMarkupDepth = 32;
+    int maxMarkupElements = 2000;
 
     // The location of a page whose host could not be found.
     static QByteArray dnsErrorLocation(const QByteArray& address);
@@ -61,11 +68,23 @@ private:
     void render();
     void openLink(const QUrl& link);
     QNetworkReply* get(const QUrl& url, qint64 limit);
+    // What `reply` brought, and whether it passed its limit.
+    QByteArray takeBody(QNetworkReply* reply, bool* tooLarge);
+    QImage decodeImage(const QByteArray& bytes);
+    void showMarkup(const QString& html);
 
     QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_page;
     QList<QPointer<QNetworkReply>> m_imageLoads;
     QHash<QUrl, QImage> m_images;
+    struct Body
+    {
+        QByteArray bytes;
+        qint64 limit = 0;
+        bool tooLarge = false;
+    };
+    QHash<QNetworkReply*, Body> m_bodies;
+    qint64 m_pagePixels = 0; // of the pictures decoded for the page shown
     QByteArray m_location;
     QUrl m_base;
     QString m_html;
