@@ -7,8 +7,8 @@ QString SetAsideUnloaded(const QString& path, QString* reason)
 {
     QFile file(path);
     for (int n = 1; n <= 100; ++n) {
-        const QString target = path + QStringLiteral(".unloaded") +
-                               (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        QString target = path + QStringLiteral(".unloaded") +
+                         (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
         // rename() never replaces; a name in use is tried no further.
         if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) continue;
         if (file.rename(target)) return target;

@@ -145,7 +145,7 @@ QImage BannerView::decodeImage(const QByteArray& bytes)
     const qint64 pixels = qint64(size.width()) * size.height();
     if (pixels > maxImagePixels || m_pagePixels + pixels > maxPagePixels) return {};
     reader.setAllocationLimit(int(std::max<qint64>(1, maxImagePixels * 4 / (1024 * 1024) + 1)));
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (!image.isNull()) m_pagePixels += pixels;
     return image;
 }
