@@ -19,7 +19,8 @@
 // it runs in the same process, so such a library takes the program down with it.
 //
 // Order of calls: DLLEntryPoint(1); GetDllVersion; GetDllLanguage; GetDllTranslator;
-// GetDllString once for each key of kTrwlngKeys, in that order; DLLEntryPoint(0).
+// GetDllString once for each key of kTrwlngKeys, in that order, then once for each key of
+// kTrwlngMoreTexts, in that order; DLLEntryPoint(0).
 
 #include <cstdint>
 
@@ -59,3 +60,108 @@ inline constexpr int kTrwlngKeyCount = int(sizeof(kTrwlngKeys) / sizeof(kTrwlngK
 
 // The longest text Trawler takes from the library; longer ones are cut.
 inline constexpr int kTrwlngMaxText = 64 * 1024;
+
+// The further texts of every window, the menus, boxes and status texts, each by the
+// English text it replaces wherever that text is shown. "%1" and "%2" stand for what the
+// text is about (a count, a server, a file name) and belong in the translation too. A
+// library written for the keys above alone leaves these texts in English.
+struct TrwlngText
+{
+    const char* key;
+    const char* english;
+};
+inline constexpr TrwlngText kTrwlngMoreTexts[] = {
+    {"t4s1", "Show List"},
+    {"t4s2", "Hide List"},
+    {"t4s3", "Download Manager"},
+    {"t4s4", "Maximize Window"},
+    {"t4s5", "Minimize Window"},
+    {"t4s6", "Close Trawler"},
+    {"t4s7", "Maximize"},
+    {"t4s8", "Minimize"},
+    {"t4s9", "Restore"},
+    {"t4s10", "Close"},
+    {"t4s11", "RightClick to Download"},
+    {"t4s12", "Add to Download Manager"},
+    {"t4s13", "Whois/Ping User"},
+    {"t4s14", "New Category..."},
+    {"t4s15", "Search every server for..."},
+    {"t4s16", "Start Search"},
+    {"t4s17", "Stop Search"},
+    {"t4s18", "Pause Search/Resume Search"},
+    {"t4s19", "Next Server"},
+    {"t4s20", "Servers at once:"},
+    {"t4s21", "How many servers are searched at the same time"},
+    {"t4s22", "Word list"},
+    {"t4s23", "Video/Picture Search"},
+    {"t4s24", "AT LEAST"},
+    {"t4s25", "AT BEST"},
+    {"t4s26", "EQUAL TO"},
+    {"t4s27", "%1 Files found!"},
+    {"t4s28", "Connecting: %1"},
+    {"t4s29", "Searching: %1"},
+    {"t4s30", "Getting search results..."},
+    {"t4s31", "Search Complete!"},
+    {"t4s32", "Search Stopped!"},
+    {"t4s33", "Search Paused"},
+    {"t4s34", "'%1' added to the Download Manager (%2)."},
+    {"t4s35", "General Config"},
+    {"t4s36", "TRW Config"},
+    {"t4s37", "Proxy Settings: (Socks 5)"},
+    {"t4s38", "Username:"},
+    {"t4s39", "Password;"},
+    {"t4s40", "TRW Username"},
+    {"t4s41", "TRW Download Username"},
+    {"t4s42", "Use the same Username and PW for TRW and Download."},
+    {"t4s43", "Client Version:"},
+    {"t4s44", "Dont show the Motd in the Messages Window"},
+    {"t4s45", "Show Filesize in byte"},
+    {"t4s46", "Global Ignore:"},
+    {"t4s47", "Global Ignore"},
+    {"t4s48", "Advanced Clear "},
+    {"t4s49", "Remove all Entrys wich contains in "},
+    {"t4s50", "the Filename Field"},
+    {"t4s51", "the Username Field"},
+    {"t4s52", "the Server Field"},
+    {"t4s53", "Remove"},
+    {"t4s54", "Cancel"},
+    {"t4s55", "TRW Download Manager"},
+    {"t4s56", "Categorie:"},
+    {"t4s57", "Files:"},
+    {"t4s58", "Nr"},
+    {"t4s59", "Username"},
+    {"t4s60", "Add New Categorie"},
+    {"t4s61", "Remove Selected Categorie"},
+    {"t4s62", "Download selected file"},
+    {"t4s63", "Remove file from list"},
+    {"t4s64", "Right Click to start Download"},
+    {"t4s65", "No Categorie yet. Right click here to add one."},
+    {"t4s66", "Add new Categorie"},
+    {"t4s67", "Please insert name of the new Categorie!"},
+    {"t4s68", "Remove Categorie"},
+    {"t4s69", "In this Categorie some Subitems exists. Do you really want delete this Categorie "
+              "with all Subitems?"},
+    {"t4s70", "Could not add!"},
+    {"t4s71", "Error the selected File allready exists in this (or another) Categorie."},
+    {"t4s72", "DoubleClick at Filename to Download"},
+    {"t4s73", "Hotlist - [%1]"},
+    {"t4s74", "Connecting..."},
+    {"t4s75", "Requesting..."},
+    {"t4s76", "Error!"},
+    {"t4s77", "Finished! (%1 Files found)"},
+    {"t4s78", "Finished! (%1 Files found, list limit reached)"},
+    {"t4s79", "Please wait..."},
+    {"t4s80", "Userlevel:"},
+    {"t4s81", "Online since:"},
+    {"t4s82", "Online in channels:"},
+    {"t4s83", "Users Linespeed:"},
+    {"t4s84", "Shared Files:"},
+    {"t4s85", "Users Ping:"},
+    {"t4s86", "No Ping respond."},
+    {"t4s87", "Server IP"},
+    {"t4s88", "Server Network"},
+    {"t4s89", "Whois error!"},
+    {"t4s90", "Error"},
+    {"t4s91", "To many HotlistWindows Opened!"},
+    {"t4s92", "To many WhoisWindows Opened!"},
+};

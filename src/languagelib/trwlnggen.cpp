@@ -2,7 +2,7 @@
 //
 // The text file is UTF-8, one "key=value" a line; blank lines and lines starting with
 // "#" are skipped. Besides the caption keys it holds "language", "translator" and
-// "version". Every caption key must be there exactly once, and every text must be
+// "version". Every key, the further texts' too, must be there exactly once, and every text must be
 // writable in Latin-1, so that a translation cannot ship with a gap or a broken letter.
 
 #include "languagelib/trwlng.h"
@@ -76,6 +76,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::set<std::string> known(std::begin(kTrwlngKeys), std::end(kTrwlngKeys));
+    for (const TrwlngText& more : kTrwlngMoreTexts)
+        known.insert(more.key);
     known.insert({"language", "translator", "version"});
     std::map<std::string, std::string> values;
     std::string line;
@@ -127,6 +129,8 @@ int main(int argc, char** argv)
     out << "static const TableEntry kTable[] = {\n";
     for (const char* key : kTrwlngKeys)
         out << "    {" << literal(key) << ", " << literal(values[key]) << "},\n";
+    for (const TrwlngText& more : kTrwlngMoreTexts)
+        out << "    {" << literal(more.key) << ", " << literal(values[more.key]) << "},\n";
     out << "};\n";
     std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
     file << out.str();

@@ -103,6 +103,14 @@ void LanguageModule::LNG_MOD(const std::function<void()>& showWindow)
         if (shared >= 0) m_shared[size_t(shared)] = *text;
     }
 
+    for (const TrwlngText& more : kTrwlngMoreTexts) {
+        if (!getString) break;
+        const std::optional<QByteArray> text = copyText(getString(more.key));
+        if (!text) continue;
+        m_texts.insert(QByteArray(more.key), *text);
+        takeFurtherText(more.english, *text);
+    }
+
     if (entryPoint) entryPoint(0);
     if (library.isLoaded()) library.unload();
 }
@@ -133,4 +141,53 @@ QByteArray LanguageModule::sharedDefault(SharedText which)
 const char* LanguageModule::sharedKey(SharedText which)
 {
     return kSharedKeys[which];
+}
+
+void LanguageModule::takeFurtherText(const char* english, const QByteArray& text)
+{
+    const QString from = QString::fromLatin1(english);
+    const QString to = QString::fromLatin1(text);
+    static const QRegularExpression part(QStringLiteral("%([12])"));
+    QString pattern;
+    QList<int> parts;
+    qsizetype last = 0;
+    for (QRegularExpressionMatchIterator it = part.globalMatch(from); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        pattern += QRegularExpression::escape(from.mid(last, m.capturedStart() - last)) +
+                   QStringLiteral("(.*)");
+        parts << m.captured(1).toInt();
+        last = m.capturedEnd();
+    }
+    if (parts.isEmpty()) {
+        m_wholeTexts.insert(from, to);
+        return;
+    }
+    pattern += QRegularExpression::escape(from.mid(last));
+    m_partedTexts.append({QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                             QRegularExpression::DotMatchesEverythingOption),
+                          parts, to});
+}
+
+QString LanguageModule::translated(const QString& english) const
+{
+    if (const auto it = m_wholeTexts.constFind(english); it != m_wholeTexts.constEnd()) return *it;
+    for (const PartedText& text : m_partedTexts) {
+        const QRegularExpressionMatch m = text.english.match(english);
+        if (!m.hasMatch()) continue;
+        // Filled in one pass, so a part that itself holds "%2" stays as it came.
+        QString out;
+        const QString& to = text.translation;
+        for (qsizetype i = 0; i < to.size(); ++i) {
+            if (to[i] == QLatin1Char('%') && i + 1 < to.size() &&
+                (to[i + 1] == QLatin1Char('1') || to[i + 1] == QLatin1Char('2'))) {
+                const int group = int(text.parts.indexOf(to[i + 1].digitValue())) + 1;
+                out += group > 0 ? m.captured(group) : QString();
+                ++i;
+            } else {
+                out += to[i];
+            }
+        }
+        return out;
+    }
+    return english;
 }

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QRegularExpression>
+#include <QString>
 #include <QStringList>
 
 #include <array>
@@ -50,6 +52,11 @@ public:
     // The text for a control's caption: the library's, else `defaultCaption`.
     QByteArray caption(const char* key, const QByteArray& defaultCaption) const;
 
+    // What to show for `english`, one of the further texts of kTrwlngMoreTexts: the
+    // library's text, with what "%1" and "%2" stood for put back in; `english` itself when
+    // it is none of them or the library has no text for it.
+    QString translated(const QString& english) const;
+
     QByteArray shared(SharedText which) const { return m_shared[size_t(which)]; }
     QByteArray columnCaption(int column) const; // 0-based, 0..7
     static QByteArray sharedDefault(SharedText which);
@@ -63,4 +70,14 @@ private:
     QByteArray m_translator;
     QHash<QByteArray, QByteArray> m_texts;
     std::array<QByteArray, SharedTextCount> m_shared;
+    // The further texts the library delivered: whole texts, and those with parts.
+    QHash<QString, QString> m_wholeTexts;
+    struct PartedText
+    {
+        QRegularExpression english; // one group per part, in the order of the English
+        QList<int> parts;           // the part number ("%N") of each group
+        QString translation;
+    };
+    QList<PartedText> m_partedTexts;
+    void takeFurtherText(const char* english, const QByteArray& text);
 };

@@ -42,7 +42,19 @@ QVariant QueueEntriesModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     if (section < 0 || section >= ColumnCount) return {};
+    if (const auto it = m_captions.constFind(section); it != m_captions.constEnd()) return *it;
     return QueueModel::captionOf(tableColumn(section));
+}
+
+bool QueueEntriesModel::setHeaderData(int section, Qt::Orientation orientation,
+                                      const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) ||
+        section < 0 || section >= ColumnCount)
+        return false;
+    m_captions.insert(section, value.toString());
+    Q_EMIT headerDataChanged(Qt::Horizontal, section, section);
+    return true;
 }
 
 void QueueEntriesModel::show(std::vector<QueueEntry> entries)

@@ -3,6 +3,8 @@
 #include "client/queue/queuemodel.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QString>
 
 #include <vector>
 
@@ -31,6 +33,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+    // Replaces a column's caption (the language texts do); the display role only.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
+
     void show(std::vector<QueueEntry> entries);
     void clear() { show({}); }
     // Row `row`, or nullptr.
@@ -38,4 +44,5 @@ public:
 
 private:
     std::vector<QueueEntry> m_rows;
+    QHash<int, QString> m_captions;
 };

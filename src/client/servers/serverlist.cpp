@@ -194,9 +194,22 @@ QVariant ServerList::data(const QModelIndex& index, int role) const
     return {};
 }
 
+bool ServerList::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                               int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) ||
+        section < 0 || section >= 2)
+        return false;
+    m_captions[size_t(section)] = value.toString();
+    Q_EMIT headerDataChanged(Qt::Horizontal, section, section);
+    return true;
+}
+
 QVariant ServerList::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section >= 0 && section < 2 && !m_captions[size_t(section)].isNull())
+        return m_captions[size_t(section)];
     if (section == ServerIpColumn) return QStringLiteral("Server IP");
     if (section == ServerNetworkColumn) return QStringLiteral("Server Network");
     return {};

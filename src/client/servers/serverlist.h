@@ -7,6 +7,8 @@
 #include <QModelIndexList>
 #include <QString>
 
+#include <array>
+
 class QIODevice;
 
 // One row of the server list: "host:port" and the network name the directory gave.
@@ -80,10 +82,14 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // Replaces a column's caption (the language texts do); the display role only.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
 
 Q_SIGNALS:
     void saveFailed(const QByteArray& message);
 
 private:
     QList<ServerRow> m_rows;
+    std::array<QString, 2> m_captions; // replaced captions; null keeps the own one
 };

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -79,6 +80,9 @@ void setCaption(QObject* control, const QString& caption)
     else if (auto* frame = qobject_cast<QGroupBox*>(control))
         frame->setTitle(caption);
     else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        // A tip that names the button as its caption does follows the caption.
+        if (!button->toolTip().isEmpty() && button->toolTip() == button->text())
+            button->setToolTip(caption);
         button->setText(caption);
         // A button sized for its English caption grows with a longer translation.
         if (button->minimumWidth() > 0)
@@ -123,6 +127,11 @@ void applyLanguageTexts(MainWindow& window, ClientCore& core, const LanguageModu
     core.driver().wordlistLabel = language.shared(LanguageModule::WordlistLabel);
     core.driver().noWordlistText = language.shared(LanguageModule::WordlistHint);
     window.resultList()->setNoSelectionText(language.shared(LanguageModule::NoSelection));
-    if (DownloadQueueWindow* query = window.queryWindow())
+    if (DownloadQueueWindow* query = window.queryWindow()) {
         query->setNoSelectionText(language.shared(LanguageModule::NoSelection));
+        // The file list's name column is the result list's.
+        query->entryList()->model()->setHeaderData(QueueEntriesModel::FilenameColumn,
+                                                   Qt::Horizontal,
+                                                   QString::fromLatin1(language.columnCaption(0)));
+    }
 }

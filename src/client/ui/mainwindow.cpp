@@ -26,6 +26,7 @@
 #include "client/ui/servers/serverdirectoryform.h"
 #include "client/ui/users/filebrowserwindow.h"
 #include "client/ui/users/whoiswindow.h"
+#include "client/ui/windowtranslator.h"
 #include "client/users/browselistmodel.h"
 #include "client/users/filebrowser.h"
 #include "client/users/usersession.h"
@@ -166,7 +167,7 @@ void MainWindow::buildWindow()
     });
     connect(list, &ResultView::browseUserFiles, this, [this](int row) { openHotlist(row); });
     connect(m_search, &SearchPage::searchTextRefused, this,
-            [this](const QString& note) { m_panel1->setText(note); });
+            [this](const QString& note) { showStatus(m_panel1, note); });
     connect(list, &ResultView::whoisUser, this, [this](int row) { openWhois(row); });
     connect(list, &ResultView::queueMenuRefresh, this, &MainWindow::refreshQueueMenu);
     connect(list, &ResultView::addToQueue, this, &MainWindow::addToQueue);
@@ -296,11 +297,11 @@ void MainWindow::connectDriver()
 {
     SearchDriver& driver = m_core.driver();
     connect(&driver, &SearchDriver::status1Changed, this,
-            [this](const QByteArray& text) { m_panel1->setText(QString::fromLatin1(text)); });
+            [this](const QByteArray& text) { showStatus(m_panel1, QString::fromLatin1(text)); });
     connect(&driver, &SearchDriver::status2Changed, this,
-            [this](const QByteArray& text) { m_panel2->setText(QString::fromLatin1(text)); });
+            [this](const QByteArray& text) { showStatus(m_panel2, QString::fromLatin1(text)); });
     connect(&m_core.results(), &ResultListModel::filesFound, this,
-            [this](const QByteArray& text) { m_panel2->setText(QString::fromLatin1(text)); });
+            [this](const QByteArray& text) { showStatus(m_panel2, QString::fromLatin1(text)); });
     connect(&driver, &SearchDriver::accountMissing, this, [this](const QByteArray& message) {
         showMessage(m_accountBox, "accountMissingBox", QStringLiteral("Error"),
                     QString::fromLatin1(message), QMessageBox::Critical);
@@ -319,6 +320,12 @@ void MainWindow::startup()
     LanguageModule& language = m_core.language();
     language.LNG_MOD();
     applyLanguageTexts(*this, m_core, language);
+    if (!language.loadedFile().isEmpty()) {
+        // The further texts: this window now, every other window as it is shown.
+        m_translator = new WindowTranslator(language, this);
+        m_translator->translateTree(this);
+        m_translator->watchApplication();
+    }
 
     rsize();
     m_tray->show();
@@ -700,6 +707,7 @@ FileBrowserWindow* MainWindow::openHotlist(int row)
     QByteArray folder = values.savepath;
     if (folder.isEmpty()) folder = DefaultSavePath();
     window->setDownloader(&m_handoff, QString::fromLatin1(folder));
+    window->translate = [this](const QString& text) { return m_core.language().translated(text); };
     m_hotlists.put(slot, window);
     window->browser().start(UserSessionSettings::fromConfig(values));
     placeNearOwner(window, this, slot);
@@ -722,6 +730,7 @@ WhoisWindow* MainWindow::openWhois(int row)
                                      results.text(row, ResultListModel::OnServerColumn)),
         this);
     m_whoisWindows.put(slot, window);
+    window->translate = [this](const QString& text) { return m_core.language().translated(text); };
     window->query().start(UserSessionSettings::fromConfig(m_options->collect(m_core.config())));
     placeNearOwner(window, this, slot);
     window->show();
@@ -741,7 +750,8 @@ void MainWindow::refreshQueueMenu(QMenu* submenu)
     }
     // Without a category there is nowhere to add to: offer to make the first one.
     if (names.isEmpty()) {
-        QAction* item = submenu->addAction(QStringLiteral("New Category..."));
+        QAction* item =
+            submenu->addAction(m_core.language().translated(QStringLiteral("New Category...")));
         item->setObjectName(QStringLiteral("mnu_towichquery_new"));
         item->setData(kNewCategory);
     }
@@ -771,10 +781,11 @@ void MainWindow::keepInQueue(int category, const QByteArray& key, const QByteArr
     if (category < 1) return;
     const QueueModel::AddResult added = m_queue->all().addEntry(category, key, name, user, server);
     if (added == QueueModel::AddResult::Added)
-        m_panel1->setText(QLatin1String("'") + QString::fromLatin1(name) +
-                          QLatin1String("' added to the Download Manager (") +
-                          QString::fromLatin1(m_queue->all().categories().value(category - 1)) +
-                          QLatin1String(")."));
+        showStatus(m_panel1,
+                   QLatin1String("'") + QString::fromLatin1(name) +
+                       QLatin1String("' added to the Download Manager (") +
+                       QString::fromLatin1(m_queue->all().categories().value(category - 1)) +
+                       QLatin1String(")."));
     else if (added == QueueModel::AddResult::Duplicate)
         showMessage(m_couldNotAddBox, "couldNotAddBox", QStringLiteral("Could not add!"),
                     QStringLiteral("Error the selected File allready exists in this (or another) "
@@ -817,6 +828,11 @@ void MainWindow::openAdvancedClear()
                                        results.text(row, ResultListModel::UserColumn),
                                        results.text(row, ResultListModel::OnServerColumn), this);
     form->show();
+}
+
+void MainWindow::showStatus(QLabel* panel, const QString& text)
+{
+    panel->setText(m_core.language().translated(text));
 }
 
 void MainWindow::showMessage(QPointer<QMessageBox>& box, const char* objectName,

@@ -15,6 +15,7 @@ class DownloadQueue;
 class GlobalIgnoreForm;
 class FileBrowserWindow;
 class WhoisWindow;
+class WindowTranslator;
 class MessageView;
 class ServerDirectoryForm;
 class OptionsPage;
@@ -125,6 +126,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A status bar text, in the language library's words when it has them.
+    void showStatus(QLabel* panel, const QString& text);
     void keepInQueue(int category, const QByteArray& key, const QByteArray& name,
                      const QByteArray& user, const QByteArray& server);
     void buildWindow();
@@ -186,6 +189,7 @@ private:
     ConfigValues m_loadedWindow;
     bool m_inRsize = false;
     bool m_shutdownDone = false;
+    WindowTranslator* m_translator = nullptr;
     // Where the window was when it went into the tray.
     QPoint m_trayPlace;
     bool m_hasTrayPlace = false;

@@ -7,6 +7,8 @@
 
 #include "testfiles.h"
 
+using namespace Qt::StringLiterals;
+
 class TestLanguage : public QObject
 {
     Q_OBJECT
@@ -20,6 +22,8 @@ private Q_SLOTS:
     void aFileThatIsNoLibraryIsPassedOver();
     void aHugeTextIsCut();
     void theGermanLibraryTranslatesEveryKeyInLatin1();
+    void furtherTextsAreFoundByTheirEnglish_data();
+    void furtherTextsAreFoundByTheirEnglish();
 };
 
 void TestLanguage::callsRunInTheirOrderAndTheWindowShowsBeforeTheTexts()
@@ -42,6 +46,8 @@ void TestLanguage::callsRunInTheirOrderAndTheWindowShowsBeforeTheTexts()
     QByteArray expected = "E1 V L T ";
     for (const char* key : kTrwlngKeys)
         expected += QByteArray(key) + ' ';
+    for (const TrwlngText& more : kTrwlngMoreTexts)
+        expected += QByteArray(more.key) + ' ';
     expected += "E0 ";
     QCOMPARE(QByteArray(callLog()), expected);
     QCOMPARE(module.loadedFile(), QStringLiteral(TESTLNG_FULL));
@@ -168,10 +174,50 @@ void TestLanguage::theGermanLibraryTranslatesEveryKeyInLatin1()
         const std::optional<QByteArray> text = module.text(key);
         QVERIFY2(text && !text->isEmpty(), key);
     }
+    for (const TrwlngText& more : kTrwlngMoreTexts) {
+        const std::optional<QByteArray> text = module.text(more.key);
+        QVERIFY2(text && !text->isEmpty(), more.key);
+        // A text about something keeps a place for each thing it is about.
+        for (const char* part : {"%1", "%2"})
+            QCOMPARE(text->contains(part), QByteArray(more.english).contains(part));
+    }
     // Written in UTF-8 in the text file, delivered as one byte per letter.
     QCOMPARE(module.caption("t2s9", {}), QByteArray("N\xE4"
                                                     "chster Wortlisten-Eintrag:"));
     QCOMPARE(module.caption("t3s21", {}), QByteArray("Speichern && Anwenden"));
+}
+
+void TestLanguage::furtherTextsAreFoundByTheirEnglish_data()
+{
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("whole") << u"Show List"_s << u"Liste zeigen"_s;
+    QTest::newRow("one part") << u"12 Files found!"_s << u"12 Dateien gefunden!"_s;
+    QTest::newRow("empty part") << u" Files found!"_s << u" Dateien gefunden!"_s;
+    QTest::newRow("two parts")
+        << u"'a (1).mp3' added to the Download Manager (Mu %1 sic)."_s
+        << u"'a (1).mp3' zum Download-Manager hinzugef\u00fcgt (Mu %1 sic)."_s;
+    QTest::newRow("longer of two alike")
+        << u"Finished! (3 Files found, list limit reached)"_s
+        << u"Fertig! (3 Dateien gefunden, Listengrenze erreicht)"_s;
+    // Only whole texts: a known text inside another, or with a blank more, is left alone.
+    QTest::newRow("inside") << u"Show List now"_s << u"Show List now"_s;
+    QTest::newRow("blank") << u"Show List "_s << u"Show List "_s;
+    QTest::newRow("unknown") << u"Something else"_s << u"Something else"_s;
+    QTest::newRow("original key") << u"Filename"_s << u"Filename"_s;
+}
+
+void TestLanguage::furtherTextsAreFoundByTheirEnglish()
+{
+    QFETCH(QString, english);
+    QFETCH(QString, shown);
+    LanguageModule module({QStringLiteral(TRWLNG_DE)});
+    QCOMPARE(module.translated(english), english); // nothing before the library is asked
+    module.LNG_MOD();
+    QCOMPARE(module.translated(english), shown);
+    LanguageModule none({QStringLiteral("/nonexistent/libtrwlng.so")});
+    none.LNG_MOD();
+    QCOMPARE(none.translated(english), english);
 }
 
 QTEST_GUILESS_MAIN(TestLanguage)

@@ -2,6 +2,7 @@
 // library, with the shipped German library, and with a library that fails one key.
 #include "client/app/clientcore.h"
 #include "client/language/languagemodule.h"
+#include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/ui/mainwindow.h"
@@ -12,17 +13,21 @@
 #include "common/datafolder.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 
 #include "testfiles.h"
@@ -74,6 +79,21 @@ const QList<QPair<const char*, const char*>> kDefaultCaptions = {
     {"Command4", "Apply"},
     {"Frame1", "Serverlist"},
 };
+
+const QByteArray kSearchAccount = "[CFG]\r\ntname=tester\r\ntpass=secret\r\n";
+
+// Texts that read the same in German: names, units and words German has taken over.
+const QStringList kSameInGerman = {
+    QStringLiteral("Trawler"),       QStringLiteral("-= Trawler =-"), QStringLiteral("Bitrate"),
+    QStringLiteral("Bitrate:"),      QStringLiteral("Serverport:"),   QStringLiteral("OK"),
+    QStringLiteral("Status"),        QStringLiteral("a.mp3"),         QStringLiteral("-= a.mp3 =-"),
+    QStringLiteral("Server"),        QStringLiteral("Status:"),       QStringLiteral("Downloads:"),
+    QStringLiteral("Uploads:"),      QStringLiteral("-=Downloads=-"), QStringLiteral("Whois"),
+    QStringLiteral("Whois - [ann]"), QStringLiteral("Cable"),         QStringLiteral("DSL"),
+    QStringLiteral("in Hz"),         QStringLiteral("in KB/s"),       QStringLiteral("N/A"),
+};
+// Texts of signs and numbers alone ("+", "..", "44100 Hz") are in no language.
+const QRegularExpression kWord(QStringLiteral("[A-Za-z]{3,}"));
 
 // The caption of the one control of that name; a missing or doubled name is an error.
 QString captionOf(const QWidget& window, const char* name)
@@ -141,6 +161,65 @@ struct Window
     }
 };
 
+// Where an object sits below `root`: the names of its parents and its own, an unnamed one
+// by its class and position.
+QString placeOf(const QObject* object, const QObject* root)
+{
+    QStringList parts;
+    for (const QObject* o = object; o && o != root; o = o->parent()) {
+        QString part = o->objectName();
+        if (part.isEmpty() && o->parent())
+            part = QLatin1String(o->metaObject()->className()) + QLatin1Char('#') +
+                   QString::number(o->parent()->children().indexOf(const_cast<QObject*>(o)));
+        parts.prepend(part);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+// Every text a user reads below `root`, by place: captions, titles, tips, tab and list
+// entries, column captions and hints in empty fields.
+QMap<QString, QString> shownTexts(const QObject* root)
+{
+    QMap<QString, QString> out;
+    const auto add = [&](const QObject* o, const QString& what, const QString& text) {
+        if (!text.trimmed().isEmpty()) out.insert(placeOf(o, root) + QLatin1Char(':') + what, text);
+    };
+    QList<const QObject*> objects{root};
+    for (const QObject* o : root->findChildren<QObject*>())
+        objects << o;
+    for (const QObject* o : std::as_const(objects)) {
+        if (const auto* w = qobject_cast<const QWidget*>(o)) {
+            add(o, QStringLiteral("tip"), w->toolTip());
+            if (w->isWindow()) add(o, QStringLiteral("title"), w->windowTitle());
+        }
+        if (const auto* l = qobject_cast<const QLabel*>(o))
+            add(o, QStringLiteral("text"), l->text());
+        if (const auto* b = qobject_cast<const QAbstractButton*>(o))
+            add(o, QStringLiteral("text"), b->text());
+        if (const auto* g = qobject_cast<const QGroupBox*>(o))
+            add(o, QStringLiteral("title"), g->title());
+        if (const auto* a = qobject_cast<const QAction*>(o)) {
+            if (!a->menu()) add(o, QStringLiteral("text"), a->text());
+            add(o, QStringLiteral("tip"), a->toolTip() == a->text() ? QString() : a->toolTip());
+        }
+        if (const auto* m = qobject_cast<const QMenu*>(o))
+            add(o, QStringLiteral("title"), m->title());
+        if (const auto* t = qobject_cast<const QTabWidget*>(o))
+            for (int i = 0; i < t->count(); ++i)
+                add(o, QStringLiteral("tab%1").arg(i), t->tabText(i));
+        if (const auto* c = qobject_cast<const QComboBox*>(o); c && !c->isEditable())
+            for (int i = 0; i < c->count(); ++i)
+                add(o, QStringLiteral("item%1").arg(i), c->itemText(i));
+        if (const auto* e = qobject_cast<const QLineEdit*>(o))
+            add(o, QStringLiteral("hint"), e->placeholderText());
+        if (const auto* v = qobject_cast<const QAbstractItemView*>(o); v && v->model())
+            for (int i = 0; i < v->model()->columnCount(); ++i)
+                add(o, QStringLiteral("column%1").arg(i),
+                    v->model()->headerData(i, Qt::Horizontal).toString());
+    }
+    return out;
+}
+
 } // namespace
 
 class TestLanguageCaptions : public QObject
@@ -151,6 +230,7 @@ private Q_SLOTS:
     void withoutALibraryEveryCaptionIsTheDefault();
     void theGermanLibraryTranslatesTheWindow();
     void aKeyWithoutTextKeepsItsCaptionAndAnEmptyTextEmptiesIt();
+    void theGermanLibraryLeavesNoEnglishText();
 };
 
 void TestLanguageCaptions::withoutALibraryEveryCaptionIsTheDefault()
@@ -187,9 +267,9 @@ void TestLanguageCaptions::theGermanLibraryTranslatesTheWindow()
     QCOMPARE(captionOf(mw, "Frame1"), QStringLiteral("Serverliste"));
     mw.options()->refreshServerFrameCaption();
     QCOMPARE(captionOf(mw, "Frame1"), QStringLiteral("Serverliste"));
-    // The fourth method has no key and stays English.
-    QCOMPARE(methodEntries(mw).mid(2), QStringList({QStringLiteral("Wrapster-Suche"),
-                                                    QStringLiteral("Video/Picture Search")}));
+    // The fourth method is one of the further texts.
+    QCOMPARE(methodEntries(mw).mid(2),
+             QStringList({QStringLiteral("Wrapster-Suche"), QStringLiteral("Video-/Bildersuche")}));
     QCOMPARE(columnCaptions(w.core->results()).mid(0, 2),
              QStringList({QStringLiteral("Dateiname"), QString::fromUtf8("Dateigröße")}));
 
@@ -219,6 +299,56 @@ void TestLanguageCaptions::aKeyWithoutTextKeepsItsCaptionAndAnEmptyTextEmptiesIt
              QStringList(
                  {QStringLiteral("t3s1-x"), QStringLiteral("t2s1-x"), QStringLiteral("t1s1-x")}));
     QCOMPARE(captionOf(*w.window, "clearsearch"), QStringLiteral("t2s25-x"));
+}
+
+// Every window opened the way a user opens it, with its menus and boxes: what they show.
+QMap<QString, QString> textsOfEveryWindow(Window& w)
+{
+    MainWindow& mw = *w.window;
+    ResultBuffer& buffer = w.core->buffer();
+    buffer.AddToResultBuffer("\"C:\\a.mp3\" 100", "a.mp3", "100", "128", "44100", "3:00", "ann",
+                             "Cable", "127.0.0.1:1");
+    w.core->results().addrespondtolist(buffer, false);
+    mw.searchPage()->showlist(0);
+    mw.resultList()->setCurrentIndex(w.core->results().index(0, 0));
+    mw.resultList()->prepareMenu();
+    mw.queryWindow()->showWindow();
+    mw.queryWindow()->prepareCategoryMenu();
+    mw.queryWindow()->prepareEntryMenu();
+    mw.queryWindow()->askNewCategory();
+    mw.openHotlist(0);
+    mw.openWhois(0);
+    mw.openGlobalIgnore();
+    mw.openAdvancedClear();
+    QMap<QString, QString> texts = shownTexts(&mw);
+    const QMap<QString, QString> query = shownTexts(mw.queryWindow());
+    for (auto it = query.begin(); it != query.end(); ++it)
+        texts.insert(QStringLiteral("query/") + it.key(), it.value());
+    return texts;
+}
+
+void TestLanguageCaptions::theGermanLibraryLeavesNoEnglishText()
+{
+    Window english;
+    QVERIFY(english.open(QStringLiteral("/nonexistent/libtrwlng.so"), kSearchAccount));
+    const QMap<QString, QString> before = textsOfEveryWindow(english);
+    if (qEnvironmentVariableIsSet("DUMP_TEXTS")) {
+        QStringList all = before.values();
+        all.removeDuplicates();
+        all.sort();
+        for (const QString& t : all)
+            std::fprintf(stderr, "TEXT|%s\n", qPrintable(t));
+    }
+    Window german;
+    QVERIFY(german.open(QStringLiteral(TRWLNG_DE), kSearchAccount));
+    const QMap<QString, QString> after = textsOfEveryWindow(german);
+    QStringList left;
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (after.value(it.key()) == it.value() && !kSameInGerman.contains(it.value()) &&
+            it.value().contains(kWord))
+            left << it.key() + QStringLiteral(" \"") + it.value() + QLatin1Char('"');
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
+    QVERIFY(before.size() > 150);
 }
 
 QTEST_MAIN(TestLanguageCaptions)

@@ -2,6 +2,7 @@
 // the options page at the smallest and a large window size, and the focus mark of every
 // button the keyboard reaches. Offscreen, on a fresh data folder.
 #include "client/app/clientcore.h"
+#include "client/language/languagemodule.h"
 #include "client/messages/messagelog.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -42,12 +44,15 @@ struct Window
     std::unique_ptr<ClientCore> core;
     std::unique_ptr<MainWindow> window;
 
-    bool open(const QByteArray& trwIni)
+    // `library`: the language library to load, none when empty.
+    bool open(const QByteArray& trwIni, const QString& library = {})
     {
         if (!home.isValid()) return false;
         if (!writeFile(home.filePath(QStringLiteral("TRW.ini")), trwIni)) return false;
         qputenv("TRW_HOME", QFile::encodeName(home.path()));
         core = std::make_unique<ClientCore>(ResolveAppDir());
+        core->language() = LanguageModule(
+            {library.isEmpty() ? QStringLiteral("/nonexistent/libtrwlng.so") : library});
         window = std::make_unique<MainWindow>(*core);
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
@@ -77,7 +82,10 @@ class TestGuiLook : public QObject
 
 private Q_SLOTS:
     void contrastFigures();
+    void optionsFitTheWindowWithoutSideScrolling_data();
     void optionsFitTheWindowWithoutSideScrolling();
+    void searchTabFitsTheSmallestWindow_data() { optionsFitTheWindowWithoutSideScrolling_data(); }
+    void searchTabFitsTheSmallestWindow();
     void focusIsVisibleOnEveryButton();
     void scrollBarHandlesStandOutFromTheirTrack();
 };
@@ -104,13 +112,22 @@ void TestGuiLook::contrastFigures()
     QVERIFY(Theme::contrastRatio(Theme::kErrorText, Theme::kSurface) >= 4.5);
 }
 
-// At the window's minimum size the options page folds its side-by-side groups so every
+void TestGuiLook::optionsFitTheWindowWithoutSideScrolling_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::newRow("English") << QString();
+    QTest::newRow("German") << QStringLiteral(TRWLNG_DE);
+}
+
+// In English and with the longer German texts alike: at the window's minimum size the
+// options page folds its side-by-side groups so every
 // control lies inside the visible width, each at least as wide as it needs; at a large
 // size the groups stand side by side again.
 void TestGuiLook::optionsFitTheWindowWithoutSideScrolling()
 {
+    QFETCH(QString, library);
     Window w;
-    QVERIFY(w.open(kAccount));
+    QVERIFY(w.open(kAccount, library));
     MainWindow* mw = w.window.get();
     mw->selectTab(MainWindow::OptionsTab);
     auto* scroll = w.child<QScrollArea>("tab_options_scroll");
@@ -159,6 +176,41 @@ void TestGuiLook::optionsFitTheWindowWithoutSideScrolling()
     QTRY_VERIFY(!options->isCompact());
     QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
     wrong = outside();
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+}
+
+// At the window's minimum size every control of the Search tab, its panels' too, lies
+// inside the window with its caption whole, in English and in German.
+void TestGuiLook::searchTabFitsTheSmallestWindow()
+{
+    QFETCH(QString, library);
+    Window w;
+    QVERIFY(w.open(kAccount, library));
+    MainWindow* mw = w.window.get();
+    mw->resize(mw->minimumSize());
+    QTRY_COMPARE(mw->size(), mw->minimumSize());
+    mw->selectTab(MainWindow::SearchTab);
+    mw->searchPage()->showlist(0);
+    QStringList wrong;
+    const auto check = [&] {
+        QTest::qWait(0); // laid out
+        for (QWidget* c : w.child<QWidget>("tab_search")->findChildren<QWidget*>()) {
+            if (c->objectName().isEmpty() || !c->isVisible()) continue;
+            const QRect place(c->mapTo(mw, QPoint(0, 0)), c->size());
+            const bool captioned = qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c);
+            // Fixed sizes are chosen; a pixel of a button's frame is no cut caption.
+            const bool squeezed = captioned && c->minimumWidth() != c->maximumWidth() &&
+                                  c->width() + 1 < c->minimumSizeHint().width();
+            if (!mw->rect().contains(place) || squeezed)
+                wrong << c->objectName() + QStringLiteral("(%1 of %2)")
+                                               .arg(c->width())
+                                               .arg(c->minimumSizeHint().width());
+        }
+    };
+    check();
+    w.child<QToolButton>("Command7")->click();
+    QTRY_VERIFY(w.child<QWidget>("advance")->isVisible());
+    check();
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
 }
 

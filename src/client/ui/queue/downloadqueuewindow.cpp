@@ -130,7 +130,7 @@ DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner)
     grid->addWidget(PageStyle::makeLabel("Label3", "Files:", this), 0, 1);
     grid->addWidget(m_list, 1, 0);
     // Over the empty list: how to make the first category. Clicks go through to the list.
-    m_hint = new QLabel(QStringLiteral("No Categorie yet.\nRight click here to add one."), this);
+    m_hint = new QLabel(QStringLiteral("No Categorie yet. Right click here to add one."), this);
     m_hint->setObjectName(QStringLiteral("list_hint"));
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);

@@ -82,10 +82,12 @@ FileBrowserWindow::FileBrowserWindow(std::unique_ptr<FileBrowser> browser, QWidg
     frame->addLayout(body, 1);
     frame->addWidget(m_stat);
 
-    connect(m_browser.get(), &FileBrowser::titleChanged, this,
-            [this](const QByteArray& text) { m_title->setTitle(QString::fromLatin1(text)); });
-    connect(m_browser.get(), &FileBrowser::statusChanged, this,
-            [this](const QByteArray& text) { m_panel->setText(QString::fromLatin1(text)); });
+    connect(m_browser.get(), &FileBrowser::titleChanged, this, [this](const QByteArray& text) {
+        m_title->setTitle(translate(QString::fromLatin1(text)));
+    });
+    connect(m_browser.get(), &FileBrowser::statusChanged, this, [this](const QByteArray& text) {
+        m_panel->setText(translate(QString::fromLatin1(text)));
+    });
     m_panel->setText(QString::fromLatin1(m_browser->statusText()));
     // What was dropped or not taken, on hover over the status.
     connect(m_browser.get(), &FileBrowser::notice, this,

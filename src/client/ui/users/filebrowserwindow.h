@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include <array>
 #include <memory>
 
@@ -48,6 +50,10 @@ public:
     // start the "Error" box.
     HandoffResult downloadSelected();
     int selectedRow() const;
+
+    // Turns the texts that arrive later (title, status, values) into the language
+    // library's words; shown as they come without it.
+    std::function<QString(const QString&)> translate = [](const QString& text) { return text; };
 
 private:
     void showError(const HandoffResult& result);

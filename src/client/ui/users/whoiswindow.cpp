@@ -73,8 +73,9 @@ WhoisWindow::WhoisWindow(std::unique_ptr<WhoisQuery> query, QWidget* parent)
     frame->addWidget(m_title);
     frame->addLayout(body, 1);
 
-    connect(m_query.get(), &WhoisQuery::titleChanged, this,
-            [this](const QByteArray& text) { m_title->setTitle(QString::fromLatin1(text)); });
+    connect(m_query.get(), &WhoisQuery::titleChanged, this, [this](const QByteArray& text) {
+        m_title->setTitle(translate(QString::fromLatin1(text)));
+    });
     connect(m_query.get(), &WhoisQuery::fieldsChanged, this, &WhoisWindow::showFields);
     connect(m_query.get(), &WhoisQuery::frameCaptionCleared, this,
             [this] { m_frame->setTitle(QString()); });
@@ -93,7 +94,7 @@ void WhoisWindow::showFields()
 {
     for (int field = 0; field < WhoisQuery::FieldCount; ++field) {
         const QString text = QString::fromLatin1(m_query->value(field));
-        m_values[size_t(field)]->setText(text);
+        m_values[size_t(field)]->setText(translate(text));
         m_values[size_t(field)]->setToolTip(text);
     }
     fitContents();

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 #include <array>
 #include <memory>
 
@@ -33,6 +35,10 @@ public:
     QPushButton* okButton() const { return m_ok; }
     // The "Whois error!" box while it is up.
     QMessageBox* errorBox() const { return m_errorBox; }
+
+    // Turns the texts that arrive later (title, status, values) into the language
+    // library's words; shown as they come without it.
+    std::function<QString(const QString&)> translate = [](const QString& text) { return text; };
 
 private:
     void showFields();
