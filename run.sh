@@ -21,6 +21,14 @@ if [ "${1:-}" != --demo ]; then
 fi
 shift
 
+# The demo's downloads go into a folder of their own inside the user's download folder,
+# named first and kept after the demo, so nothing lands unexplained in the home folder.
+downloads=$(xdg-user-dir DOWNLOAD 2>/dev/null || true)
+if [ -z "$downloads" ] || [ "$downloads" = "$HOME" ]; then downloads="$HOME/Downloads"; fi
+demo_downloads="${TRW_DEMO_DOWNLOADS:-$downloads/Trawler demo}"
+mkdir -p "$demo_downloads"
+echo "Demo downloads go to: $demo_downloads (kept after the demo ends)"
+
 demo_home=$(mktemp -d "${TMPDIR:-/tmp}/trawler-demo.XXXXXX")
 pids=()
 cleanup() {
@@ -43,7 +51,9 @@ for n in 1 2; do
   servers+="127.0.0.1:$port|Demo Net $n"$'\r\n'
 done
 printf '%s' "$servers" >"$demo_home/servers.ini"
-printf '[CFG]\r\ntname=demo\r\ntpass=demo\r\nLastTAB=1\r\n' >"$demo_home/TRW.ini"
+# One of the files is a real Wrapster archive: unpacked beside it once its download is done.
+printf '[CFG]\r\ntname=demo\r\ntpass=demo\r\nLastTAB=1\r\nsavepath=%s\r\nautowrap=1\r\nclosedlwind=1\r\n' \
+  "$demo_downloads" >"$demo_home/TRW.ini"
 chmod 600 "$demo_home/TRW.ini"
 
 echo "Demo data folder: $demo_home"

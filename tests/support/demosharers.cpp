@@ -18,7 +18,10 @@ bool DemoSharers::start(QString* error)
         auto* peer = new SharingPeer(this);
         peer->nick = file.nick;
         peer->fileName = file.path;
-        peer->patternSize = file.size;
+        if (file.content.isEmpty())
+            peer->patternSize = file.size;
+        else
+            peer->content = file.content;
         using Sharer = NapServer::SharedFile::Sharer;
         if (file.sharer == Sharer::NotShared) peer->refusal = SharingPeer::Refusal::FileNotShared;
         if (file.sharer == Sharer::InvalidRequest)

@@ -13,7 +13,7 @@ class SharingPeer;
 // listens on a port of its own, which replaces the announced one; a firewalled file (data
 // port 0) gets a peer that connects to the downloader once it asks the server for the
 // alternate download, at the data port the downloader gave at login. Every peer serves
-// pattern bytes of the announced size.
+// the file's content when it has one, else pattern bytes of the announced size.
 class DemoSharers : public QObject
 {
     Q_OBJECT

@@ -41,6 +41,8 @@ public:
             OtherBytes,     // the peer serves another file of the same name and size
         };
         Sharer sharer = Sharer::Serves;
+        // The bytes its sharer serves (DemoSharers); empty for pattern bytes of `size`.
+        QByteArray content;
     };
 
     struct Received

@@ -4,7 +4,9 @@
 
 #include <limits>
 #include <optional>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 QString NapsimConfigError::toString() const
@@ -173,7 +175,26 @@ QString applyFile(const QByteArray& value, NapServer& server)
     return QString();
 }
 
-QString applySetting(const QByteArray& key, const QByteArray& value, NapServer& server)
+// "content = FILE": the bytes of FILE, in `folder`, for the file line before.
+QString applyContent(const QByteArray& value, NapServer& server, const QString& folder)
+{
+    if (server.files.isEmpty()) return QStringLiteral("content needs a file line before it");
+    const QString name = QString::fromLocal8Bit(value);
+    QFile source(QDir(folder).filePath(name));
+    if (name.isEmpty() || !source.open(QIODevice::ReadOnly))
+        return QStringLiteral("content: cannot read %1").arg(quotedText(value));
+    const QByteArray bytes = source.read(NapsimConfig::MaxContentSize + 1);
+    if (bytes.size() > NapsimConfig::MaxContentSize)
+        return QStringLiteral("content: %1 is larger than %2 bytes")
+            .arg(quotedText(value))
+            .arg(NapsimConfig::MaxContentSize);
+    server.files.last().content = bytes;
+    server.files.last().size = bytes.size();
+    return QString();
+}
+
+QString applySetting(const QByteArray& key, const QByteArray& value, NapServer& server,
+                     const QString& folder)
 {
     const QByteArray word = withoutComment(value);
     const auto badValue = [&] {
@@ -258,6 +279,8 @@ QString applySetting(const QByteArray& key, const QByteArray& value, NapServer& 
         server.whois.insert(nick, value.mid(bar + 3).trimmed());
     } else if (key == "file") {
         return applyFile(value, server);
+    } else if (key == "content") {
+        return applyContent(value, server, folder);
     } else if (key == "sharer") {
         return applySharer(value, server);
     } else {
@@ -270,7 +293,8 @@ QString applySetting(const QByteArray& key, const QByteArray& value, NapServer& 
 
 namespace NapsimConfig {
 
-bool apply(const QByteArray& text, NapServer& server, NapsimConfigError* error)
+bool apply(const QByteArray& text, NapServer& server, NapsimConfigError* error,
+           const QString& folder)
 {
     const QList<QByteArray> lines = text.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -285,7 +309,7 @@ bool apply(const QByteArray& text, NapServer& server, NapsimConfigError* error)
             problem = QStringLiteral("expected \"key = value\"");
         } else {
             problem = applySetting(trimmed.left(equals).trimmed(),
-                                   trimmed.mid(equals + 1).trimmed(), server);
+                                   trimmed.mid(equals + 1).trimmed(), server, folder);
         }
         if (!problem.isEmpty()) {
             if (error) *error = NapsimConfigError{int(i + 1), problem};
@@ -312,7 +336,7 @@ bool load(const QString& path, NapServer& server, NapsimConfigError* error)
                 0, QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(MaxFileSize)};
         return false;
     }
-    return apply(text, server, error);
+    return apply(text, server, error, QFileInfo(path).absolutePath());
 }
 
 } // namespace NapsimConfig

@@ -36,6 +36,9 @@
 //   reply-delay = 0                   milliseconds before each request's answer goes out
 //   whois = nick | payload            the whole 604 payload for that nick
 //   file = nick | path | size | bitrate | freq | length | speed | port [| ip]
+//   content = holiday.wrp             the bytes the sharer of the file line before serves
+//                                     (--serve-files), from a file beside the config; its
+//                                     size replaces the announced one
 //   sharer = nick | not-shared        how the nick's files listed above are served: serves |
 //                                     queue-full (620 from the server) | not-shared | invalid
 //                                     (the peer's refusal) | other-bytes (another file of the
@@ -61,10 +64,13 @@ struct NapsimConfigError
 namespace NapsimConfig {
 
 inline constexpr qint64 MaxFileSize = 4 * 1024 * 1024;
+inline constexpr qint64 MaxContentSize = 16 * 1024 * 1024;
 
-// Applies every setting of `text` to `server`. On an error, returns false with the first
-// error; the settings before the bad line have already been applied.
-bool apply(const QByteArray& text, NapServer& server, NapsimConfigError* error);
+// Applies every setting of `text` to `server`; "content" files are looked up in `folder`.
+// On an error, returns false with the first error; the settings before the bad line have
+// already been applied.
+bool apply(const QByteArray& text, NapServer& server, NapsimConfigError* error,
+           const QString& folder = QStringLiteral("."));
 
 // Reads the file (at most MaxFileSize bytes) and applies it.
 bool load(const QString& path, NapServer& server, NapsimConfigError* error);

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <signal.h>
 
 namespace {
@@ -941,6 +943,12 @@ void TestNapServer::configErrors_data()
         << QStringLiteral("line 1: file: bad ip");
     QTest::newRow("whois without payload")
         << QByteArray("whois = dave\n") << QStringLiteral("line 1: whois needs");
+    QTest::newRow("content before any file")
+        << QByteArray("content = demo1.cfg\n") << QStringLiteral("line 1: content needs a file");
+    QTest::newRow("content that is not there")
+        << QByteArray("file = a | C:\\x.mp3 | 1 | 128 | 44100 | 180 | 7 | 6699\n"
+                      "content = no-such-file.wrp\n")
+        << QStringLiteral("line 2: content: cannot read");
 }
 
 void TestNapServer::configErrors()
@@ -968,6 +976,15 @@ void TestNapServer::samplesLoad()
     QVERIFY2(NapsimConfig::load(QStringLiteral(TRW_SAMPLES_DIR "/") + name, server, &error),
              qPrintable(error.toString()));
     QVERIFY(!server.files.isEmpty());
+    // A file with content beside the config serves those bytes, announced with their size.
+    for (const NapServer::SharedFile& file : std::as_const(server.files)) {
+        if (file.content.isEmpty()) continue;
+        QCOMPARE(file.size, file.content.size());
+        QCOMPARE(file.content.mid(10, 8), QByteArray("wrapster"));
+    }
+    if (name == QStringLiteral("demo1.cfg"))
+        QVERIFY(std::any_of(server.files.cbegin(), server.files.cend(),
+                            [](const NapServer::SharedFile& f) { return !f.content.isEmpty(); }));
 }
 
 void TestNapServer::napsimServes_data()

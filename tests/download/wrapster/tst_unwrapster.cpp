@@ -107,6 +107,32 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_save));
     }
 
+    // The demo shares this archive: it expands whole into the folder named after it,
+    // two pictures and a note.
+    void theDemosArchiveExpands()
+    {
+        const QString source = QStringLiteral(TRW_SAMPLES_DIR "/holiday-pictures.wrp");
+        const QString path = m_save + u"/Holiday Pictures|wav.mp3"_s;
+        QVERIFY(QFile::copy(source, path));
+        Unwrapster u;
+        QSignalSpy caption(&u, &Unwrapster::captionChanged);
+        QVERIFY(run(u, path, m_save));
+        QCOMPARE(caption.first().first().toString(),
+                 u"Expanding: Holiday Pictures|wav.mp3 - wrapster 2.0"_s);
+        const QString folder = m_save + u"/Holiday Pictures|wav"_s;
+        QCOMPARE(filesIn(folder), (QStringList{u"beach.png"_s, u"harbour.png"_s, u"notes.txt"_s}));
+        qint64 total = 0;
+        for (const QString& name : filesIn(folder)) {
+            const QByteArray bytes = readAll(folder + u'/' + name);
+            total += bytes.size();
+            if (name.endsWith(u".png"_s))
+                QVERIFY2(bytes.startsWith("\x89PNG\r\n\x1a\n"), qPrintable(name));
+        }
+        QVERIFY(readAll(folder + u"/notes.txt"_s).startsWith("Holiday Pictures"));
+        // Every byte after the headers belongs to a file.
+        QCOMPARE(total, QFileInfo(source).size() - 32 - 3 * 296);
+    }
+
     void expandsTwoEntriesInChunks()
     {
         const QByteArray first = pattern(3000, 'a');
