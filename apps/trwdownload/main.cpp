@@ -1,6 +1,7 @@
 #include "common/datafolder.h"
 #include "common/downloadinfo.h"
 #include "download/headless/engineheadless.h"
+#include "download/headless/enginestatuslines.h"
 #include "download/session/cascadeslot.h"
 #include "download/session/enginesession.h"
 #include "download/ui/enginewindow.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,20 +29,24 @@ namespace {
 
 void usage(std::FILE* to)
 {
-    std::fprintf(to, "Usage: trwdownload [--home DIR] [--headless] [--save-beside] \"PATH\"\n"
-                     "Downloads the file a .TRW download-information file describes.\n"
-                     "  --headless  no window: log lines to stdout; exit status 0 after\n"
-                     "              \"Download Complete\", 1 after a final failure\n"
-                     "  --home DIR  data folder with TRW.ini (default $TRW_HOME, else the\n"
-                     "              user's configuration folder)\n"
-                     "  --save-beside  save the file in the information file's folder\n"
-                     "              instead of the saved download folder (the search\n"
-                     "              client writes that file into the folder it shows)\n"
-                     "  --time-scale F  multiply every pause and countdown step by F\n"
-                     "              (tests and demos; default 1)\n"
-                     "  --limit-scale F  multiply the time limits that end a stuck run\n"
-                     "              (120 s without progress, 60 s of a silent peer) by F\n"
-                     "              (tests; default 1)\n");
+    std::fprintf(to,
+                 "Usage: trwdownload [--home DIR] [--headless [--status-lines]] [--save-beside] "
+                 "\"PATH\"\n"
+                 "Downloads the file a .TRW download-information file describes.\n"
+                 "  --headless  no window: log lines to stdout; exit status 0 after\n"
+                 "              \"Download Complete\", 1 after a final failure\n"
+                 "  --status-lines  with --headless: also \"#TRW state|progress|end ...\"\n"
+                 "              lines for a program that follows the download\n"
+                 "  --home DIR  data folder with TRW.ini (default $TRW_HOME, else the\n"
+                 "              user's configuration folder)\n"
+                 "  --save-beside  save the file in the information file's folder\n"
+                 "              instead of the saved download folder (the search\n"
+                 "              client writes that file into the folder it shows)\n"
+                 "  --time-scale F  multiply every pause and countdown step by F\n"
+                 "              (tests and demos; default 1)\n"
+                 "  --limit-scale F  multiply the time limits that end a stuck run\n"
+                 "              (120 s without progress, 60 s of a silent peer) by F\n"
+                 "              (tests; default 1)\n");
 }
 
 std::chrono::milliseconds scaledBy(std::chrono::milliseconds d, double factor)
@@ -77,6 +83,7 @@ int main(int argc, char** argv)
     // passes it in double quotes.
     bool headless = false;
     bool saveBeside = false;
+    bool statusLines = false;
     QByteArray home;
     double timeScale = 1.0;
     double limitScale = 1.0;
@@ -85,6 +92,8 @@ int main(int argc, char** argv)
         const char* a = argv[first];
         if (!std::strcmp(a, "--headless")) {
             headless = true;
+        } else if (!std::strcmp(a, "--status-lines")) {
+            statusLines = true;
         } else if (!std::strcmp(a, "--save-beside")) {
             saveBeside = true;
         } else if (!std::strcmp(a, "--home") && first + 1 < argc) {
@@ -131,7 +140,12 @@ int main(int argc, char** argv)
             return 1;
         }
         session.setCommandLine(path);
+        // The program following the lines may quit and leave the download running; the
+        // lines then go nowhere, which must not end the download.
+        if (statusLines) std::signal(SIGPIPE, SIG_IGN);
         EngineHeadless runner(session, stdout, stderr);
+        std::unique_ptr<EngineStatusLines> status;
+        if (statusLines) status = std::make_unique<EngineStatusLines>(session, stdout);
         QObject::connect(&runner, &EngineHeadless::exitRequested, app.get(),
                          [](int code) { QCoreApplication::exit(code); });
         runner.run();

@@ -90,6 +90,7 @@ void EngineSession::setState(AttemptState next)
                "illegal attempt move");
     const bool peerBefore = m_state == State::ConnectingToPeer || m_state == State::PeerAccepted;
     m_state = next;
+    Q_EMIT attemptChanged(next);
     const Outcome verdict = AttemptVerdict(next);
     const bool peerNow = exchangeRuns();
     if (peerNow && !peerBefore) m_limits->watchPeer();

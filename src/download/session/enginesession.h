@@ -125,6 +125,8 @@ Q_SIGNALS:
     // ErrorMsg: ..." titled "Error N", or the info file's own messages); the program then
     // ends with programEnd.
     void startupError(const QString& text, const QString& title);
+    // Every move of the attempt, before the verdict it may bring.
+    void attemptChanged(EngineAttempt state);
     // The verdict: emitted once when the outcome leaves Running.
     void finished(bool success);
     // The program should end now (auto-close, empty path, start-up failure).
