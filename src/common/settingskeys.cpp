@@ -77,6 +77,9 @@ QList<Key> buildTable()
     // Our own [Options] key: how many servers the walk searches at once.
     t << option("parallel", kMaxParallel, 1);
     t.last().conversion = C::Count;
+    // And how many downloads the queue runs at once.
+    t << option("downloads", kMaxDownloads, 3);
+    t.last().conversion = C::Count;
     return t;
 }
 

@@ -25,6 +25,8 @@ inline constexpr char kCfg[] = "CFG";
 inline constexpr char kOptions[] = "Options";
 // The most servers one walk searches at once ([Options] `parallel`).
 inline constexpr int kMaxParallel = 32;
+// The most downloads the download manager's queue runs at once ([Options] `downloads`).
+inline constexpr int kMaxDownloads = 20;
 
 // The longest global ignore list the file keeps. Every other text is kept up to the
 // classic value length; the client never writes more of a value than this, so that each

@@ -88,6 +88,13 @@ void ClientSettings::setParallel(int servers)
     setValues(next);
 }
 
+void ClientSettings::setDownloads(int downloads)
+{
+    ConfigValues next = m_values;
+    next.downloads = std::clamp(downloads, 1, SettingsKeys::kMaxDownloads);
+    setValues(next);
+}
+
 bool ClientSettings::takeIntoHistory(const QByteArray& text)
 {
     ConfigValues next = m_values;

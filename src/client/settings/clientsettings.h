@@ -27,6 +27,8 @@ public:
     void setSearchOptions(const SearchOptionPositions& positions);
     // "Servers at once" ([Options] `parallel`), kept within 1 to SettingsKeys::kMaxParallel.
     void setParallel(int servers);
+    // "Downloads at once" ([Options] `downloads`), kept within 1 to SettingsKeys::kMaxDownloads.
+    void setDownloads(int downloads);
     // Takes `text` into the search history (slot 1 the newest); false when it was
     // already slot 1 or empty, so nothing changed.
     bool takeIntoHistory(const QByteArray& text);

@@ -67,6 +67,7 @@ const Binding kBindings[] = {
     {kOptions, "br", &ConfigValues::br},
     {kOptions, "fre", &ConfigValues::fre},
     {kOptions, "parallel", &ConfigValues::parallel},
+    {kOptions, "downloads", &ConfigValues::downloads},
 };
 
 const Binding* bindingOf(const SettingsKeys::Key& key)

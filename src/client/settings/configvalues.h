@@ -82,6 +82,8 @@ struct ConfigValues
     int fre = 0;
     // Our own [Options] key: servers searched at once, 1 to SettingsKeys::kMaxParallel.
     int parallel = 1;
+    // Our own [Options] key: downloads the queue runs at once, 1 to SettingsKeys::kMaxDownloads.
+    int downloads = 3;
 
     // [Window] in 1/1440 inch; empty when the file has no usable value, so that the
     // window keeps its current geometry.

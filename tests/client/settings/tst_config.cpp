@@ -69,6 +69,7 @@ ConfigValues populated()
     v.br = 14;
     v.fre = 9;
     v.parallel = 7;
+    v.downloads = 12;
     v.left = -60;
     v.top = 300;
     v.width = 9000;
@@ -136,6 +137,7 @@ const QByteArray kPopulatedFile = "[CFG]\r\n"
                                   "br=14\r\n"
                                   "fre=9\r\n"
                                   "parallel=7\r\n"
+                                  "downloads=12\r\n"
                                   "\r\n"
                                   "[Window]\r\n"
                                   "left=-60\r\n"
@@ -490,6 +492,10 @@ private Q_SLOTS:
         QTest::newRow("parallel 0") << "[Options]\r\nparallel=0\r\n"_ba << def;
         QTest::newRow("parallel 33") << "[Options]\r\nparallel=33\r\n"_ba << def;
         QTest::newRow("parallel no number") << "[Options]\r\nparallel=4x\r\n"_ba << def;
+        QTest::newRow("downloads at its bounds")
+            << "[Options]\r\ndownloads=20\r\n"_ba << with([](auto& v) { v.downloads = 20; });
+        QTest::newRow("downloads 21") << "[Options]\r\ndownloads=21\r\n"_ba << def;
+        QTest::newRow("downloads 0") << "[Options]\r\ndownloads=0\r\n"_ba << def;
         QTest::newRow("positions that are no numbers")
             << "[Options]\r\nmaxresult=lots\r\nspeed=-1\r\nbr=2x\r\nfre=99999999999\r\n"_ba << def;
         QTest::newRow("column widths that are no sane numbers")
