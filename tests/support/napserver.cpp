@@ -111,6 +111,7 @@ struct NapServer::Client
     bool deaf = false; // reads nothing more (ping flood)
     int pingsSent = 0;
     bool gone = false; // disconnected; the struct lives until the socket is deleted
+    QByteArray nick;   // the nick this connection logged in with
 };
 
 NapServer::NapServer(QObject* parent) : QObject(parent), m_server(new QTcpServer(this))
@@ -324,6 +325,16 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
             closeConnection(client->number);
             return;
         }
+        client->nick = payload.left(payload.indexOf(' '));
+        if (oneSessionPerNick) {
+            for (Client* other : std::as_const(m_clients)) {
+                if (other == client || other->gone || other->closeWhenFlushed ||
+                    other->nick != client->nick)
+                    continue;
+                ++m_endedByLogin;
+                closeConnection(other->number);
+            }
+        }
         write(client, frame(MessageType::LoginAck, loginAckPayload));
         for (const QByteArray& line : std::as_const(motdLines))
             write(client, frame(MessageType::MotdLine, line));
@@ -431,6 +442,11 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
 
     case MessageType::WhoisRequest: {
         const QByteArray nick = bareName(payload);
+        if (offlineNicks.contains(nick)) {
+            write(client,
+                  frame(MessageType::ErrorMessage, "user " + nick + " is not currently online."));
+            return;
+        }
         const auto configured = whois.constFind(nick);
         if (configured != whois.constEnd()) {
             write(client, frame(MessageType::WhoisRespond, configured.value()));

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include "protocol/messagetype.h"
 
@@ -103,8 +104,12 @@ public:
     DownloadMode altDownloadMode = DownloadMode::Ack; // for 500: 501 to the downloader
     int queueLimit = 3;
     QHash<QByteArray, QByteArray> whois; // nick -> full 604 payload
-    bool answerPings = true;             // 751 -> 752 with the same payload
-    int pingDelayMs = 0;                 // > 0: the 752 goes out this much later
+    // Nicks a whois answers with OpenNap's "user NICK is not currently online." (404).
+    QSet<QByteArray> offlineNicks;
+    // As a real server: a login with the nick of an open session ends that older session.
+    bool oneSessionPerNick = false;
+    bool answerPings = true; // 751 -> 752 with the same payload
+    int pingDelayMs = 0;     // > 0: the 752 goes out this much later
     BrowseMode browseMode = BrowseMode::Answer;
     int chunkSize = 0; // > 0: write replies in pieces of this many bytes
     // > 0: every answer goes out this many milliseconds after its request arrived, in
@@ -135,6 +140,8 @@ public:
     QList<Received> receivedOfType(int type) const;
     QByteArray rawReceived(int connection) const; // every byte, as it came
     int connectionCount() const { return m_connectionCount; }
+    // Sessions oneSessionPerNick ended because the same nick logged in again.
+    int sessionsEndedByLogin() const { return m_endedByLogin; }
 
     // --- sending on the newest open (or a given) connection; replies queued before a
     // close still go out first ---
@@ -176,4 +183,5 @@ private:
     QList<Received> m_received;
     QHash<int, QByteArray> m_raw;
     int m_connectionCount = 0;
+    int m_endedByLogin = 0;
 };
