@@ -62,7 +62,7 @@ QString DownloadHandoff::missingEngineText()
         "Could not find 'trwdownload' please copy the download-engine file to your trw dir.");
 }
 
-HandoffResult DownloadHandoff::startdownload(HandoffCaller caller, const QByteArray& displayName,
+HandoffResult DownloadHandoff::writeInfoFile(HandoffCaller caller, const QByteArray& displayName,
                                              const QByteArray& fileKey, const QByteArray& user,
                                              const QByteArray& server,
                                              const QString& downloadFolder) const
@@ -79,14 +79,30 @@ HandoffResult DownloadHandoff::startdownload(HandoffCaller caller, const QByteAr
     info.server = server;
     if (error.isEmpty() && writeDownloadInfo(result.infoFilePath, info, &error))
         result.infoFileWritten = true;
-    if (!result.infoFileWritten) {
-        if (!browser) {
-            result.showMessage = true;
-            result.title = infoFileErrorTitle();
-            result.text = infoFileErrorText(displayName, error);
-        }
-        return result;
+    if (!result.infoFileWritten && !browser) {
+        result.showMessage = true;
+        result.title = infoFileErrorTitle();
+        result.text = infoFileErrorText(displayName, error);
     }
+    return result;
+}
+
+QProcessEnvironment DownloadHandoff::engineEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TRW_HOME"), m_appdir);
+    return env;
+}
+
+HandoffResult DownloadHandoff::startdownload(HandoffCaller caller, const QByteArray& displayName,
+                                             const QByteArray& fileKey, const QByteArray& user,
+                                             const QByteArray& server,
+                                             const QString& downloadFolder) const
+{
+    HandoffResult result =
+        writeInfoFile(caller, displayName, fileKey, user, server, downloadFolder);
+    if (!result.infoFileWritten) return result;
+    const bool browser = caller == HandoffCaller::FileBrowser;
 
     const QFileInfo engine(enginePath);
     if (!engine.exists() || engine.isDir()) {
@@ -102,9 +118,7 @@ HandoffResult DownloadHandoff::startdownload(HandoffCaller caller, const QByteAr
     // user sees on the Options tab even before that folder is saved to "TRW.ini".
     process.setArguments(
         {QStringLiteral("--save-beside"), quoteCommandLinePath(result.infoFilePath)});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TRW_HOME"), m_appdir);
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(engineEnvironment());
     if (process.startDetached()) {
         result.engineStarted = true;
         return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 
 // The three places that start downloads; each reports failures in its own way.
@@ -49,6 +50,14 @@ public:
     HandoffResult startdownload(HandoffCaller caller, const QByteArray& displayName,
                                 const QByteArray& fileKey, const QByteArray& user,
                                 const QByteArray& server, const QString& downloadFolder) const;
+
+    // The information file alone, as startdownload writes it first; the download
+    // manager's queue starts its own engines on it.
+    HandoffResult writeInfoFile(HandoffCaller caller, const QByteArray& displayName,
+                                const QByteArray& fileKey, const QByteArray& user,
+                                const QByteArray& server, const QString& downloadFolder) const;
+    // What an engine started for this client runs with: TRW_HOME is the data folder.
+    QProcessEnvironment engineEnvironment() const;
 
     // The message texts, exactly as the windows show them.
     static QString infoFileErrorTitle();
