@@ -1,12 +1,13 @@
 #include "client/app/clientcore.h"
 #include "client/app/quitsignals.h"
-#include "client/queue/downloadhandoff.h"
+#include "client/headless/headlessbrowse.h"
+#include "client/headless/headlessqueue.h"
 #include "client/headless/headlesssearch.h"
+#include "client/headless/headlesswhois.h"
+#include "client/queue/downloadhandoff.h"
 #include "client/settings/configstore.h"
 #include "client/settings/configvalues.h"
 #include "client/ui/mainwindow.h"
-#include "client/headless/headlessbrowse.h"
-#include "client/headless/headlesswhois.h"
 #include "client/users/usersession.h"
 #include "common/nickrule.h"
 #include "common/settingskeys.h"
@@ -161,8 +162,23 @@ int main(int argc, char** argv)
         QStringLiteral("Print the download engine that downloads start (the trwdownload "
                        "beside trw, else the first on PATH) and exit; exit status 1 when "
                        "it does not exist."));
-    parser.addOptions(
-        {search, method, wordlist, parallel, home, browse, whois, server, timeout, enginePath});
+    const QCommandLineOption runQueue(
+        QStringLiteral("run-queue"),
+        QStringLiteral("Run the download manager's queue of category CATEGORY (every category "
+                       "when none is named) to its end without windows; one line per entry "
+                       "on stdout at the end, log lines on stderr."));
+    const QCommandLineOption retryScale(
+        QStringLiteral("retry-scale"),
+        QStringLiteral("With --run-queue: multiply the waits before retries (2, 4, 8, 16 and 32 "
+                       "minutes) by F (tests; default 1)."),
+        QStringLiteral("F"));
+    const QCommandLineOption timeScale(
+        QStringLiteral("time-scale"),
+        QStringLiteral("With --run-queue: passed on to the download engines, which multiply "
+                       "their pauses by F (tests; default 1)."),
+        QStringLiteral("F"));
+    parser.addOptions({search, method, wordlist, parallel, home, browse, whois, server, timeout,
+                       enginePath, runQueue, retryScale, timeScale});
     // Argument errors are usage errors like an unknown method; help, help-all and
     // version are left to process().
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -195,6 +211,38 @@ int main(int argc, char** argv)
         mainWindow.show();
         return app->exec();
     }
+
+    if (parser.isSet(runQueue)) {
+        if (parser.isSet(search) || parser.isSet(parallel) || parser.isSet(browse) ||
+            parser.isSet(whois) || parser.isSet(server) || parser.isSet(timeout))
+            return usageError("--run-queue goes with --retry-scale and --time-scale only.");
+        const QStringList rest = parser.positionalArguments();
+        if (rest.size() > 1) return usageError("Unexpected argument: " + rest.at(1).toLocal8Bit());
+        const auto factor = [&parser](const QCommandLineOption& option, double* value) {
+            if (!parser.isSet(option)) return true;
+            bool ok = false;
+            *value = parser.value(option).toDouble(&ok);
+            return ok && *value >= 0.0 && *value <= 1000.0;
+        };
+        double retries = 1.0;
+        double pauses = 1.0;
+        if (!factor(retryScale, &retries))
+            return usageError("Bad --retry-scale: a factor from 0 to 1000 expected.");
+        if (!factor(timeScale, &pauses))
+            return usageError("Bad --time-scale: a factor from 0 to 1000 expected.");
+        HeadlessQueue headless(core, stdout, stderr);
+        headless.retryScale = retries;
+        if (parser.isSet(timeScale))
+            headless.engineOptions << QStringLiteral("--time-scale") << parser.value(timeScale);
+        QObject::connect(
+            &headless, &HeadlessQueue::finished, app.get(),
+            [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+        if (!headless.start(rest.isEmpty() ? QByteArray() : rest.constFirst().toLocal8Bit()))
+            return HeadlessQueue::UsageError;
+        return app->exec();
+    }
+    if (parser.isSet(retryScale) || parser.isSet(timeScale))
+        return usageError("--retry-scale and --time-scale go with --run-queue.");
 
     if (parser.isSet(browse) || parser.isSet(whois)) {
         if (parser.isSet(browse) && parser.isSet(whois))
