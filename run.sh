@@ -52,7 +52,7 @@ for n in 1 2; do
 done
 printf '%s' "$servers" >"$demo_home/servers.ini"
 # One of the files is a real Wrapster archive: unpacked beside it once its download is done.
-printf '[CFG]\r\ntname=demo\r\ntpass=demo\r\nLastTAB=1\r\nsavepath=%s\r\nautowrap=1\r\nclosedlwind=1\r\n' \
+printf '[CFG]\r\ntname=demo\r\ntpass=demo\r\nLastTAB=1\r\nsavepath=%s\r\nautowrap=true\r\nclosedlwind=1\r\n' \
   "$demo_downloads" >"$demo_home/TRW.ini"
 chmod 600 "$demo_home/TRW.ini"
 
