@@ -37,6 +37,41 @@ PeerTransfer::~PeerTransfer()
     closeFile();
 }
 
+bool PeerTransfer::moveAllowed(State from, State to)
+{
+    if (from == to) return true;
+    // The owner may end the exchange in any state; an abort keeps its verdict.
+    if (to == State::Ended) return from != State::Aborted;
+    // A broken reply, a flood of control bytes or a failed write may abort any exchange
+    // still reading; a refused or ended one reads nothing more.
+    if (to == State::Aborted) return from != State::Refused && from != State::Ended;
+    switch (from) {
+    case State::Connecting:
+        return to == State::Requesting;
+    case State::Requesting:
+        return to == State::AwaitingReply;
+    case State::AwaitingReply:
+    case State::Accepted:
+        return to == State::Refused || to == State::Receiving;
+    case State::Accepting:
+        return to == State::Accepted;
+    case State::Receiving:
+    case State::Refused:
+    case State::Aborted:
+    case State::Ended:
+        return false;
+    }
+    return false;
+}
+
+// The one place the exchange's state changes.
+void PeerTransfer::setState(State next)
+{
+    Q_ASSERT_X(moveAllowed(m_state, next), "PeerTransfer::setState",
+               "a move the exchange does not make");
+    m_state = next;
+}
+
 void PeerTransfer::connected()
 {
     Q_EMIT logLine(QByteArrayLiteral("Connected to Client!"));
@@ -50,7 +85,7 @@ void PeerTransfer::accepted()
 void PeerTransfer::sendOne()
 {
     if (m_state != State::Accepting) return;
-    m_state = State::Accepted;
+    setState(State::Accepted);
     Q_EMIT sendBytes(QByteArrayLiteral("1"));
     process();
 }
@@ -75,7 +110,7 @@ qint64 PeerTransfer::takeKbs()
 
 void PeerTransfer::closeFile()
 {
-    if (m_state != State::Aborted) m_state = State::Ended;
+    if (m_state != State::Aborted) setState(State::Ended);
     m_pending.clear();
     if (m_file.isOpen()) m_file.close();
 }
@@ -122,7 +157,7 @@ void PeerTransfer::process()
                 m_pending.remove(0, 1);
                 Q_EMIT logLine(QByteArrayLiteral("Requesting File from Client..."));
                 if (!alive) return;
-                m_state = State::Requesting;
+                setState(State::Requesting);
                 Q_EMIT sendBytes(kGet);
                 if (!alive) return;
                 WaitSeconds(requestPause, this, [this] { sendRequest(); });
@@ -172,7 +207,7 @@ void PeerTransfer::sendRequest()
     m_ak = m_setup.resumebyte >= 0 ? m_setup.resumebyte : 0;
     const QByteArray offset =
         m_setup.resumebyte >= 0 ? QByteArray::number(m_setup.resumebyte) : QByteArray("0");
-    m_state = State::AwaitingReply;
+    setState(State::AwaitingReply);
     startRunClock();
     QPointer<PeerTransfer> alive(this);
     Q_EMIT sendBytes(m_setup.ownNick + " \"" + m_setup.remotePath + "\" " + offset);
@@ -185,7 +220,7 @@ bool PeerTransfer::processOutgoingReply()
     for (const QByteArray& refusal : {kInvalidRequest, kFileNotShared}) {
         if (m_pending.startsWith(refusal)) {
             m_pending.clear();
-            m_state = State::Refused;
+            setState(State::Refused);
             m_failure = refusal;
             QPointer<PeerTransfer> alive(this);
             Q_EMIT logLine(refusal);
@@ -208,7 +243,7 @@ bool PeerTransfer::processOutgoingReply()
     m_size = m_pending.left(n);
     m_pending.remove(0, n);
     m_ak += 1;
-    m_state = State::Receiving;
+    setState(State::Receiving);
     QPointer<PeerTransfer> alive(this);
     qint64 maximum = 0;
     if (m_pending.isEmpty()) {
@@ -252,7 +287,7 @@ bool PeerTransfer::processIncomingControl()
     }
     if (m_pending.startsWith(kGet)) {
         m_pending.clear();
-        m_state = State::Refused;
+        setState(State::Refused);
         QPointer<PeerTransfer> alive(this);
         Q_EMIT sendBytes(QByteArrayLiteral("ILLEGAL REQUEST"));
         if (alive) Q_EMIT illegalRequest();
@@ -305,7 +340,7 @@ bool PeerTransfer::takeIncomingHeader()
         return false;
     }
     if (!progressMaximum(&maximum)) return broken();
-    m_state = State::Receiving;
+    setState(State::Receiving);
     Q_EMIT logLine(QByteArrayLiteral("Downloading..."));
     if (!alive) return false;
     m_timerStarted = true;
@@ -455,7 +490,7 @@ void PeerTransfer::fileFailed()
     const QString folder = QDir::toNativeSeparators(QFileInfo(m_setup.localPath).absolutePath());
     const QByteArray reason =
         "Can not write to \"" + folder.toLatin1() + "\": " + m_file.errorString().toLatin1();
-    m_state = State::Aborted;
+    setState(State::Aborted);
     m_pending.clear();
     closeFile();
     QPointer<PeerTransfer> alive(this);
@@ -465,7 +500,7 @@ void PeerTransfer::fileFailed()
 
 void PeerTransfer::abort()
 {
-    m_state = State::Aborted;
+    setState(State::Aborted);
     m_pending.clear();
     closeFile();
     Q_EMIT abortConnection();

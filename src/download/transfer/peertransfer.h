@@ -77,6 +77,8 @@ public:
     void closeFile();
 
     State state() const { return m_state; }
+    // Whether an exchange may move from `from` to `to`.
+    static bool moveAllowed(State from, State to);
     Direction direction() const { return m_setup.direction; }
     // The 1-based position of the next byte written; 0 before an outgoing fresh reply.
     qint64 ak() const { return m_ak; }
@@ -117,6 +119,7 @@ Q_SIGNALS:
     void illegalRequest();
 
 private:
+    void setState(State next);
     void sendRequest();
     void sendOne();
     void process();

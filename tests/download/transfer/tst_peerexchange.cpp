@@ -1,7 +1,7 @@
 // The peer exchange beside the plain byte stream: the byte counting for the rate label
 // (only reply and file bytes count, never the greeting, a refusal or the incoming header),
 // a resume's lines and file when the size and the first data come packed together, every
-// text of a progress tick, and the peer fixture's pause.
+// text of a progress tick, the peer fixture's pause, and the moves an exchange makes.
 #include "common/formatting.h"
 #include "download/session/progresstick.h"
 #include "download/transfer/peertransfer.h"
@@ -30,6 +30,8 @@ private Q_SLOTS:
     void fixturePausesPackedReply();
     void progressTickTexts_data();
     void progressTickTexts();
+    void movesOfAnExchange_data();
+    void movesOfAnExchange();
 };
 
 namespace {
@@ -394,6 +396,44 @@ void tst_PeerExchange::progressTickTexts()
     QCOMPARE(d.caption, percentage + "% Artist - Song.mp3");
     QCOMPARE(d.st1, percentage + "% Complete");
     QCOMPARE(d.ttimeleft, ttimeleft);
+}
+
+void tst_PeerExchange::movesOfAnExchange_data()
+{
+    using S = PeerTransfer::State;
+    QTest::addColumn<S>("from");
+    QTest::addColumn<S>("to");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("the greeting, then GET") << S::Connecting << S::Requesting << true;
+    QTest::newRow("the request line after the pause") << S::Requesting << S::AwaitingReply << true;
+    QTest::newRow("the size, then data") << S::AwaitingReply << S::Receiving << true;
+    QTest::newRow("an outgoing refusal") << S::AwaitingReply << S::Refused << true;
+    QTest::newRow("1 after the accept pause") << S::Accepting << S::Accepted << true;
+    QTest::newRow("the incoming header") << S::Accepted << S::Receiving << true;
+    QTest::newRow("GET on the incoming side") << S::Accepted << S::Refused << true;
+    QTest::newRow("a wrong offset") << S::Receiving << S::Aborted << true;
+    QTest::newRow("a control flood before 1") << S::Accepting << S::Aborted << true;
+    QTest::newRow("the file cannot be opened") << S::Requesting << S::Aborted << true;
+    QTest::newRow("the end of the file") << S::Receiving << S::Ended << true;
+    QTest::newRow("a refused exchange closes") << S::Refused << S::Ended << true;
+    QTest::newRow("an ended exchange ends again") << S::Ended << S::Ended << true;
+    QTest::newRow("no request before the greeting") << S::Connecting << S::AwaitingReply << false;
+    QTest::newRow("no data before the size") << S::Requesting << S::Receiving << false;
+    QTest::newRow("no header before 1") << S::Accepting << S::Receiving << false;
+    QTest::newRow("outgoing does not turn incoming") << S::Connecting << S::Accepted << false;
+    QTest::newRow("data is not refused afterwards") << S::Receiving << S::Refused << false;
+    QTest::newRow("an abort stays an abort") << S::Aborted << S::Ended << false;
+    QTest::newRow("an ended exchange reads nothing") << S::Ended << S::Receiving << false;
+    QTest::newRow("nor does it abort") << S::Ended << S::Aborted << false;
+    QTest::newRow("a refusal reads nothing more") << S::Refused << S::Aborted << false;
+}
+
+void tst_PeerExchange::movesOfAnExchange()
+{
+    QFETCH(PeerTransfer::State, from);
+    QFETCH(PeerTransfer::State, to);
+    QFETCH(bool, allowed);
+    QCOMPARE(PeerTransfer::moveAllowed(from, to), allowed);
 }
 
 QTEST_GUILESS_MAIN(tst_PeerExchange)
