@@ -2,6 +2,7 @@
 
 #include "client/ui/frame/pagestyle.h"
 #include "client/ui/frame/titlestrip.h"
+#include "client/ui/frame/toolkeys.h"
 #include "client/ui/frame/windowplace.h"
 #include "theme/theme.h"
 
@@ -55,6 +56,8 @@ AdvancedClearForm::AdvancedClearForm(ResultListModel& results, const QByteArray&
     cancel->setObjectName(QStringLiteral("Command2"));
     connect(remove, &QPushButton::clicked, this, &AdvancedClearForm::removeMatching);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    new ToolWindowKeys(
+        this, m_contains, [remove] { remove->click(); }, [cancel] { cancel->click(); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(remove);

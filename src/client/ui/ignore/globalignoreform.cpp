@@ -2,6 +2,7 @@
 
 #include "client/ui/frame/pagestyle.h"
 #include "client/ui/frame/titlestrip.h"
+#include "client/ui/frame/toolkeys.h"
 #include "client/ui/frame/twips.h"
 #include "client/ui/frame/windowplace.h"
 #include "theme/theme.h"
@@ -52,6 +53,19 @@ GlobalIgnoreForm::GlobalIgnoreForm(const QByteArray& glignoreword, QWidget* owne
     connect(minus, &QPushButton::clicked, this, &GlobalIgnoreForm::removeSelected);
     connect(ok, &QPushButton::clicked, this, &GlobalIgnoreForm::accept);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    // Enter takes a word typed in the box, else it is "OK".
+    new ToolWindowKeys(
+        this, m_addtxt,
+        [this, plus, ok] {
+            const bool typing = m_addtxt->hasFocus() && !m_addtxt->text().trimmed().isEmpty();
+            if (!typing) {
+                ok->click();
+                return;
+            }
+            plus->click();
+            m_addtxt->clear(); // the next Enter is "OK"
+        },
+        [cancel] { cancel->click(); });
 
     auto* grid = new QGridLayout;
     grid->setContentsMargins(8, 8, 8, 8);

@@ -4,6 +4,7 @@
 #include "client/ui/frame/menus.h"
 #include "client/ui/frame/pagestyle.h"
 #include "client/ui/frame/titlestrip.h"
+#include "client/ui/frame/toolkeys.h"
 #include "client/ui/frame/twips.h"
 #include "client/ui/frame/windowplace.h"
 #include "theme/theme.h"
@@ -101,6 +102,9 @@ DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner)
         menu->popup(at, m_header);
     };
     m_entrys = entrys;
+    // Enter belongs to the file list (it starts the selected file); Escape does what the
+    // close button does.
+    new ToolWindowKeys(this, m_list, {}, [this] { hide(); });
 
     m_mnuRight = new QMenu(this);
     m_mnuRight->setObjectName(QStringLiteral("mnu_right"));

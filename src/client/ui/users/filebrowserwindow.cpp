@@ -1,6 +1,7 @@
 #include "client/ui/users/filebrowserwindow.h"
 
 #include "client/ui/frame/titlestrip.h"
+#include "client/ui/frame/toolkeys.h"
 #include "client/ui/frame/twips.h"
 #include "client/users/browselistmodel.h"
 #include "client/users/filebrowser.h"
@@ -48,6 +49,8 @@ FileBrowserWindow::FileBrowserWindow(std::unique_ptr<FileBrowser> browser, QWidg
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // No default button: Escape closes, the keys stay with the list.
+    new ToolWindowKeys(this, m_list, {}, [this] { close(); });
     m_list->setSortingEnabled(false); // the model sorts once per click and then stays
     QHeaderView* head = m_list->header();
     head->setSectionsClickable(true);

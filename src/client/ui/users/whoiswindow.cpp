@@ -1,6 +1,7 @@
 #include "client/ui/users/whoiswindow.h"
 
 #include "client/ui/frame/titlestrip.h"
+#include "client/ui/frame/toolkeys.h"
 #include "client/ui/frame/twips.h"
 #include "client/users/whoisquery.h"
 #include "theme/theme.h"
@@ -61,6 +62,8 @@ WhoisWindow::WhoisWindow(std::unique_ptr<WhoisQuery> query, QWidget* parent)
     m_ok->setObjectName(QStringLiteral("Command1"));
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QWidget::close);
+    new ToolWindowKeys(
+        this, m_ok, [this] { m_ok->click(); }, [this] { close(); });
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(8, 6, 8, 8);
