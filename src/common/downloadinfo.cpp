@@ -2,6 +2,7 @@
 #include "common/atomicwrite.h"
 
 #include "common/ini.h"
+#include "common/nametext.h"
 #include "common/textfile.h"
 
 #include <QDir>
@@ -282,7 +283,7 @@ QString downloadInfoPath(const QString& folder, const QByteArray& displayName)
 {
     QString path = folder;
     if (!path.endsWith(u'/') && !path.endsWith(u'\\')) path += u'/';
-    path += QString::fromLatin1(displayName);
+    path += decodeName(displayName);
     path += QLatin1String(kDownloadInfoExtension);
     return path;
 }

@@ -82,6 +82,14 @@ void appendPercent(QByteArray& out, unsigned char byte)
     out += kHex[byte & 0xF];
 }
 
+void appendEscape(QByteArray& out, unsigned char byte)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+}
+
 } // namespace
 
 bool isUtf8Name(QByteArrayView bytes)
@@ -109,6 +117,27 @@ QByteArray decodeNameUtf8(QByteArrayView bytes)
     return decodeWindows1252(bytes).toUtf8();
 }
 
+QByteArray nameForTerminal(QByteArrayView bytes)
+{
+    const QByteArray text = decodeNameUtf8(bytes);
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        const bool c1 =
+            u == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (u < 0x20 || u == 0x7F) {
+            appendEscape(out, u);
+        } else if (c1) {
+            appendEscape(out, u);
+            appendEscape(out, static_cast<unsigned char>(text[++i]));
+        } else {
+            out += char(u);
+        }
+    }
+    return out;
+}
+
 QString foldName(QStringView text)
 {
     return text.toString().toCaseFolded();
@@ -125,6 +154,17 @@ QByteArray foldedNameUtf8(QByteArrayView bytes)
         return out;
     }
     return foldName(decodeName(bytes)).toUtf8();
+}
+
+bool sameFoldedName(QByteArrayView bytes, QByteArrayView folded)
+{
+    if (!isAscii(bytes)) return foldedNameUtf8(bytes) == folded;
+    if (bytes.size() != folded.size()) return false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (((c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c) != folded[i]) return false;
+    }
+    return true;
 }
 
 QByteArray encodeWindows1252(QStringView text, bool* lossless)

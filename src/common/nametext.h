@@ -22,10 +22,19 @@ QString decodeName(QByteArrayView bytes);
 // The same text as UTF-8 bytes; valid UTF-8 and ASCII come back unchanged.
 QByteArray decodeNameUtf8(QByteArrayView bytes);
 
+// A name, or a line holding names, for a terminal or a tab-separated line: decoded as
+// UTF-8, with every control character (C0, DEL and C1) written "\xNN" per byte, so a
+// sender can start no lines of its own nor steer the terminal.
+QByteArray nameForTerminal(QByteArrayView bytes);
+
 // The case fold names are compared and sorted with, on decoded text.
 QString foldName(QStringView text);
 // decodeName() then foldName(), as UTF-8 bytes: memcmp order is code point order.
 QByteArray foldedNameUtf8(QByteArrayView bytes);
+
+// Whether `bytes` decoded and folded is `folded` (a foldedNameUtf8() result); plain
+// ASCII is compared in place.
+bool sameFoldedName(QByteArrayView bytes, QByteArrayView folded);
 
 // Text in Windows-1252; a character it cannot hold becomes '?' and clears `*lossless`.
 QByteArray encodeWindows1252(QStringView text, bool* lossless = nullptr);

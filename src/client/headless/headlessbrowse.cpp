@@ -1,8 +1,9 @@
 #include "client/headless/headlessbrowse.h"
 
+#include "client/headless/headlessoutput.h"
 #include "client/users/browselistmodel.h"
 #include "client/users/filebrowser.h"
-#include "client/headless/headlessoutput.h"
+#include "common/nametext.h"
 #include "common/outsidetext.h"
 
 HeadlessBrowse::HeadlessBrowse(const QByteArray& nick, const QByteArray& server, std::FILE* out,
@@ -19,12 +20,12 @@ HeadlessBrowse::HeadlessBrowse(const QByteArray& nick, const QByteArray& server,
         end(Failed);
     });
     connect(m_browser.get(), &FileBrowser::statusChanged, this,
-            [this](const QByteArray& text) { writeHeadlessLine(m_err, text); });
+            [this](const QByteArray& text) { writeHeadlessLine(m_err, nameForTerminal(text)); });
     connect(m_browser.get(), &FileBrowser::notice, this,
-            [this](const QByteArray& text) { writeHeadlessLine(m_err, text); });
+            [this](const QByteArray& text) { writeHeadlessLine(m_err, nameForTerminal(text)); });
     connect(m_browser.get(), &FileBrowser::progressed, this, [this] { m_deadline.start(timeout); });
     connect(m_browser.get(), &FileBrowser::failed, this, [this](const QByteArray& error) {
-        writeHeadlessLine(m_err, escapeControls(error));
+        writeHeadlessLine(m_err, nameForTerminal(error));
         end(Failed);
     });
     connect(m_browser.get(), &FileBrowser::finished, this, [this] {

@@ -6,6 +6,7 @@
 #include "client/search/searchdriver.h"
 #include "client/settings/searchoptions.h"
 #include "client/servers/serverlist.h"
+#include "common/nametext.h"
 
 namespace {
 
@@ -22,14 +23,14 @@ HeadlessSearch::HeadlessSearch(ClientCore& core, std::FILE* out, std::FILE* err,
     : QObject(parent), m_core(core), m_out(out), m_err(err)
 {
     connect(&m_core.log(), &MessageLog::lineAdded, this, [this](const MessageLog::Line& line) {
-        writeLine(m_err, line.text);
+        writeLine(m_err, nameForTerminal(line.text));
         m_lastLogged = line.text;
     });
     // When the settings file could not be read, the refusal repeats the line that said so;
     // on a terminal the reason is printed once.
     connect(&m_core.driver(), &SearchDriver::accountMissing, this,
             [this](const QByteArray& message) {
-                if (!m_lastLogged.endsWith(message)) writeLine(m_err, message);
+                if (!m_lastLogged.endsWith(message)) writeLine(m_err, nameForTerminal(message));
             });
     connect(&m_core.driver(), &SearchDriver::searchComplete, this, [this] {
         printResults();

@@ -2,6 +2,7 @@
 
 #include "client/headless/headlessoutput.h"
 #include "client/users/whoisquery.h"
+#include "common/nametext.h"
 #include "common/outsidetext.h"
 
 HeadlessWhois::HeadlessWhois(const QByteArray& nick, const QByteArray& server, std::FILE* out,
@@ -24,7 +25,7 @@ HeadlessWhois::HeadlessWhois(const QByteArray& nick, const QByteArray& server, s
             m_deadline.start(timeout);
     });
     connect(m_query.get(), &WhoisQuery::errorOccurred, this, [this](const QByteArray& text) {
-        writeHeadlessLine(m_err, "Whois error! " + escapeControls(text));
+        writeHeadlessLine(m_err, "Whois error! " + nameForTerminal(text));
         if (!m_query->recordArrived()) end(Failed);
     });
     connect(m_query.get(), &WhoisQuery::finished, this, [this] {
@@ -37,7 +38,7 @@ HeadlessWhois::~HeadlessWhois() = default;
 
 void HeadlessWhois::start(const UserSessionSettings& settings)
 {
-    writeHeadlessLine(m_err, "Connecting to " + escapeControls(m_query->server()) + "...");
+    writeHeadlessLine(m_err, "Connecting to " + nameForTerminal(m_query->server()) + "...");
     m_deadline.start(timeout);
     m_query->start(settings);
 }
@@ -46,7 +47,7 @@ void HeadlessWhois::printFields()
 {
     for (int field = 0; field < WhoisQuery::FieldCount; ++field)
         writeHeadlessLine(m_out, WhoisQuery::caption(field) + '\t' +
-                                     escapeControls(m_query->value(field)));
+                                     nameForTerminal(m_query->value(field)));
 }
 
 // Queued: a failure inside start() must reach a receiver that connects after it.

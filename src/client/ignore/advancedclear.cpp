@@ -1,7 +1,7 @@
 #include "client/ignore/advancedclear.h"
 
-#include "client/results/latin1fold.h"
 #include "client/search/resultlistmodel.h"
+#include "common/nametext.h"
 
 namespace AdvancedClear {
 
@@ -10,13 +10,11 @@ int removeMatching(ResultListModel& results, Field field, const QByteArray& cont
     static constexpr int columns[] = {ResultListModel::FilenameColumn, ResultListModel::UserColumn,
                                       ResultListModel::OnServerColumn};
     if (field < FilenameField || field > ServerField) return 0;
-    const QByteArray wanted = latin1Folded(contains);
-    return results.clearRowsWhere(columns[field], [&wanted](QByteArrayView text) {
-        if (text.size() != wanted.size()) return false;
-        for (qsizetype i = 0; i < text.size(); ++i)
-            if (latin1Fold(uchar(text[i])) != uchar(wanted[i])) return false;
-        return true;
-    });
+    // Both sides decoded as names and folded: the name typed matches the same name in
+    // either encoding.
+    const QByteArray wanted = foldedNameUtf8(contains);
+    return results.clearRowsWhere(
+        columns[field], [&wanted](QByteArrayView text) { return sameFoldedName(text, wanted); });
 }
 
 QByteArray statusText(Field field, int count, const QByteArray& contains)

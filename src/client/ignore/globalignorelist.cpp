@@ -1,6 +1,5 @@
 #include "client/ignore/globalignorelist.h"
-
-#include "client/results/latin1fold.h"
+#include "common/nametext.h"
 
 #include <algorithm>
 
@@ -16,9 +15,9 @@ GlobalIgnoreList::GlobalIgnoreList(const QByteArray& glignoreword)
 bool GlobalIgnoreList::add(const QByteArray& text)
 {
     if (text == kPlaceholder) return false;
-    const QByteArray folded = latin1Folded(text);
+    const QByteArray folded = foldedNameUtf8(text);
     for (const QByteArray& entry : m_entries)
-        if (latin1Folded(entry) == folded) return false;
+        if (sameFoldedName(entry, folded)) return false;
     m_entries.append(text);
     return true;
 }

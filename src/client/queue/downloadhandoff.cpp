@@ -1,6 +1,7 @@
 #include "client/queue/downloadhandoff.h"
 
 #include "common/downloadinfo.h"
+#include "common/nametext.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -52,7 +53,7 @@ QString DownloadHandoff::infoFileErrorText(const QByteArray& displayName,
                                            const QString& description)
 {
     return QStringLiteral("Error while creating the TRW Download info file. '") +
-           QString::fromLatin1(displayName) + QStringLiteral(".TRW' ") + u'\r' +
+           decodeName(displayName) + QStringLiteral(".TRW' ") + u'\r' +
            QStringLiteral("This error appears: ") + description;
 }
 

@@ -1,6 +1,7 @@
 #include "client/queue/queueentriesmodel.h"
 
 #include "client/results/resultkey.h"
+#include "common/nametext.h"
 #include "common/outsidetext.h"
 
 namespace {
@@ -33,7 +34,7 @@ QVariant QueueEntriesModel::data(const QModelIndex& index, int role) const
     if (!e) return {};
     // The whole remote path on hover over the name, as in the result list.
     if (role == Qt::ToolTipRole && index.column() == FilenameColumn)
-        return QString::fromLatin1(escapeControls(pathOfResultKey(e->key)));
+        return decodeName(escapeControls(pathOfResultKey(e->key)));
     if (role != Qt::DisplayRole || index.column() >= ColumnCount) return {};
     return QueueModel::cellOf(*e, tableColumn(index.column()));
 }

@@ -1,5 +1,7 @@
 #include "client/queue/queuemodel.h"
 
+#include "common/nametext.h"
+
 #include <algorithm>
 
 QueueModel::QueueModel(QObject* parent) : QAbstractTableModel(parent)
@@ -31,11 +33,11 @@ QVariant QueueModel::cellOf(const QueueEntry& e, int column)
     case NrColumn:
         return QString::fromLatin1(e.nr);
     case FilenameColumn:
-        return QString::fromLatin1(e.filename);
+        return decodeName(e.filename);
     case UsernameColumn:
-        return QString::fromLatin1(e.user);
+        return decodeName(e.user);
     case ServerColumn:
-        return QString::fromLatin1(e.server);
+        return decodeName(e.server);
     default:
         return {};
     }

@@ -3,10 +3,9 @@
 #include "client/search/resultbuffer.h"
 #include "common/formatting.h"
 #include "common/names.h"
+#include "common/nametext.h"
 #include "common/textfields.h"
 #include "protocol/searchrespond.h"
-
-#include "client/results/latin1fold.h"
 
 #include <array>
 #include <utility>
@@ -16,13 +15,14 @@ bool checkignore(QByteArrayView ignorewords, QByteArrayView filename)
     if (ignorewords.endsWith(' ')) ignorewords.chop(1);
     if (ignorewords.isEmpty()) return false;
 
-    const QByteArray name = latin1Folded(filename);
+    // Names and words are compared as text, so a word matches a name in either encoding.
+    const QByteArray name = foldedNameUtf8(filename);
     qsizetype start = 0;
     while (start <= ignorewords.size()) {
         qsizetype end = ignorewords.indexOf(' ', start);
         if (end < 0) end = ignorewords.size();
         const QByteArrayView word = ignorewords.sliced(start, end - start);
-        if (!word.isEmpty() && name.contains(latin1Folded(word))) return true;
+        if (!word.isEmpty() && name.contains(foldedNameUtf8(word))) return true;
         start = end + 1;
     }
     return false;

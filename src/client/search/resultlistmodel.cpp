@@ -1,10 +1,10 @@
 #include "client/search/resultlistmodel.h"
 
 #include "client/results/columnvalue.h"
-#include "client/results/latin1fold.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultintake.h"
 #include "common/formatting.h"
+#include "common/nametext.h"
 #include "common/outsidetext.h"
 #include "common/textfields.h"
 
@@ -15,16 +15,17 @@
 
 namespace {
 
-// Sorting compares texts without regard to letter case: bytes are folded with the
-// Latin-1 case table and then compared as unsigned bytes, so digits come before
-// letters and accented letters after "z". Equal texts keep their order.
+// Sorting compares names without regard to letter case: each text is decoded as a
+// name and case-folded (plain ASCII by a table), then compared as UTF-8 bytes, which is
+// code point order, so digits come before letters and accented letters after "z".
+// Equal texts keep their order.
 struct FoldTable
 {
-    std::array<unsigned char, 256> lower;
+    std::array<unsigned char, 128> lower;
     FoldTable()
     {
-        for (int c = 0; c < 256; ++c)
-            lower[size_t(c)] = latin1Fold(static_cast<unsigned char>(c));
+        for (int c = 0; c < 128; ++c)
+            lower[size_t(c)] = (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
     }
 };
 
@@ -82,16 +83,6 @@ QByteArray sizeCellText(QByteArrayView digits, bool inBytes, QByteArrayView sepa
     return {};
 }
 
-// A tab or line break inside a field would break the line format of the headless output,
-// and an escape sequence would reach the terminal; they are written escaped ("\x09").
-void appendTsvField(QByteArray& line, QByteArrayView text)
-{
-    if (hasControls(text))
-        line += escapeControls(text);
-    else
-        line += text;
-}
-
 } // namespace
 
 ResultListModel::ResultListModel(QObject* parent)
@@ -113,9 +104,9 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
     // The shown name is the last part of the path: the whole of it on hover, so that
     // files of the same name from different folders can be told apart.
     if (role == Qt::ToolTipRole && index.column() == FilenameColumn)
-        return QString::fromLatin1(escapeControls(pathAt(index.row())));
+        return decodeName(escapeControls(pathAt(index.row())));
     if (role != Qt::DisplayRole) return {};
-    return QString::fromLatin1(textView(index.row(), index.column()));
+    return decodeName(textView(index.row(), index.column()));
 }
 
 void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte)
@@ -167,23 +158,30 @@ std::vector<int> ResultListModel::rankByText(int column, Qt::SortOrder order) co
     qsizetype total = 0;
     for (const ResultRow& row : m_rows)
         total += cell(row, column).size();
-    QByteArray block(total, Qt::Uninitialized);
+    QByteArray block;
+    block.reserve(total);
     std::vector<SortItem> items;
     items.reserve(m_rows.size());
-    char* out = block.data();
-    qsizetype offset = 0;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const QByteArrayView text = cell(m_rows[i], column);
-        quint64 prefix = 0;
-        qsizetype n = 0;
+        const qsizetype start = block.size();
+        bool ascii = true;
         for (const char c : text) {
-            const unsigned char folded = table.lower[static_cast<unsigned char>(c)];
-            out[offset++] = char(folded);
-            if (n++ < 8) prefix = (prefix << 8) | folded;
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+            block += char(table.lower[static_cast<unsigned char>(c)]);
         }
-        // An empty text keeps the zero prefix: shifting a 64-bit value by 64 is undefined.
-        if (n > 0 && n < 8) prefix <<= 8 * (8 - n);
-        items.push_back({prefix, offset - text.size(), text.size(), int(i)});
+        if (!ascii) {
+            block.truncate(start);
+            block += foldedNameUtf8(text);
+        }
+        const qsizetype size = block.size() - start;
+        quint64 prefix = 0;
+        for (qsizetype n = 0; n < 8; ++n)
+            prefix = (prefix << 8) | (n < size ? static_cast<unsigned char>(block[start + n]) : 0);
+        items.push_back({prefix, start, size, int(i)});
     }
     const FoldedLess less{block.constData()};
     if (order == Qt::AscendingOrder)
@@ -363,10 +361,12 @@ QByteArray ResultListModel::tsvRow(int row) const
     QByteArray line;
     line.reserve(r.bytesUsed() + ColumnCount);
     for (int c = 0; c < ColumnCount; ++c) {
-        appendTsvField(line, cell(r, c));
+        // A tab or line break inside a field would break the line format, and an
+        // escape sequence would reach the terminal: nameForTerminal writes them "\x09".
+        line += nameForTerminal(cell(r, c));
         line += '\t';
     }
-    appendTsvField(line, r.text(ResultRow::Key));
+    line += percentKeyForm(r.text(ResultRow::Key));
     return line;
 }
 

@@ -39,8 +39,8 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // Sorts once, stably: Filename, User and On Server by their text (bytes compared
-    // after Latin-1 letter-case folding), the other columns by what they are worth
+    // Sorts once, stably: Filename, User and On Server by their text (decoded as names
+    // and case-folded), the other columns by what they are worth
     // (bytes, numbers, seconds, the line speed).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -84,8 +84,9 @@ public:
     // The row holding `key`, or -1.
     int rowOfKey(QByteArrayView key) const { return m_keyIndex.value(key, -1); }
 
-    // The headless search prints the list as tab-separated lines: the eight columns,
-    // then the row key (the header line is tsvHeader()).
+    // The headless search prints the list as tab-separated lines: the eight columns as
+    // text (nameForTerminal), then the row key in its percent form, which reads back to
+    // the key's bytes (the header line is tsvHeader()).
     QByteArray tsvRow(int row) const;
 
 Q_SIGNALS:

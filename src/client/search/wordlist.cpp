@@ -1,6 +1,7 @@
 #include "client/search/wordlist.h"
 
 #include "client/messages/messagelog.h"
+#include "common/nametext.h"
 #include "common/textfile.h"
 
 #include <QDir>
@@ -58,7 +59,7 @@ QByteArray takeField(QByteArrayView bytes, qsizetype& pos)
 
 QByteArray pathText(const QString& path)
 {
-    return QDir::toNativeSeparators(path).toLatin1();
+    return QDir::toNativeSeparators(path).toUtf8();
 }
 
 } // namespace
@@ -68,6 +69,10 @@ TwlReadResult parseTwl(QByteArrayView bytes)
     TwlReadResult result;
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
     if (bytes.isEmpty()) return result;
+    // The words are kept as UTF-8: a file that is valid UTF-8 as it is, any other one
+    // read as Windows-1252. The search sends them in the encodings it is set to.
+    const QByteArray utf8 = decodeNameUtf8(bytes);
+    bytes = utf8;
 
     qsizetype pos = 0;
     if (takeField(bytes, pos) != QByteArrayView(kTwlHeader)) {

@@ -31,6 +31,7 @@
 #include "client/users/filebrowser.h"
 #include "client/users/usersession.h"
 #include "client/users/whoisquery.h"
+#include "common/nametext.h"
 #include "theme/theme.h"
 
 #include <QAction>
@@ -297,14 +298,14 @@ void MainWindow::connectDriver()
 {
     SearchDriver& driver = m_core.driver();
     connect(&driver, &SearchDriver::status1Changed, this,
-            [this](const QByteArray& text) { showStatus(m_panel1, QString::fromLatin1(text)); });
+            [this](const QByteArray& text) { showStatus(m_panel1, decodeName(text)); });
     connect(&driver, &SearchDriver::status2Changed, this,
-            [this](const QByteArray& text) { showStatus(m_panel2, QString::fromLatin1(text)); });
+            [this](const QByteArray& text) { showStatus(m_panel2, decodeName(text)); });
     connect(&m_core.results(), &ResultListModel::filesFound, this,
-            [this](const QByteArray& text) { showStatus(m_panel2, QString::fromLatin1(text)); });
+            [this](const QByteArray& text) { showStatus(m_panel2, decodeName(text)); });
     connect(&driver, &SearchDriver::accountMissing, this, [this](const QByteArray& message) {
-        showMessage(m_accountBox, "accountMissingBox", QStringLiteral("Error"),
-                    QString::fromLatin1(message), QMessageBox::Critical);
+        showMessage(m_accountBox, "accountMissingBox", QStringLiteral("Error"), decodeName(message),
+                    QMessageBox::Critical);
     });
     connect(&driver, &SearchDriver::emptyDisplayName, this, [this](const QByteArray& message) {
         showMessage(m_oopBox, "emptyNameBox", QStringLiteral("Trawler"),
@@ -782,7 +783,7 @@ void MainWindow::keepInQueue(int category, const QByteArray& key, const QByteArr
     const QueueModel::AddResult added = m_queue->all().addEntry(category, key, name, user, server);
     if (added == QueueModel::AddResult::Added)
         showStatus(m_panel1,
-                   QLatin1String("'") + QString::fromLatin1(name) +
+                   QLatin1String("'") + decodeName(name) +
                        QLatin1String("' added to the Download Manager (") +
                        QString::fromLatin1(m_queue->all().categories().value(category - 1)) +
                        QLatin1String(")."));
@@ -793,7 +794,7 @@ void MainWindow::keepInQueue(int category, const QByteArray& key, const QByteArr
                     QMessageBox::Critical);
     else if (added == QueueModel::AddResult::Unstorable)
         showMessage(m_couldNotAddBox, "couldNotAddBox", QStringLiteral("Could not add!"),
-                    QLatin1String("'") + QString::fromLatin1(name) +
+                    QLatin1String("'") + decodeName(name) +
                         QLatin1String("' cannot be kept: its details hold a line break."),
                     QMessageBox::Critical);
 }

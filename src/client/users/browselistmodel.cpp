@@ -1,10 +1,10 @@
 #include "client/users/browselistmodel.h"
 
 #include "client/results/columnvalue.h"
-#include "client/results/latin1fold.h"
 #include "client/results/resultkey.h"
 #include "common/formatting.h"
 #include "common/names.h"
+#include "common/nametext.h"
 #include "common/outsidetext.h"
 #include "common/textfields.h"
 
@@ -40,10 +40,9 @@ QVariant BrowseListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || !isRow(index.row())) return {};
     // The whole path on hover over the name, as in the result list.
     if (role == Qt::ToolTipRole && index.column() == FilenameColumn)
-        return QString::fromLatin1(
-            escapeControls(pathOfResultKey(m_rows[size_t(index.row())].key)));
+        return decodeName(escapeControls(pathOfResultKey(m_rows[size_t(index.row())].key)));
     if (role != Qt::DisplayRole) return {};
-    return QString::fromLatin1(text(index.row(), index.column()));
+    return decodeName(text(index.row(), index.column()));
 }
 
 BrowseListModel::AddResult BrowseListModel::addFile(const QByteArray& filename,
@@ -115,12 +114,12 @@ void BrowseListModel::sort(int column, Qt::SortOrder order)
                              [&less](int a, int b) { return less(b, a); });
     };
     if (column == FilenameColumn) {
-        // Fold once up front; the comparison is then a plain byte compare, equal texts
-        // keep their order.
+        // Decode and fold once up front; the comparison is then a plain byte compare of
+        // UTF-8 (code point order), equal texts keep their order.
         std::vector<QByteArray> folded;
         folded.reserve(m_rows.size());
         for (const Row& row : m_rows)
-            folded.push_back(latin1Folded(row.columns[size_t(column)]));
+            folded.push_back(foldedNameUtf8(row.columns[size_t(column)]));
         rank([&folded](int a, int b) { return folded[size_t(a)] < folded[size_t(b)]; });
     } else {
         const size_t c = size_t(column);
@@ -189,10 +188,10 @@ QByteArray BrowseListModel::tsvRow(int row) const
 {
     if (!isRow(row)) return {};
     const Row& r = m_rows[size_t(row)];
-    // A tab or line break in a field would break the line format, an escape sequence would
-    // reach the terminal: both are written escaped ("\x09"), as the search rows are.
-    QByteArray line = escapeControls(r.columns[0]);
+    // As the search rows: the columns as text with controls escaped ("\x09"), the key in
+    // its percent form, which reads back to the key's bytes.
+    QByteArray line = nameForTerminal(r.columns[0]);
     for (int c = 1; c < ColumnCount; ++c)
-        line += '\t' + escapeControls(r.columns[size_t(c)]);
-    return line + '\t' + escapeControls(r.key);
+        line += '\t' + nameForTerminal(r.columns[size_t(c)]);
+    return line + '\t' + percentKeyForm(r.key);
 }

@@ -71,7 +71,8 @@ public:
     QByteArray keyAt(int row) const;
     int rowOfKey(const QByteArray& key) const;
 
-    // Tab-separated lines: a row's five texts then its key (the header is tsvHeader()).
+    // Tab-separated lines: a row's five texts then its key in percent form (the header is
+    // tsvHeader()).
     QByteArray tsvRow(int row) const;
 
 Q_SIGNALS:

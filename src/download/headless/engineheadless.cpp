@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "common/nametext.h"
 #include "download/session/enginesession.h"
 #include "download/wrapster/unwrapster.h"
 
@@ -9,7 +10,8 @@ EngineHeadless::EngineHeadless(EngineSession& session, std::FILE* out, std::FILE
                                QObject* parent)
     : QObject(parent), m_session(session), m_out(out), m_err(err), m_unwrap(new Unwrapster(this))
 {
-    connect(&session.display(), &EngineDisplay::logLine, this, [this](const QByteArray& line) {
+    connect(&session.display(), &EngineDisplay::logLine, this, [this](const QByteArray& raw) {
+        const QByteArray line = nameForTerminal(raw);
         std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
         std::fputc('\n', m_out);
         std::fflush(m_out);

@@ -1,6 +1,7 @@
 #include "download/transfer/localname.h"
 
 #include "common/names.h"
+#include "common/nametext.h"
 
 #include <cctype>
 
@@ -17,7 +18,7 @@ QByteArray confinedLocalName(QByteArrayView remotePath, QString* error)
         if (error) {
             *error = QStringLiteral("Refusing local file name \"%1\": it would not be a file "
                                     "in the download folder")
-                         .arg(QString::fromLatin1(name));
+                         .arg(decodeName(name));
         }
         return {};
     }
@@ -34,7 +35,7 @@ QString localFilePath(const QString& saveFolder, QByteArrayView remotePath, QStr
 {
     const QByteArray name = confinedLocalName(remotePath, error);
     if (name.isEmpty()) return {};
-    return folderWithSeparator(saveFolder) + QString::fromLatin1(name);
+    return folderWithSeparator(saveFolder) + decodeName(name);
 }
 
 bool isPlainFileName(QByteArrayView name)

@@ -20,15 +20,17 @@
 #include <algorithm>
 #include <climits>
 
+#include "common/nametext.h"
 #include "download/session/enginesession.h"
 #include "download/ui/elidedlabel.h"
 #include "theme/theme.h"
 
 namespace {
 
+// File names, nicks and server texts reach every line of this window.
 QString latin1(const QByteArray& text)
 {
-    return QString::fromLatin1(text);
+    return decodeName(text);
 }
 
 } // namespace

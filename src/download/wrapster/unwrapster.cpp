@@ -1,5 +1,6 @@
 #include "download/wrapster/unwrapster.h"
 
+#include "common/nametext.h"
 #include "download/transfer/localname.h"
 
 #include <QDir>
@@ -121,16 +122,16 @@ bool Unwrapster::readEntryHeader()
     m_dataSize = u32At(header, kDataSizeAt);
     m_position += kEntryHeaderSize;
 
-    Q_EMIT currentFileChanged(QStringLiteral("Current File: ") + QString::fromLatin1(name));
+    Q_EMIT currentFileChanged(QStringLiteral("Current File: ") + decodeName(name));
     if (name.isEmpty()) return false;
 
     QDir().mkpath(m_folder); // an existing folder is fine
     if (!isPlainFileName(name)) {
         Q_EMIT logLine(QStringLiteral("Wrapster: refusing \"%1\", it is not a plain file name")
-                           .arg(QString::fromLatin1(name)));
+                           .arg(decodeName(name)));
         return false;
     }
-    const QString outputPath = m_folder + QString::fromLatin1(name);
+    const QString outputPath = m_folder + decodeName(name);
     // With a four-letter archive name the folder is the save folder itself, and an entry
     // of the archive's own name would truncate the file being read.
     if (QFileInfo(outputPath) == QFileInfo(m_archive.fileName())) return false;

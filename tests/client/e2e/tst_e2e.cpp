@@ -172,7 +172,7 @@ void TestEndToEnd::outsideTextIsPrintedEscaped()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1),
              "Song\\x1b[31m.mp3\t1000 bytes\t128\t44100\t01:00\tsh\\x1b]0;t\\x07r\tDSL\t" +
-                 server.address() + "\t\"C:\\mp3\\Song\\x1b[31m.mp3\" 1000");
+                 server.address() + "\t\"C:\\mp3\\Song%1B[31m.mp3\" 1000");
     for (const QByteArray& text : {run.err, run.out}) {
         QVERIFY(!text.contains('\x1b'));
         QVERIFY(!text.contains('\x07'));

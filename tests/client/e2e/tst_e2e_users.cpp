@@ -126,7 +126,7 @@ void TestUserForms::browsePrintsTheExactNicksFilesOnce()
                              // A tab or escape sequence in a name cannot break the line or
                              // reach the terminal.
                              "Tab\\x09here\\x1b[2J.mp3\t7 bytes\t128\t44100\t03:20\t"
-                             "\"C:\\mp3\\Tab\\x09here\\x1b[2J.mp3\" 7"}));
+                             "\"C:\\mp3\\Tab%09here%1B[2J.mp3\" 7"}));
     const QByteArrayList log = outputLines(run.err);
     QVERIFY2(log.size() >= 3, run.err.constData());
     QCOMPARE(log.first(), "Connecting...");

@@ -856,7 +856,7 @@ void TstResults::tsvRowKeepsItsLineFormat()
              "Filename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn Server\tKey"_ba);
     QCOMPARE(list.tsvRow(0),
              "a\\x09b\\x1b[2K.mp3\t2 kb\t128\t44100\t04:05\tn\\x0d\\x0ak\tCable\th:1\t"
-             "\"C:\\a\\x09b\\x1b[2K.mp3\" 2048"_ba);
+             "\"C:\\a%09b%1B[2K.mp3\" 2048"_ba);
     QCOMPARE(list.tsvRow(1), QByteArray());
 }
 

@@ -4,6 +4,7 @@
 #include "client/ui/frame/titlestrip.h"
 #include "client/ui/frame/toolkeys.h"
 #include "client/ui/frame/windowplace.h"
+#include "common/nametext.h"
 #include "theme/theme.h"
 
 #include <QEvent>
@@ -45,7 +46,7 @@ AdvancedClearForm::AdvancedClearForm(ResultListModel& results, const QByteArray&
         body->addWidget(m_selecte[i]);
     }
     m_selecte[0]->setChecked(true);
-    m_contains = new QLineEdit(QString::fromLatin1(DaFileName), this);
+    m_contains = new QLineEdit(decodeName(DaFileName), this);
     m_contains->setObjectName(QStringLiteral("contains"));
     body->addWidget(m_contains);
 
@@ -83,14 +84,13 @@ AdvancedClear::Field AdvancedClearForm::chosenField() const
 
 void AdvancedClearForm::removeMatching()
 {
-    const QByteArray contains = m_contains->text().toLatin1();
+    const QByteArray contains = m_contains->text().toUtf8();
     const AdvancedClear::Field field = chosenField();
     const int count = AdvancedClear::removeMatching(m_results, field, contains);
     // The box belongs to the main window: this dialog is gone by the time it is read.
-    auto* box =
-        new QMessageBox(QMessageBox::Information, QStringLiteral("Status"),
-                        QString::fromLatin1(AdvancedClear::statusText(field, count, contains)),
-                        QMessageBox::Ok, parentWidget());
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Status"),
+                                decodeName(AdvancedClear::statusText(field, count, contains)),
+                                QMessageBox::Ok, parentWidget());
     box->setObjectName(QStringLiteral("advancedClearStatus"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     close();
@@ -101,6 +101,6 @@ bool AdvancedClearForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn)
         for (int i = 0; i < 3; ++i)
-            if (watched == m_selecte[i]) m_contains->setText(QString::fromLatin1(m_kept[i]));
+            if (watched == m_selecte[i]) m_contains->setText(decodeName(m_kept[i]));
     return QWidget::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 #include "client/ui/frame/toolkeys.h"
 #include "client/ui/frame/twips.h"
 #include "client/ui/frame/windowplace.h"
+#include "common/nametext.h"
 #include "theme/theme.h"
 
 #include <QEvent>
@@ -95,12 +96,12 @@ void GlobalIgnoreForm::showEntries()
 {
     m_ignolistbx->clear();
     for (const QByteArray& word : m_words.entries())
-        m_ignolistbx->addItem(QString::fromLatin1(word));
+        m_ignolistbx->addItem(decodeName(word));
 }
 
 void GlobalIgnoreForm::addWord()
 {
-    if (m_words.add(m_addtxt->text().toLatin1())) showEntries();
+    if (m_words.add(m_addtxt->text().toUtf8())) showEntries();
 }
 
 void GlobalIgnoreForm::removeSelected()

@@ -1,6 +1,7 @@
 #include "client/ui/messages/messageview.h"
 
 #include "client/ui/frame/menus.h"
+#include "common/nametext.h"
 #include "theme/theme.h"
 
 #include <QAction>
@@ -63,7 +64,7 @@ void MessageView::addLine(const MessageLog::Line& line)
     // Each line ends the block before it, so an empty line still counts as a line.
     if (m_hasLines) cursor.insertBlock();
     m_hasLines = true;
-    cursor.insertText(QString::fromLatin1(line.text), format);
+    cursor.insertText(decodeName(line.text), format);
 
     if (atEnd) bar->setValue(bar->maximum());
 }

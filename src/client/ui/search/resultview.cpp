@@ -4,6 +4,7 @@
 #include "client/ui/frame/menus.h"
 #include "client/ui/frame/twips.h"
 #include "common/downloadinfo.h"
+#include "common/nametext.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -225,7 +226,7 @@ void ResultView::copyFilename()
 {
     const int row = selectedRow();
     if (row < 0) return;
-    QGuiApplication::clipboard()->setText(QString::fromLatin1(m_model.displayNameAt(row)));
+    QGuiApplication::clipboard()->setText(decodeName(m_model.displayNameAt(row)));
 }
 
 void ResultView::clearSelected()

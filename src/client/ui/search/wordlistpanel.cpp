@@ -4,6 +4,7 @@
 #include "client/search/searchdriver.h"
 #include "client/ui/frame/filedialogs.h"
 #include "client/ui/frame/pagestyle.h"
+#include "common/nametext.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -153,7 +154,7 @@ void WordListPanel::updateDisplay(const QByteArray& curword, const QByteArray& n
     // entry scrolls, and its tip shows it all.
     const QString hint = QString::fromLatin1(m_core.driver().noWordlistText);
     for (QLineEdit* field : {m_curword, m_nextword}) {
-        const QString text = QString::fromLatin1(field == m_curword ? curword : nextword);
+        const QString text = decodeName(field == m_curword ? curword : nextword);
         field->setMinimumWidth(widthForText(field, hint));
         field->setText(text);
         field->setCursorPosition(0);

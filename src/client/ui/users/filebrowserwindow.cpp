@@ -5,6 +5,7 @@
 #include "client/ui/frame/twips.h"
 #include "client/users/browselistmodel.h"
 #include "client/users/filebrowser.h"
+#include "common/nametext.h"
 #include "theme/theme.h"
 
 #include <QHeaderView>
@@ -34,7 +35,7 @@ FileBrowserWindow::FileBrowserWindow(std::unique_ptr<FileBrowser> browser, QWidg
     m_title = new TitleStrip(this);
     m_title->setIconVisible(false);
     m_title->setButtons(1);
-    m_title->setTitle(QString::fromLatin1(m_browser->title()));
+    m_title->setTitle(decodeName(m_browser->title()));
     connect(m_title, &TitleStrip::closeRequested, this, &QWidget::close);
 
     m_list = new QTreeView(this);
@@ -85,16 +86,14 @@ FileBrowserWindow::FileBrowserWindow(std::unique_ptr<FileBrowser> browser, QWidg
     frame->addLayout(body, 1);
     frame->addWidget(m_stat);
 
-    connect(m_browser.get(), &FileBrowser::titleChanged, this, [this](const QByteArray& text) {
-        m_title->setTitle(translate(QString::fromLatin1(text)));
-    });
-    connect(m_browser.get(), &FileBrowser::statusChanged, this, [this](const QByteArray& text) {
-        m_panel->setText(translate(QString::fromLatin1(text)));
-    });
-    m_panel->setText(QString::fromLatin1(m_browser->statusText()));
+    connect(m_browser.get(), &FileBrowser::titleChanged, this,
+            [this](const QByteArray& text) { m_title->setTitle(translate(decodeName(text))); });
+    connect(m_browser.get(), &FileBrowser::statusChanged, this,
+            [this](const QByteArray& text) { m_panel->setText(translate(decodeName(text))); });
+    m_panel->setText(decodeName(m_browser->statusText()));
     // What was dropped or not taken, on hover over the status.
     connect(m_browser.get(), &FileBrowser::notice, this,
-            [this] { m_panel->setToolTip(QString::fromLatin1(m_browser->notices().join('\n'))); });
+            [this] { m_panel->setToolTip(decodeName(m_browser->notices().join('\n'))); });
 
     resize(Twips::toPixelsX(kStartWidth, this), Twips::toPixelsY(kStartHeight, this));
 }

@@ -4,6 +4,7 @@
 #include "client/ui/frame/toolkeys.h"
 #include "client/ui/frame/twips.h"
 #include "client/users/whoisquery.h"
+#include "common/nametext.h"
 #include "theme/theme.h"
 
 #include <QGridLayout>
@@ -32,7 +33,7 @@ WhoisWindow::WhoisWindow(std::unique_ptr<WhoisQuery> query, QWidget* parent)
     m_title = new TitleStrip(this);
     m_title->setIconVisible(false);
     m_title->setButtons(0);
-    m_title->setTitle(QString::fromLatin1(m_query->title()));
+    m_title->setTitle(decodeName(m_query->title()));
 
     m_frame = new QGroupBox(QStringLiteral("Please wait..."), this);
     m_frame->setObjectName(QStringLiteral("stat"));
@@ -41,7 +42,7 @@ WhoisWindow::WhoisWindow(std::unique_ptr<WhoisQuery> query, QWidget* parent)
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(2);
     for (int field = 0; field < WhoisQuery::FieldCount; ++field) {
-        auto* caption = new QLabel(QString::fromLatin1(WhoisQuery::caption(field)), m_frame);
+        auto* caption = new QLabel(decodeName(WhoisQuery::caption(field)), m_frame);
         caption->setObjectName(QStringLiteral("caption(%1)").arg(field));
         QFont bold = caption->font();
         bold.setBold(true);
@@ -76,9 +77,8 @@ WhoisWindow::WhoisWindow(std::unique_ptr<WhoisQuery> query, QWidget* parent)
     frame->addWidget(m_title);
     frame->addLayout(body, 1);
 
-    connect(m_query.get(), &WhoisQuery::titleChanged, this, [this](const QByteArray& text) {
-        m_title->setTitle(translate(QString::fromLatin1(text)));
-    });
+    connect(m_query.get(), &WhoisQuery::titleChanged, this,
+            [this](const QByteArray& text) { m_title->setTitle(translate(decodeName(text))); });
     connect(m_query.get(), &WhoisQuery::fieldsChanged, this, &WhoisWindow::showFields);
     connect(m_query.get(), &WhoisQuery::frameCaptionCleared, this,
             [this] { m_frame->setTitle(QString()); });
@@ -96,7 +96,7 @@ QLabel* WhoisWindow::valueLabel(int field) const
 void WhoisWindow::showFields()
 {
     for (int field = 0; field < WhoisQuery::FieldCount; ++field) {
-        const QString text = QString::fromLatin1(m_query->value(field));
+        const QString text = decodeName(m_query->value(field));
         m_values[size_t(field)]->setText(translate(text));
         m_values[size_t(field)]->setToolTip(text);
     }
@@ -119,12 +119,12 @@ void WhoisWindow::fitContents()
 void WhoisWindow::showError(const QByteArray& text)
 {
     if (m_errorBox) {
-        m_errorBox->setText(QString::fromLatin1(text));
+        m_errorBox->setText(decodeName(text));
         m_errorBox->raise();
         return;
     }
     m_errorBox = new QMessageBox(QMessageBox::Critical, QStringLiteral("Whois error!"),
-                                 QString::fromLatin1(text), QMessageBox::Ok, this);
+                                 decodeName(text), QMessageBox::Ok, this);
     m_errorBox->setObjectName(QStringLiteral("whois_error"));
     m_errorBox->setAttribute(Qt::WA_DeleteOnClose);
     m_errorBox->open();
