@@ -307,7 +307,8 @@ int main(int argc, char** argv)
     QObject::connect(
         &headless, &HeadlessSearch::finished, app.get(),
         [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
-    if (!headless.start(parser.value(search).toLatin1(), methodNumber, parser.value(wordlist),
+    // The text as typed, in UTF-8; the search sends it in the encodings it is set to.
+    if (!headless.start(parser.value(search).toUtf8(), methodNumber, parser.value(wordlist),
                         servers))
         return HeadlessSearch::NotStarted;
     return app->exec();

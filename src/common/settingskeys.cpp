@@ -80,6 +80,9 @@ QList<Key> buildTable()
     // And how many downloads the queue runs at once.
     t << option("downloads", kMaxDownloads, 3);
     t.last().conversion = C::Count;
+    // Our own [Options] key: the encoding searches go out in (0 Automatic, 1 Latin-1,
+    // 2 UTF-8).
+    t << option("encoding", 3, 0);
     return t;
 }
 

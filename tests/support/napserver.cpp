@@ -98,6 +98,19 @@ bool matches(const SearchQuery& query, const QByteArray& path)
     return true;
 }
 
+// Whether a word holds a multi-byte UTF-8 sequence: a lead byte followed by a
+// continuation byte is enough for a server that only knows Latin-1 to be lost.
+bool holdsUtf8(const QList<QByteArray>& words)
+{
+    for (const QByteArray& word : words)
+        for (qsizetype i = 0; i + 1 < word.size(); ++i) {
+            const auto lead = static_cast<unsigned char>(word[i]);
+            const auto next = static_cast<unsigned char>(word[i + 1]);
+            if (lead >= 0xC2 && lead <= 0xF4 && (next & 0xC0) == 0x80) return true;
+        }
+    return false;
+}
+
 } // namespace
 
 struct NapServer::Client
@@ -354,6 +367,7 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
     case MessageType::Search: {
         const SearchQuery query = parseSearch(payload);
         SearchMode mode = searchMode;
+        if (utf8SearchMode && holdsUtf8(query.words)) mode = *utf8SearchMode;
         if (mode == SearchMode::Answer && !query.valid) mode = SearchMode::Error404End;
         switch (mode) {
         case SearchMode::Answer: {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -96,7 +97,10 @@ public:
     bool sendStats = true;       // 214 after the MOTD
     QByteArray statsPayload = QByteArrayLiteral("3 42 17");
     SearchMode searchMode = SearchMode::Answer;
-    bool filterResults = true;    // only files whose path holds every search word
+    bool filterResults = true; // only files whose path holds every search word
+    // A server that knows only Latin-1: a search whose words hold UTF-8 sequences is
+    // treated this way instead (Silent: ignored). Unset: like every other search.
+    std::optional<SearchMode> utf8SearchMode;
     bool honourMaxResults = true; // false: every match, whatever MAX_RESULTS says
     QByteArray error404Text = QByteArrayLiteral("invalid search request");
     QList<SharedFile> files; // what searches and browses report

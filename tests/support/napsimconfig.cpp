@@ -217,6 +217,10 @@ QString applySetting(const QByteArray& key, const QByteArray& value, NapServer& 
         const auto mode = searchMode(word);
         if (!mode) return badValue();
         server.searchMode = *mode;
+    } else if (key == "utf8-search") {
+        const auto mode = searchMode(word);
+        if (!mode) return badValue();
+        server.utf8SearchMode = *mode;
     } else if (key == "filter") {
         const auto on = onOff(word);
         if (!on) return badValue();

@@ -18,6 +18,8 @@
 //   flood-tag = b                     flood: goes into the folder name of every result
 //   ping-flood = 0                    > 0: after the login this many pings (751), reading
 //   ping-flood-payload = 16           nothing more, payloads this long; then it closes
+//   utf8-search = silent              a search holding UTF-8 sequences is answered in this
+//                                     search mode instead, as by a Latin-1-only server
 //   filter = on                       on: answer only files holding every search word; off
 //   max-results = on                  on: send at most MAX_RESULTS answers; off: every match
 //   error404 = invalid search request the text the 404 search modes send

@@ -57,6 +57,7 @@ ClientCore::ClientCore(const QString& appdir, QObject* parent)
         if (m_loading) return;
         m_settings->setSearchOptions(m_driver->ownOptions().positions());
         m_settings->setParallel(m_driver->parallel());
+        m_settings->setEncoding(m_driver->encoding());
     });
     // The progress window shows only the system's short error status; the log says why.
     connect(m_directory.get(), &ServerDirectory::downloadFailed, this,
@@ -113,6 +114,7 @@ void ClientCore::load(int method)
     m_driver->setMethod(method);
     m_driver->setOptions(stored);
     m_driver->setParallel(config().parallel);
+    m_driver->setEncoding(config().encoding);
     m_loading = false;
     m_serverListNotes = m_servers->loadserverlist(ServerList::fileIn(m_appdir));
 }

@@ -7,6 +7,7 @@
 #include "client/search/searchturn.h"
 #include "client/servers/serverlist.h"
 #include "client/settings/clientsettings.h"
+#include "client/settings/searchencoding.h"
 #include "client/settings/searchoptions.h"
 #include "common/formatting.h"
 #include "common/nickrule.h"
@@ -229,6 +230,14 @@ void SearchDriver::setParallel(int servers)
     const int k = std::clamp(servers, 1, SettingsKeys::kMaxParallel);
     if (k == m_form.parallel) return;
     m_form.parallel = k;
+    Q_EMIT formChanged();
+}
+
+void SearchDriver::setEncoding(int encoding)
+{
+    if (encoding < 0 || encoding >= int(SearchEncoding::entries().size())) return;
+    if (encoding == m_form.encoding) return;
+    m_form.encoding = encoding;
     Q_EMIT formChanged();
 }
 

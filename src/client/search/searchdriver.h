@@ -74,6 +74,9 @@ public:
     // "Servers at once", 1 to SettingsKeys::kMaxParallel; taken at the next start.
     void setParallel(int servers);
     int parallel() const { return m_form.parallel; }
+    // "Names:", a SearchEncoding position; taken by the next request that goes out.
+    void setEncoding(int encoding);
+    int encoding() const { return m_form.encoding; }
 
     // --- word list ---
     void setWordList(const QByteArrayList& entries); // after a successful load

@@ -20,6 +20,9 @@ struct SearchForm : SearchOptionPositions
     bool bitrateFrequencyEnabled = true;
     // "Servers at once": how many turns the walk runs together ([Options] `parallel`).
     int parallel = 1;
+    // "Names:": the encoding searches go out in, a SearchEncoding position
+    // ([Options] `encoding`).
+    int encoding = 0;
 
     SearchOptionPositions positions() const { return *this; }
 

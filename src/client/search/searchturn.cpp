@@ -4,6 +4,7 @@
 #include "client/search/searchform.h"
 #include "client/search/searchwalk.h"
 #include "client/servers/serverlist.h"
+#include "client/settings/searchencoding.h"
 #include "client/settings/searchoptions.h"
 #include "common/textfields.h"
 #include "protocol/trw.h"
@@ -171,9 +172,17 @@ void SearchTurn::sendSearch()
     setState(State::Searching);
     m_walk.setStatus1("Searching: " + m_row);
     log(MessageLog::Status, "Searching for: " + m_searchword);
-    const SearchClauses c = BuildSearchClauses(form);
-    if (m_trw)
-        m_trw->Napster_Search(m_searchword, c.maxResults, c.lineSpeed, c.frequency, c.bitrate);
+    m_forms = SearchEncoding::wordForms(m_searchword, form.encoding);
+    m_formIndex = 0;
+    sendForm();
+}
+
+void SearchTurn::sendForm()
+{
+    m_timeoutcount = m_walk.timing().turnTicks;
+    const SearchClauses c = BuildSearchClauses(m_walk.form());
+    const QByteArray words = m_formIndex < m_forms.size() ? m_forms.at(m_formIndex) : QByteArray();
+    if (m_trw) m_trw->Napster_Search(words, c.maxResults, c.lineSpeed, c.frequency, c.bitrate);
 }
 
 void SearchTurn::onSearchRespond(const SearchRespond& result)
@@ -283,6 +292,14 @@ void SearchTurn::end(bool connectionGone, bool failed)
 void SearchTurn::endSteps(bool connectionGone, bool failed)
 {
     m_walk.flushResults();
+
+    // The same words in their next encoding: one search still, on the same login, with
+    // the answers of both in one count and duplicates merged by the list's keys.
+    if (!connectionGone && m_formIndex + 1 < m_forms.size()) {
+        ++m_formIndex;
+        sendForm();
+        return;
+    }
 
     if (wordsearch && m_walk.form().method == SearchOptions::WordlistSearch &&
         m_wordindex < m_walk.wordList().size() - 1) {

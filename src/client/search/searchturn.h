@@ -3,6 +3,7 @@
 #include "client/messages/messagelog.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -73,6 +74,7 @@ private:
     void onMotdLine(const QByteArray& text);
     void onTick();
     void sendSearch(); // the login steps, and again for every further word
+    void sendForm();   // the request for the current word in its current encoding
     void end(bool connectionGone, bool failed);
     void endSteps(bool connectionGone, bool failed);
     void log(MessageLog::Kind kind, const QByteArray& text);
@@ -95,6 +97,9 @@ private:
     int m_wordindex = 0;
     bool wordsearch = false;
     QByteArray m_searchword;
+    // The current word's requests, one per encoding it goes out in (SearchEncoding).
+    QByteArrayList m_forms;
+    qsizetype m_formIndex = 0;
     QByteArray m_ignorewords;
     int filesfromserver = 0;
     int ignoredfromserver = 0;

@@ -1,6 +1,7 @@
 #include "client/settings/clientsettings.h"
 
 #include "client/settings/configstore.h"
+#include "client/settings/searchencoding.h"
 #include "client/settings/searchhistory.h"
 #include "client/settings/searchoptions.h"
 
@@ -92,6 +93,14 @@ void ClientSettings::setDownloads(int downloads)
 {
     ConfigValues next = m_values;
     next.downloads = std::clamp(downloads, 1, SettingsKeys::kMaxDownloads);
+    setValues(next);
+}
+
+void ClientSettings::setEncoding(int encoding)
+{
+    if (encoding < 0 || encoding >= int(SearchEncoding::entries().size())) return;
+    ConfigValues next = m_values;
+    next.encoding = encoding;
     setValues(next);
 }
 

@@ -29,6 +29,8 @@ public:
     void setParallel(int servers);
     // "Downloads at once" ([Options] `downloads`), kept within 1 to SettingsKeys::kMaxDownloads.
     void setDownloads(int downloads);
+    // "Names:" ([Options] `encoding`), a SearchEncoding position; others are ignored.
+    void setEncoding(int encoding);
     // Takes `text` into the search history (slot 1 the newest); false when it was
     // already slot 1 or empty, so nothing changed.
     bool takeIntoHistory(const QByteArray& text);

@@ -68,6 +68,7 @@ const Binding kBindings[] = {
     {kOptions, "fre", &ConfigValues::fre},
     {kOptions, "parallel", &ConfigValues::parallel},
     {kOptions, "downloads", &ConfigValues::downloads},
+    {kOptions, "encoding", &ConfigValues::encoding},
 };
 
 const Binding* bindingOf(const SettingsKeys::Key& key)

@@ -84,6 +84,8 @@ struct ConfigValues
     int parallel = 1;
     // Our own [Options] key: downloads the queue runs at once, 1 to SettingsKeys::kMaxDownloads.
     int downloads = 3;
+    // Our own [Options] key: the encoding of searches, a SearchEncoding position.
+    int encoding = 0;
 
     // [Window] in 1/1440 inch; empty when the file has no usable value, so that the
     // window keeps its current geometry.

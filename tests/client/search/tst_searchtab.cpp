@@ -8,6 +8,7 @@
 #include "client/servers/serverlist.h"
 #include "client/settings/clientsettings.h"
 #include "client/settings/configvalues.h"
+#include "client/settings/searchencoding.h"
 #include "client/settings/searchoptions.h"
 #include "client/ui/frame/pictures.h"
 #include "client/ui/frame/twips.h"
@@ -457,6 +458,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("note"); // empty: none
         QTest::newRow("Latin-1 letters pass") << u"caf"_s << 3 << u"\u00e9 \u00fc\u00df"_s
                                               << u"caf\u00e9 \u00fc\u00df"_s << 7 << QString();
+        QTest::newRow("Windows-1252 signs pass")
+            << u"a"_s << 1 << u"\u20ac\u201c"_s << u"a\u20ac\u201c"_s << 3 << QString();
         QTest::newRow("typed at the end")
             << u"song "_s << 5 << u"\u65e5"_s << u"song "_s << 5 << u"\u65e5"_s;
         QTest::newRow("pasted in the middle, mixed")
@@ -475,6 +478,8 @@ private Q_SLOTS:
         QFETCH(QString, after);
         QFETCH(int, cursorAfter);
         QFETCH(QString, note);
+        // Only a search set to Latin-1 cannot send every character.
+        m_core->driver().setEncoding(SearchEncoding::Latin1);
         SearchPage page(*m_core);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -486,7 +491,8 @@ private Q_SLOTS:
 
         QCOMPARE(edit->text(), after);
         QCOMPARE(edit->cursorPosition(), cursorAfter);
-        QCOMPARE(m_core->driver().form().searchText, after.toLatin1());
+        // The search text is kept as typed, in UTF-8; the turn encodes it when it sends.
+        QCOMPARE(m_core->driver().form().searchText, after.toUtf8());
         if (note.isEmpty()) {
             QCOMPARE(refused.size(), 0);
             return;
@@ -500,6 +506,7 @@ private Q_SLOTS:
     // Keys reach the box one by one as well.
     void typedUnsendableKeyIsRefused()
     {
+        m_core->driver().setEncoding(SearchEncoding::Latin1);
         SearchPage page(*m_core);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -507,7 +514,17 @@ private Q_SLOTS:
         QLineEdit* edit = page.searchField()->lineEdit();
         typeText(edit, u"m\u00fcsic \u0436"_s);
         QCOMPARE(edit->text(), u"m\u00fcsic "_s);
-        QCOMPARE(m_core->driver().form().searchText, "m\xfcsic "_ba);
+        QCOMPARE(m_core->driver().form().searchText, "m\xC3\xBCsic "_ba);
+        QCOMPARE(refused.size(), 1);
+
+        // Automatic and UTF-8 send every character: nothing is left out.
+        for (const int encoding : {int(SearchEncoding::Automatic), int(SearchEncoding::Utf8)}) {
+            m_core->driver().setEncoding(encoding);
+            edit->clear();
+            typeText(edit, u"\u0436\u4e2d"_s);
+            QCOMPARE(edit->text(), u"\u0436\u4e2d"_s);
+            QCOMPARE(m_core->driver().form().searchText, "\xD0\xB6\xE4\xB8\xAD"_ba);
+        }
         QCOMPARE(refused.size(), 1);
     }
 

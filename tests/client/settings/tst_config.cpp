@@ -70,6 +70,7 @@ ConfigValues populated()
     v.fre = 9;
     v.parallel = 7;
     v.downloads = 12;
+    v.encoding = 2;
     v.left = -60;
     v.top = 300;
     v.width = 9000;
@@ -138,6 +139,7 @@ const QByteArray kPopulatedFile = "[CFG]\r\n"
                                   "fre=9\r\n"
                                   "parallel=7\r\n"
                                   "downloads=12\r\n"
+                                  "encoding=2\r\n"
                                   "\r\n"
                                   "[Window]\r\n"
                                   "left=-60\r\n"
@@ -496,6 +498,11 @@ private Q_SLOTS:
             << "[Options]\r\ndownloads=20\r\n"_ba << with([](auto& v) { v.downloads = 20; });
         QTest::newRow("downloads 21") << "[Options]\r\ndownloads=21\r\n"_ba << def;
         QTest::newRow("downloads 0") << "[Options]\r\ndownloads=0\r\n"_ba << def;
+        // Names: 0 Automatic, 1 Latin-1, 2 UTF-8; anything else is Automatic.
+        QTest::newRow("encoding Latin-1")
+            << "[Options]\r\nencoding=1\r\n"_ba << with([](auto& v) { v.encoding = 1; });
+        QTest::newRow("encoding 3") << "[Options]\r\nencoding=3\r\n"_ba << def;
+        QTest::newRow("encoding name") << "[Options]\r\nencoding=UTF-8\r\n"_ba << def;
         QTest::newRow("positions that are no numbers")
             << "[Options]\r\nmaxresult=lots\r\nspeed=-1\r\nbr=2x\r\nfre=99999999999\r\n"_ba << def;
         QTest::newRow("column widths that are no sane numbers")

@@ -5,6 +5,7 @@
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
+#include "client/settings/searchencoding.h"
 #include "client/settings/configstore.h"
 #include "client/ui/frame/titlestrip.h"
 #include "client/ui/frame/twips.h"
@@ -253,6 +254,8 @@ void TestGui::searchWalksTheServerAndFillsTheList()
     const QString row = QStringLiteral("127.0.0.1:%1").arg(server.port());
     w.window->selectTab(MainWindow::SearchTab);
 
+    // Set to Latin-1, a character Windows-1252 cannot hold cannot be searched for.
+    w.core->driver().setEncoding(SearchEncoding::Latin1);
     QLineEdit* edit = w.searchEdit();
     QTest::keyClicks(edit, QStringLiteral("song"));
     QKeyEvent cyrillic(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("\u0436"));

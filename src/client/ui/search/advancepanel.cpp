@@ -1,6 +1,7 @@
 #include "client/ui/search/advancepanel.h"
 
 #include "client/search/searchdriver.h"
+#include "client/settings/searchencoding.h"
 #include "client/settings/searchoptions.h"
 #include "client/ui/frame/pagestyle.h"
 #include "common/settingskeys.h"
@@ -46,6 +47,18 @@ AdvancePanel::AdvancePanel(SearchDriver& driver, QWidget* parent)
         if (!m_syncing) m_driver.setParallel(servers);
     });
 
+    m_encoding = new QComboBox(this);
+    m_encoding->setObjectName(QStringLiteral("encoding"));
+    for (const QByteArray& entry : SearchEncoding::entries())
+        m_encoding->addItem(QString::fromLatin1(entry));
+    m_encoding->setToolTip(
+        QStringLiteral("The encoding searches go out in; Automatic sends words with other "
+                       "than plain ASCII letters both as Latin-1 and as UTF-8"));
+    m_encoding->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_encoding, &QComboBox::currentIndexChanged, this, [this](int position) {
+        if (!m_syncing) m_driver.setEncoding(position);
+    });
+
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("Command8"));
     connect(close, &QPushButton::clicked, this, [this] {
@@ -70,10 +83,12 @@ AdvancePanel::AdvancePanel(SearchDriver& driver, QWidget* parent)
     grid->addWidget(m_fre, 3, 2);
     grid->addWidget(PageStyle::makeLabel("lbl_parallel", "Servers at once:", this), 4, 0);
     grid->addWidget(m_parallel, 4, 1);
+    grid->addWidget(PageStyle::makeLabel("lbl_encoding", "Names:", this), 5, 0);
+    grid->addWidget(m_encoding, 5, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(close);
-    grid->addLayout(buttons, 5, 0, 1, 3);
+    grid->addLayout(buttons, 6, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
 
@@ -107,6 +122,7 @@ void AdvancePanel::syncFromDriver()
     select(m_compare3, form.compare3);
     select(m_fre, form.fre);
     m_parallel->setValue(form.parallel);
+    select(m_encoding, form.encoding);
     for (QComboBox* fixed : {m_compare2, m_br, m_compare3, m_fre})
         fixed->setEnabled(form.bitrateFrequencyEnabled);
     m_syncing = false;

@@ -38,5 +38,6 @@ private:
     QComboBox* m_compare3 = nullptr;
     QComboBox* m_fre = nullptr;
     QSpinBox* m_parallel = nullptr;
+    QComboBox* m_encoding = nullptr;
     bool m_syncing = false;
 };

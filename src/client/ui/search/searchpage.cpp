@@ -3,6 +3,7 @@
 #include "client/app/clientcore.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
+#include "client/settings/searchencoding.h"
 #include "client/settings/searchoptions.h"
 #include "client/ui/banner/bannerview.h"
 #include "client/ui/frame/pictures.h"
@@ -10,6 +11,7 @@
 #include "client/ui/search/advancepanel.h"
 #include "client/ui/search/resultview.h"
 #include "client/ui/search/wordlistpanel.h"
+#include "common/nametext.h"
 #include "theme/theme.h"
 
 #include <QComboBox>
@@ -332,18 +334,18 @@ void SearchPage::toggleWordList()
 void SearchPage::refillHistory()
 {
     const QByteArrayList entries = m_core.searchHistoryEntries();
-    const QString first = entries.isEmpty() ? QString() : QString::fromLatin1(entries.first());
+    const QString first = entries.isEmpty() ? QString() : decodeName(entries.first());
     m_mirroring = true;
     m_searchfield->clear();
     for (const QByteArray& entry : entries)
-        m_searchfield->addItem(QString::fromLatin1(entry));
+        m_searchfield->addItem(decodeName(entry));
     m_searchfield->setEditText(first);
     m_searchfield->lineEdit()->selectAll();
     m_mirroring = false;
     // The box now shows the newest search; the driver's copy follows unless the word
     // list owns the box.
-    if (m_driver.form().searchBoxEnabled && m_driver.form().searchText != first.toLatin1())
-        m_driver.setSearchText(first.toLatin1());
+    if (m_driver.form().searchBoxEnabled && m_driver.form().searchText != first.toUtf8())
+        m_driver.setSearchText(first.toUtf8());
 }
 
 bool SearchPage::eventFilter(QObject* watched, QEvent* event)
@@ -377,7 +379,7 @@ void SearchPage::mirrorForm()
 {
     const SearchForm& form = m_driver.form();
     m_mirroring = true;
-    const QString text = QString::fromLatin1(form.searchText);
+    const QString text = decodeName(form.searchText);
     if (m_searchfield->currentText() != text) m_searchfield->setEditText(text);
     m_searchfield->setEnabled(form.searchBoxEnabled);
     if (m_method->currentIndex() != form.method) m_method->setCurrentIndex(form.method);
@@ -411,8 +413,9 @@ void SearchPage::placePanels()
     }
 }
 
-// The wire carries single bytes; a character beyond Latin-1 would reach the servers as
-// "?". It is taken out of the box again, with the cursor kept where it was, and named.
+// Set to Latin-1, the search goes out in Windows-1252 alone, and a character it cannot
+// hold would reach the servers as "?". It is taken out of the box again, with the cursor
+// kept where it was, and named.
 bool SearchPage::refuseUnsendable(const QString& text)
 {
     QString kept;
@@ -422,12 +425,17 @@ bool SearchPage::refuseUnsendable(const QString& text)
     int cursor = edit ? edit->cursorPosition() : int(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c.unicode() <= 0xff) {
-            kept += c;
-            continue;
+        const bool pair =
+            c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(c, text.at(i + 1)) : c.unicode();
+        const qsizetype units = pair ? 2 : 1;
+        if (SearchEncoding::canSend(code, m_driver.form().encoding)) {
+            kept += text.sliced(i, units);
+        } else {
+            refused += text.sliced(i, units);
+            if (i < cursor) cursor -= int(units);
         }
-        refused += c;
-        if (i < cursor) --cursor;
+        i += units - 1;
     }
     if (refused.isEmpty()) return false;
 
@@ -451,6 +459,7 @@ bool SearchPage::refuseUnsendable(const QString& text)
 
 void SearchPage::takeSearchText(const QString& text)
 {
-    const QByteArray bytes = text.toLatin1();
+    // Typed text is kept as UTF-8; the search sends it in the encodings it is set to.
+    const QByteArray bytes = text.toUtf8();
     if (m_driver.form().searchText != bytes) m_driver.setSearchText(bytes);
 }
