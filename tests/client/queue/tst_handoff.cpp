@@ -109,6 +109,42 @@ private Q_SLOTS:
                  "[TRW Download]\r\nfilename=\"D:\\x.mp3\" 1\r\nuser=u2\r\nserver=t:2\r\n"_ba);
     }
 
+    // The information file is named after the name as shown, in UTF-8 on disk, and holds
+    // the bytes the sharer announced, whatever their encoding.
+    void namesInAnyEncodingKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("displayName");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("nick");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("UTF-8") << "Bj\xC3\xB6rk.mp3"_ba
+                               << "\"C:\\Bj\xC3\xB6rk.mp3\" 10"_ba
+                               << "J\xC3\xB6rg"_ba << u"Björk.mp3.TRW"_s;
+        QTest::newRow("Windows-1252") << "Bj\xF6rk \x96 x.mp3"_ba
+                                      << "\"C:\\Bj\xF6rk \x96 x.mp3\" 10"_ba
+                                      << "J\xF6rg"_ba << u"Björk – x.mp3.TRW"_s;
+        QTest::newRow("broken UTF-8") << "Bj\xC3\xB6rk\xE2.mp3"_ba
+                                      << "\"C:\\Bj\xC3\xB6rk\xE2.mp3\" 10"_ba
+                                      << "x\xC3"_ba << u"BjÃ¶rkâ.mp3.TRW"_s;
+    }
+    void namesInAnyEncodingKeepTheirBytes()
+    {
+        QFETCH(QByteArray, displayName);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, nick);
+        QFETCH(QString, fileName);
+        const QString folder = newFolder();
+        DownloadHandoff h = handoff();
+        h.enginePath = m_root.filePath(u"absent"_s); // only the file matters here
+        const HandoffResult r = h.startdownload(HandoffCaller::ResultList, displayName, key, nick,
+                                                "host:8888"_ba, folder);
+        QVERIFY(r.infoFileWritten);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{fileName});
+        QCOMPARE(QFile::encodeName(r.infoFilePath), QFile::encodeName(folder + u'/' + fileName));
+        QCOMPARE(readAll(r.infoFilePath), "[TRW Download]\r\nfilename=" + key + "\r\nuser=" + nick +
+                                              "\r\nserver=host:8888\r\n");
+    }
+
     void missingEngine_data()
     {
         QTest::addColumn<int>("caller");
