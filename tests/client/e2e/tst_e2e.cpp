@@ -38,6 +38,7 @@ private Q_SLOTS:
     void walkSkipsUnreachableServerAndMergesResults();
     void wrapsterMethodSendsItsPresets();
     void outsideTextIsPrintedEscaped();
+    void namesInAnyEncodingPrintAsUtf8();
     void storedOptionsReachEveryMethod_data();
     void storedOptionsReachEveryMethod();
     void wordListSearchesEveryEntryOnEveryServer();
@@ -177,6 +178,52 @@ void TestEndToEnd::outsideTextIsPrintedEscaped()
         QVERIFY(!text.contains('\x1b'));
         QVERIFY(!text.contains('\x07'));
     }
+}
+
+// Names announced in UTF-8, in Windows-1252 and in broken UTF-8: the rows and the log are
+// valid UTF-8 with the names decoded, and each row's key reads back to the bytes the
+// server sent. Typed as "Björk", the search asks for both encodings on one login.
+void TestEndToEnd::namesInAnyEncodingPrintAsUtf8()
+{
+    QTemporaryDir home;
+    NapsimProcess server;
+    const QByteArray config =
+        "file = J\xC3\xB6rg | C:\\mp3\\Bj\xC3\xB6rk \xE2\x80\x93 J\xC3\xB3ga.mp3 | 1000 | 128 | "
+        "44100 | 60 | 8 | 6699\n"
+        "file = J\xF6rg | C:\\mp3\\Bj\xF6rk \x96 Army.mp3 | 2000 | 128 | 44100 | 60 | 8 | 6699\n"
+        "file = x | C:\\mp3\\Bj\xC3\xB6rk \xE2\x80.mp3 | 3000 | 128 | 44100 | 60 | 8 | 6699\n"_ba;
+    QVERIFY(server.start(home.path(), QStringLiteral("one"), config));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("TRW.ini")), "[CFG]\r\ntname=u\r\ntpass=p\r\n"));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("servers.ini")), server.address() + "|\r\n"));
+    const Run run = runTrw(home.path(), {QStringLiteral("--search"), u"Bj\u00f6rk"_s});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(server.receivedOfType(2).size(), 1);
+    QCOMPARE(server.receivedOfType(200).size(), 2);
+    QVERIFY(server.receivedOfType(200).at(0).startsWith("FILENAME CONTAINS \"Bj\xF6rk\""));
+    QVERIFY(server.receivedOfType(200).at(1).startsWith("FILENAME CONTAINS \"Bj\xC3\xB6rk\""));
+    for (const QByteArray& text : {run.out, run.err})
+        QCOMPARE(QString::fromUtf8(text).toUtf8(), text);
+
+    const QByteArrayList rows = outputLines(run.out);
+    QCOMPARE(rows.size(), 4);
+    const QList<QByteArrayList> expected{
+        {u"Björk – Army.mp3"_s.toUtf8(), u"Jörg"_s.toUtf8(),
+         "\"C:\\mp3\\Bj%F6rk %96 Army.mp3\" 2000"},
+        {u"Björk – Jóga.mp3"_s.toUtf8(), u"Jörg"_s.toUtf8(),
+         "\"C:\\mp3\\Bj\xC3\xB6rk \xE2\x80\x93 J\xC3\xB3ga.mp3\" 1000"},
+    };
+    for (int i = 0; i < expected.size(); ++i) {
+        const QByteArrayList fields = rows.at(i + 1).split('\t');
+        QCOMPARE(fields.size(), 9);
+        QCOMPARE(fields.at(0), expected.at(i).at(0));
+        QCOMPARE(fields.at(5), expected.at(i).at(1));
+        QCOMPARE(fields.at(8), expected.at(i).at(2));
+    }
+    // The broken name holds the UTF-8 bytes of "Björk", so the UTF-8 request finds it;
+    // as a whole it is no valid UTF-8 and shows as Windows-1252.
+    const QByteArrayList broken = rows.at(3).split('\t');
+    QCOMPARE(broken.at(0), u"BjÃ¶rk â€.mp3"_s.toUtf8());
+    QCOMPARE(broken.at(8), "\"C:\\mp3\\Bj\xC3\xB6rk %E2%80.mp3\" 3000"_ba);
 }
 
 // The saved advanced options go out with every method; the Wrapster and Video/Picture

@@ -466,12 +466,24 @@ void tst_EngineE2e::demoServersServeBothDirections_data()
     QTest::addColumn<QByteArray>("nick");
     QTest::addColumn<QByteArray>("remote");
     QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("localName");
     QTest::newRow("reachable sharer")
         << QStringLiteral("demo1.cfg") << QByteArray("rockfan")
-        << QByteArray("C:\\MP3\\Some Band - Song Title.mp3") << qint64(4823040);
+        << QByteArray("C:\\MP3\\Some Band - Song Title.mp3") << qint64(4823040)
+        << QStringLiteral("Some Band - Song Title.mp3");
     QTest::newRow("firewalled sharer")
         << QStringLiteral("demo2.cfg") << QByteArray("songbird")
-        << QByteArray("D:\\mp3\\Some Band - Song Title (Acoustic).mp3") << qint64(4014080);
+        << QByteArray("D:\\mp3\\Some Band - Song Title (Acoustic).mp3") << qint64(4014080)
+        << QStringLiteral("Some Band - Song Title (Acoustic).mp3");
+    // The demo's names beyond ASCII, in both encodings, land under their decoded names.
+    QTest::newRow("UTF-8 name") << QStringLiteral("demo1.cfg") << QByteArray("rockfan")
+                                << QByteArray("C:\\MP3\\Bj\xC3\xB6rk \xE2\x80\x93 J\xC3\xB3ga.mp3")
+                                << qint64(5120000)
+                                << QStringLiteral("Bj\u00f6rk \u2013 J\u00f3ga.mp3");
+    QTest::newRow("Windows-1252 name")
+        << QStringLiteral("demo2.cfg") << QByteArray("jazzcat")
+        << QByteArray("C:\\My Music\\Bj\xF6rk - Army of Me.mp3") << qint64(3900000)
+        << QStringLiteral("Bj\u00f6rk - Army of Me.mp3");
 }
 
 // The demo's servers, as run.sh starts them, have real sharers behind their files: a
@@ -482,6 +494,7 @@ void tst_EngineE2e::demoServersServeBothDirections()
     QFETCH(QByteArray, nick);
     QFETCH(QByteArray, remote);
     QFETCH(qint64, size);
+    QFETCH(QString, localName);
     QProcess napsim;
     napsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     napsim.start(qEnvironmentVariable("TRW_NAPSIM"),
@@ -500,7 +513,7 @@ void tst_EngineE2e::demoServersServeBothDirections()
     Engine e;
     e.nick = nick;
     e.remote = remote;
-    e.localName = QString::fromLatin1(remote.mid(remote.lastIndexOf('\\') + 1));
+    e.localName = localName;
     QVERIFY(e.start(port, size));
     QTRY_VERIFY_WITH_TIMEOUT(e.done(), 60000);
     QVERIFY2(e.exitCode() == 0, e.out.constData());
