@@ -164,4 +164,8 @@ inline constexpr TrwlngText kTrwlngMoreTexts[] = {
     {"t4s90", "Error"},
     {"t4s91", "To many HotlistWindows Opened!"},
     {"t4s92", "To many WhoisWindows Opened!"},
+    {"t4s93", "Names:"},
+    {"t4s94", "Automatic"},
+    {"t4s95", "The encoding searches go out in; Automatic sends words with other than plain "
+              "ASCII letters both as Latin-1 and as UTF-8"},
 };
