@@ -2,6 +2,7 @@
 // library, with the shipped German library, and with a library that fails one key.
 #include "client/app/clientcore.h"
 #include "client/language/languagemodule.h"
+#include "client/queue/queueentriesmodel.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -349,6 +351,10 @@ void TestLanguageCaptions::theGermanLibraryLeavesNoEnglishText()
             it.value().contains(kWord))
             left << it.key() + QStringLiteral(" \"") + it.value() + QLatin1Char('"');
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
+    // The manager's translated column captions read whole before any category is chosen.
+    const QHeaderView* head = german.window->queryWindow()->entryList()->header();
+    for (const int column : {QueueEntriesModel::UsernameColumn, QueueEntriesModel::ServerColumn})
+        QVERIFY(head->sectionSize(column) >= head->sectionSizeHint(column));
     QVERIFY(before.size() > 150);
 }
 

@@ -105,6 +105,9 @@ DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner)
     // Enter belongs to the file list (it starts the selected file); Escape does what the
     // close button does.
     new ToolWindowKeys(this, m_list, {}, [this] { hide(); });
+    // Captions the language texts replace are shown whole as well.
+    connect(&m_shown, &QAbstractItemModel::headerDataChanged, this,
+            &DownloadQueueWindow::fitColumns);
 
     m_mnuRight = new QMenu(this);
     m_mnuRight->setObjectName(QStringLiteral("mnu_right"));
@@ -225,6 +228,11 @@ void DownloadQueueWindow::chooseCategory(int row)
     if (row < 0 || row >= m_list->count()) return;
     m_chosen = row;
     m_shown.show(m_queue.all().entriesOf(row + 1));
+    fitColumns();
+}
+
+void DownloadQueueWindow::fitColumns()
+{
     QHeaderView* head = m_entrys->header();
     for (const int column : {QueueEntriesModel::UsernameColumn, QueueEntriesModel::ServerColumn})
         head->resizeSection(

@@ -80,6 +80,8 @@ private:
     void refillCategories();
     void forgetChoice();
     void showHint();
+    // User and server columns as wide as their captions and texts.
+    void fitColumns();
     // Chooses category `row` and marks it in `list`, as a click does.
     void selectCategory(int row);
 
