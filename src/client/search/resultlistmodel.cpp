@@ -324,6 +324,7 @@ int ResultListModel::clearRowsWhere(int column, const std::function<bool(QByteAr
     const int removed = int(m_rows.size()) - kept;
     m_rows.erase(m_rows.begin() + kept, m_rows.end());
     endResetModel();
+    Q_EMIT filesFound(filesFoundText());
     return removed;
 }
 

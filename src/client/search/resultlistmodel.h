@@ -90,8 +90,8 @@ public:
     QByteArray tsvRow(int row) const;
 
 Q_SIGNALS:
-    // "N Files found!" for the second status bar panel, after every move into the list,
-    // "Clear All" and "Clear Selected" (an advanced clear leaves the count as it was).
+    // "N Files found!" for the second status bar panel, after every move into the list
+    // and every removal ("Clear All", "Clear Selected", an advanced clear).
     void filesFound(const QByteArray& statusText);
 
 private:

@@ -159,7 +159,14 @@ void TstIgnore::advancedClearRemovesWholeFieldMatches()
     QCOMPARE(column(list, ResultListModel::FilenameColumn), namesLeft);
     QCOMPARE(AdvancedClear::statusText(field, count, contains), status);
     QCOMPARE(count, 6 - int(namesLeft.count(',')) - 1);
-    QCOMPARE(counters.size(), 0);
+    // The status bar's count follows a removal; a clear that found nothing says nothing.
+    if (count == 0) {
+        QCOMPARE(counters.size(), 0);
+    } else {
+        QCOMPARE(counters.size(), 1);
+        QCOMPARE(counters.last().first().toByteArray(),
+                 QByteArray::number(6 - count) + " Files found!");
+    }
 }
 
 // Rows of a random list go in one pass; the list must be what the one-at-a-time rescan
