@@ -230,6 +230,14 @@ std::optional<DownloadInfo> readDownloadInfo(const QString& path, QString* refus
     }
     // The values come from the bytes just checked, not from another read of the file.
     const IniDocument file(read.bytes);
+    // Some other file altogether: its "error" defaults would only be refused later as
+    // a server address, which tells the user nothing.
+    if (!file.contains(kDownloadInfoSection, "filename") &&
+        !file.contains(kDownloadInfoSection, "user") &&
+        !file.contains(kDownloadInfoSection, "server")) {
+        if (refusal) *refusal = QString::fromLatin1(kNotAnInfoFile);
+        return std::nullopt;
+    }
     const QByteArray def(kDownloadInfoDefault);
     const auto readSource = [&](int n) {
         DownloadSource s;

@@ -19,6 +19,10 @@
 inline constexpr char kDownloadInfoSection[] = "TRW Download";
 inline constexpr char kDownloadInfoExtension[] = ".TRW";
 
+// The refusal of a file that names no download at all.
+inline constexpr char kNotAnInfoFile[] =
+    "not a Trawler download file (no [TRW Download] section with filename, user or server)";
+
 // What a reader gets for a key that is missing or empty.
 inline constexpr char kDownloadInfoDefault[] = "error";
 // The largest information file written or read; its three fields come from packets far
@@ -124,8 +128,9 @@ bool fileexists(const QString& path);
 // follows the same rules with its own keys (`user2` twice refuses the file), must have
 // all three of them, and must follow the source before it (a `user3` with no source 2 is
 // refused); keys past `server16` are not read. A file that cannot be read, or one larger
-// than kMaxDownloadInfoBytes, is refused too. `refusal` stays empty when the file is
-// missing.
+// than kMaxDownloadInfoBytes, is refused too, and so is one whose [TRW Download] section
+// (if it has one) holds none of `filename`, `user` and `server` (kNotAnInfoFile). `refusal` stays
+// empty when the file is missing.
 std::optional<DownloadInfo> readDownloadInfo(const QString& path, QString* refusal = nullptr);
 
 // The engine's command-line text to a path: a leading double quote is removed, then a

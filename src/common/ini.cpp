@@ -193,6 +193,12 @@ IniDocument::IniDocument(QByteArrayView bytes)
     });
 }
 
+bool IniDocument::contains(QByteArrayView section, QByteArrayView key) const
+{
+    const auto keys = m_sections.constFind(folded(trimWhite(section)));
+    return keys != m_sections.cend() && keys->contains(folded(trimWhite(key)));
+}
+
 QByteArray IniDocument::value(QByteArrayView section, QByteArrayView key, const QByteArray& def,
                               qsizetype valueArea) const
 {

@@ -40,6 +40,8 @@ public:
 
     QByteArray value(QByteArrayView section, QByteArrayView key, const QByteArray& def,
                      qsizetype valueArea = kIniValueArea) const;
+    // Whether the section has a line for the key, whatever its value.
+    bool contains(QByteArrayView section, QByteArrayView key) const;
 
 private:
     // Folded section name -> folded key -> the value as the line holds it, unquoted. Only

@@ -160,19 +160,11 @@ private Q_SLOTS:
                                       << "error"_ba
                                       << "error"_ba
                                       << "error"_ba;
-        QTest::newRow("no section") << "filename=\"a\" 1\r\nuser=u\r\nserver=s:1\r\n"_ba
-                                    << "error"_ba
-                                    << "error"_ba
-                                    << "error"_ba;
         QTest::newRow("LF lines, trailing blanks")
             << "[TRW Download]\nfilename=\"a\" 1   \nuser=u\nserver=s:1\n"_ba
             << "\"a\" 1"_ba
             << "u"_ba
             << "s:1"_ba;
-        QTest::newRow("garbage") << "\xff\x01[[[==\r\n\n]\r\n"_ba
-                                 << "error"_ba
-                                 << "error"_ba
-                                 << "error"_ba;
         // Keys that only look like the three: a header holding one, or another name.
         QTest::newRow("look-alike keys")
             << "[TRW Download]\r\nfilename=\"a\" 1\r\nuser=u\r\nserver=s:1\r\n"
@@ -288,6 +280,15 @@ private Q_SLOTS:
             << u"line 6 holds a NUL character"_s;
         QTest::newRow("binary") << QByteArray("\xff\0\x01[[[==\r\r\n]\0", 13)
                                 << u"line 1 holds a NUL character"_s;
+
+        // Files that are no download at all are told so, instead of reading as "error".
+        const QString notOne = QString::fromLatin1(kNotAnInfoFile);
+        QTest::newRow("garbage") << "\xff\x01[[[==\r\n\n]\r\n"_ba << notOne;
+        QTest::newRow("empty file") << QByteArray() << notOne;
+        QTest::newRow("keys without the section")
+            << "filename=\"a\" 1\r\nuser=u\r\nserver=s:1\r\n"_ba << notOne;
+        QTest::newRow("the section without its keys")
+            << "[TRW Download]\r\nfile=x\r\n[Other]\r\nserver=s:1\r\n"_ba << notOne;
     }
 
     void readerRefusesSpliced()

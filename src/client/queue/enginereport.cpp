@@ -138,9 +138,11 @@ EngineEnd EngineEnd::judge(bool normalExit, int exitCode, const QByteArrayList& 
         endState = status.state;
         endComplete = status.complete;
     }
-    // Only the exit status says complete: a line could come from elsewhere.
+    // Only the exit status says complete: a line could come from elsewhere. Status 3 is a
+    // local file that had the whole size already.
     if (normalExit && exitCode == 0 && (endComplete || endState.isEmpty()))
         return {Verdict::Complete, {}};
+    if (normalExit && exitCode == kEngineAlreadyComplete) return {Verdict::Complete, {}};
     for (const Sign& sign : kSigns) {
         for (const QByteArray& line : log) {
             const bool match = sign.prefix ? line.startsWith(sign.text) : line == sign.text;

@@ -49,6 +49,10 @@ struct EngineStatusLine
 // would cut it off.
 bool EngineStateHoldsServer(QByteArrayView state);
 
+// The exit status of `trwdownload --headless` when the local file had the whole size
+// already (the engine keeps the same number).
+inline constexpr int kEngineAlreadyComplete = 3;
+
 // How an engine run ended, for the queue.
 struct EngineEnd
 {

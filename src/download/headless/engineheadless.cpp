@@ -22,8 +22,9 @@ EngineHeadless::EngineHeadless(EngineSession& session, std::FILE* out, std::FILE
                              text.toLocal8Bit().constData());
                 std::fflush(m_err);
             });
-    connect(&session, &EngineSession::finished, this,
-            [this](bool success) { end(success ? 0 : 1); });
+    connect(&session, &EngineSession::finished, this, [this](bool success) {
+        end(success ? 0 : m_session.localFileComplete() ? kAlreadyComplete : 1);
+    });
     connect(&session, &EngineSession::programEnd, this, &EngineHeadless::end);
 
     connect(m_unwrap, &Unwrapster::logLine, this, [this](const QString& line) {

@@ -22,6 +22,9 @@ public:
     // lost before the loop runs.
     void run();
 
+    // The exit status of a run that found the whole file in place already.
+    static constexpr int kAlreadyComplete = 3;
+
 Q_SIGNALS:
     // The program should end with this status; raised once.
     void exitRequested(int code);

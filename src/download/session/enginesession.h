@@ -92,6 +92,8 @@ public:
     QString FullDownloadFile() const { return m_plan.FullDownloadFile; }
     QByteArray FullClientIP() const { return m_FullClientIP; }
     qint64 resumebyte() const { return m_plan.resumebyte; }
+    // The run stopped because the local file was complete already.
+    bool localFileComplete() const { return m_plan.localFileComplete; }
     QByteArray last10bytes() const { return m_plan.last10bytes; }
     qint64 ak() const;
     qint64 kbs() const;

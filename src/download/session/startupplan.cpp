@@ -54,6 +54,7 @@ StartupPlan::Stop StartupPlan::decideLocalFile(const Log& log)
     resumebyte = -1;
     last10bytes.clear();
     overlapCheck = false;
+    localFileComplete = false;
     QString nameError;
     const QString folder = saveBesideInfoFile ? QFileInfo(FullDownloadInfoFile).absolutePath()
                                               : SaveFolder(settings.savepath);
@@ -84,6 +85,7 @@ StartupPlan::Stop StartupPlan::decideLocalFile(const Log& log)
     // as bigger than the local file.
     const double size = std::floor(expected);
     if (double(length) == size) {
+        localFileComplete = true;
         log(QByteArrayLiteral("File already exists - But have the same Size - Cancel Download!"));
         return Stop::cancel();
     }

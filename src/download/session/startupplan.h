@@ -74,6 +74,8 @@ public:
     qint64 resumebyte = -1;          // -1: fresh download; otherwise the local length minus 10
     QByteArray last10bytes;          // the local bytes the peer's first data must repeat
     bool overlapCheck = false;       // the current source did not write the local file
+    // The local file already has the announced size: nothing was left to fetch.
+    bool localFileComplete = false;
 
     enum class PortResult
     {

@@ -152,6 +152,14 @@ void TestQueueRunner::judgeTellsFinalFromPassing_data()
         << QByteArrayList{"#TRW end complete Complete", "Transfer Error!", failed + "TransferError"}
         << int(V::MayPass) << "Transfer broke off"_ba;
     QTest::newRow("already whole")
+        << 3
+        << QByteArrayList{"File already exists - But have the same Size - Cancel Download!",
+                          failed + "Cancelled"}
+        << int(V::Complete) << QByteArray();
+    // The status alone says so, whatever the lines.
+    QTest::newRow("already whole, status only")
+        << 3 << QByteArrayList{failed + "Cancelled"} << int(V::Complete) << QByteArray();
+    QTest::newRow("whole line, but status 1")
         << 1
         << QByteArrayList{"File already exists - But have the same Size - Cancel Download!",
                           failed + "Cancelled"}

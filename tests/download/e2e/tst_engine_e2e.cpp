@@ -530,6 +530,7 @@ void tst_EngineE2e::serverAnswers_data()
     QTest::addColumn<qint64>("localSize");
     QTest::addColumn<QByteArrayList>("expected");
     QTest::addColumn<bool>("connects");
+    QTest::addColumn<int>("exitCode");
     using M = NapServer::DownloadMode;
     QTest::newRow("both firewalled")
         << QByteArray("1") << int(M::Ack) << qint64(-1)
@@ -537,23 +538,25 @@ void tst_EngineE2e::serverAnswers_data()
                           "Sorry other Side is behind a Firewall,",
                           "You behind a Firewall so you can't",
                           "Download this File from this User!"}
-        << true;
+        << true << 1;
     QTest::newRow("peer offline") << QByteArray("0") << int(M::Offline) << qint64(-1)
-                                  << QByteArrayList{"Download not Accepted (User Offline?)"}
-                                  << true;
+                                  << QByteArrayList{"Download not Accepted (User Offline?)"} << true
+                                  << 1;
     QTest::newRow("queue limit, no re-request")
         << QByteArray("0") << int(M::QueueLimit) << qint64(-1)
-        << QByteArrayList{"Download not Accepted (Querylimit reached)"} << true;
+        << QByteArrayList{"Download not Accepted (Querylimit reached)"} << true << 1;
+    // Nothing was left to fetch: a status of its own, so a script can tell it apart.
     QTest::newRow("local file complete")
         << QByteArray("0") << int(M::Ack) << qint64(5000)
         << QByteArrayList{"File already exists - But have the same Size - Cancel Download!"}
-        << false;
+        << false << 3;
     QTest::newRow("local file bigger")
         << QByteArray("0") << int(M::Ack) << qint64(5001)
-        << QByteArrayList{"File already exists - Local File is Bigger - Cancel Download!"} << false;
+        << QByteArrayList{"File already exists - Local File is Bigger - Cancel Download!"} << false
+        << 1;
 }
 
-// Final answers: their lines, exit status 1, the local file untouched.
+// Final answers: their lines, their exit status, the local file untouched.
 void tst_EngineE2e::serverAnswers()
 {
     QFETCH(QByteArray, useproxy);
@@ -561,6 +564,7 @@ void tst_EngineE2e::serverAnswers()
     QFETCH(qint64, localSize);
     QFETCH(QByteArrayList, expected);
     QFETCH(bool, connects);
+    QFETCH(int, exitCode);
     SharingPeer peer;
     peer.patternSize = 5000;
     NapServer server;
@@ -575,7 +579,7 @@ void tst_EngineE2e::serverAnswers()
     }
     QVERIFY(e.start(server.port(), 5000));
     QTRY_VERIFY_WITH_TIMEOUT(e.done(), 30000);
-    QCOMPARE(e.exitCode(), 1);
+    QCOMPARE(e.exitCode(), exitCode);
     for (const QByteArray& line : expected)
         QVERIFY2(e.has(line), line.constData());
     QCOMPARE(server.connectionCount(), connects ? 1 : 0);
@@ -684,6 +688,11 @@ void tst_EngineE2e::splicedInfoFileLogsInNowhere_data()
     QTest::newRow("lone CR in the nick")
         << "[TRW Download]\r\n" + key + "\r\nuser=sharer\rserver=%F\r\n"
         << QByteArray("line 3 holds a lone CR");
+    // Not a download file at all: said so, rather than blaming its "server".
+    QTest::newRow("some other file")
+        << QByteArray("[Options]\r\nparallel=2\r\n#server=%F\r\n")
+        << QByteArray("not a Trawler download file (no [TRW Download] section with "
+                      "filename, user or server)");
 }
 
 // An information file whose fields were spliced into extra lines ends the engine at once
