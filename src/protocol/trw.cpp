@@ -493,6 +493,9 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
     case MessageType::BrowseResponseEnd:
         Q_EMIT NapsterFileBrowseResponseEnd();
         break;
+    case MessageType::UserSignoff:
+        Q_EMIT NapsterUserSignoff(f.word().toByteArray());
+        break;
     case MessageType::Stats: {
         const QByteArray users = f.word().toByteArray();
         const QByteArray files = f.word().toByteArray();

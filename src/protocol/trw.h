@@ -155,6 +155,8 @@ Q_SIGNALS:
                                    const QByteArray& freq, const QByteArray& ttime,
                                    qint32 payloadSize);
     void NapsterFileBrowseResponseEnd();
+    // A user signed off; also what a server answers a browse of a nick that is offline.
+    void NapsterUserSignoff(const QByteArray& Username);
     void OpenNapLinkedServer(const QByteArray& Host1, const QByteArray& Port1,
                              const QByteArray& Host2, const QByteArray& Port2,
                              const QByteArray& Hops);

@@ -92,6 +92,7 @@ QByteArray run(const QByteArray& stream, const Options& o)
     QObject::connect(&client, &trw::NapsterUserPartChannel, &client, logged("userpart"));
     QObject::connect(&client, &trw::NapsterFileBrowseResponse, &client, logged("browse"));
     QObject::connect(&client, &trw::NapsterFileBrowseResponseEnd, &client, logged("browseend"));
+    QObject::connect(&client, &trw::NapsterUserSignoff, &client, logged("signoff"));
     QObject::connect(&client, &trw::OpenNapLinkedServer, &client, logged("linked"));
 
     int events = 0;

@@ -76,6 +76,7 @@ public:
                 });
         connect(client, &trw::NapsterFileBrowseResponseEnd, this,
                 [this] { add("FileBrowseResponseEnd", {}); });
+        connect(client, &trw::NapsterUserSignoff, this, [this](B a) { add("UserSignoff", {a}); });
         connect(client, &trw::OpenNapLinkedServer, this, [this](B a, B b, B c, B d, B e) {
             add("LinkedServer", {a, b, c, d, e});
         });

@@ -150,6 +150,8 @@ void TstTrwInbound::dispatchesEveryType_data()
         << 10112 << "a.example 8888 b.example 7777 2"_ba
         << QByteArrayList{line("LinkedServer",
                                {"a.example"_ba, "8888"_ba, "b.example"_ba, "7777"_ba, "2"_ba})};
+    QTest::newRow("user signs off")
+        << 210 << "kim 12"_ba << QByteArrayList{line("UserSignoff", {"kim"_ba})};
     QTest::newRow("unknown type is dropped") << 2000 << "whatever"_ba << QByteArrayList{};
     QTest::newRow("quoted field of an empty payload")
         << 206 << QByteArray() << QByteArrayList{line("DownloadError", {{}, {}})};

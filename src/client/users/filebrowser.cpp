@@ -18,6 +18,7 @@ FileBrowser::FileBrowser(const QByteArray& user, const QByteArray& server, QObje
     connect(t, &trw::NapsterDisConnected, this, &FileBrowser::onDisConnected);
     connect(t, &trw::NapsterFileBrowseResponse, this, &FileBrowser::onBrowseResponse);
     connect(t, &trw::NapsterFileBrowseResponseEnd, this, &FileBrowser::onBrowseEnd);
+    connect(t, &trw::NapsterUserSignoff, this, &FileBrowser::onUserSignoff);
 }
 
 // The client goes first and says nothing more to us while it does.
@@ -145,9 +146,27 @@ void FileBrowser::updateReceivingStatus()
     });
 }
 
+// Servers answer a browse of a nick that is not logged in with its sign-off and an
+// empty list; that list is no answer of the user's.
+void FileBrowser::onUserSignoff(const QByteArray& Username)
+{
+    if (m_state == State::Requesting && Username.compare(m_user, Qt::CaseInsensitive) == 0)
+        m_userOffline = true;
+}
+
 void FileBrowser::onBrowseEnd()
 {
     if (m_state != State::Requesting && m_state != State::Receiving) return;
+    if (m_userOffline && m_list->acceptedCount() == 0) {
+        setState(State::Failed);
+        m_errorText = m_user + " is not online on " + m_server + ".";
+        reportNotices();
+        setStatus("Error!");
+        const QPointer<FileBrowser> alive(this);
+        Q_EMIT failed(m_errorText);
+        if (alive) m_client->Napster_DisConnect();
+        return;
+    }
     finish();
 }
 

@@ -81,6 +81,7 @@ private:
                           const QByteArray& freq, const QByteArray& ttime, qint32 payloadSize);
     void onBrowseEnd();
     void reportNotices();
+    void onUserSignoff(const QByteArray& Username);
     void finish();
     void updateReceivingStatus();
 
@@ -97,4 +98,5 @@ private:
     qint64 m_oversized = 0; // answers over kMaxAnswerPayload
     QByteArrayList m_notices;
     bool m_statusPending = false;
+    bool m_userOffline = false; // the server said the nick signed off, before any row
 };

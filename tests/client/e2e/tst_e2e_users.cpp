@@ -145,10 +145,10 @@ void TestUserForms::browseEndings_data()
     QTest::addColumn<QByteArray>("nick");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("rows");
-    QTest::addColumn<QByteArray>("lastLog");
-    // The sign-off notice and the end of an empty list: a normal, empty result.
-    QTest::newRow("offline user") << kFiles << QByteArray("nobody") << 0 << 0
-                                  << QByteArray("Finished! (0 Files found)");
+    QTest::addColumn<QByteArray>("lastLog"); // "%A" stands for the server's address
+    // The sign-off notice before the end of an empty list: the nick is not there.
+    QTest::newRow("offline user") << kFiles << QByteArray("nobody") << 1 << -1
+                                  << QByteArray("nobody is not online on %A.");
     QTest::newRow("nick in another letter case")
         << kFiles << QByteArray("SHARER") << 0 << 4 << QByteArray("Finished! (4 Files found)");
     QTest::newRow("every answer oversized")
@@ -192,7 +192,7 @@ void TestUserForms::browseEndings()
     QVERIFY2(run.exitCode == exitCode, run.err.constData());
     const QByteArrayList log = outputLines(run.err);
     QVERIFY(!log.isEmpty());
-    if (!lastLog.isEmpty()) QCOMPARE(log.last(), lastLog);
+    if (!lastLog.isEmpty()) QCOMPARE(log.last(), lastLog.replace("%A", address));
     if (exitCode != 0) {
         // A failed run prints no list, not even a partial one.
         QVERIFY2(run.out.isEmpty(), run.out.constData());

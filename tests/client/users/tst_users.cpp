@@ -89,7 +89,7 @@ private Q_SLOTS:
     void browseErrors_data();
     void browseErrors();
     void browseIgnoresFloodAndStopsAtTheRowLimit();
-    void browseOfflineUserEndsEmpty();
+    void browseOfflineUserFails();
     void browseAnswerRules_data();
     void browseAnswerRules();
 
@@ -387,16 +387,23 @@ void TestUsers::browseIgnoresFloodAndStopsAtTheRowLimit()
     QTRY_COMPARE(gone.size(), 1);
 }
 
-void TestUsers::browseOfflineUserEndsEmpty()
+// The server's sign-off notice before the end of the list: the nick is not there, which
+// is no empty list of its.
+void TestUsers::browseOfflineUserFails()
 {
     NapServer server;
     server.files = {shared("someone", "C:\\a.mp3", 1)};
     QVERIFY(server.listen());
-    FileBrowser browser("ghost", serverRow(server));
+    FileBrowser browser("Ghost", serverRow(server));
     QSignalSpy finished(&browser, &FileBrowser::finished);
+    QSignalSpy failed(&browser, &FileBrowser::failed);
     browser.start(account());
-    QVERIFY(finished.wait(5000));
-    QCOMPARE(browser.statusText(), "Finished! (0 Files found)"_ba);
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(failed.first().first().toByteArray(),
+             "Ghost is not online on " + serverRow(server) + ".");
+    QCOMPARE(browser.statusText(), "Error!"_ba);
+    QCOMPARE(browser.state(), FileBrowser::State::Failed);
+    QCOMPARE(finished.size(), 0);
     QCOMPARE(browser.list().rowCount(), 0);
 }
 
