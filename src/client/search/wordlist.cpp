@@ -138,7 +138,11 @@ bool loadTwl(const QString& path, MessageLog& log, QByteArrayList& wl, QByteArra
                       "TWL File: " + QByteArray::number(wl.size()) + " Entrys found!");
         return true;
     case TwlReadResult::NotTwl:
-        if (messageBoxText) *messageBoxText = QByteArrayLiteral("Thats no TWL FILE!");
+        // The second line tells what the file lacks.
+        if (messageBoxText)
+            *messageBoxText = QByteArrayLiteral("Thats no TWL FILE!\nA TWL File begins with the "
+                                                "line \"") +
+                              kTwlHeader + '"';
         log.addtomsgs(MessageLog::Error, pathText(path) + " is no TWL File!");
         return false;
     case TwlReadResult::TooLarge:

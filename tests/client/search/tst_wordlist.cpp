@@ -174,8 +174,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("what");
         QTest::addColumn<QByteArray>("errorLine"); // after the path; empty: nothing logged
         QTest::addColumn<QByteArray>("box");
-        QTest::newRow("no header") << QStringLiteral("noheader") << " is no TWL File!"_ba
-                                   << "Thats no TWL FILE!"_ba;
+        QTest::newRow("no header")
+            << QStringLiteral("noheader") << " is no TWL File!"_ba
+            << "Thats no TWL FILE!\nA TWL File begins with the line \"TRW wordlist v1\""_ba;
         QTest::newRow("empty file") << QStringLiteral("empty") << QByteArray() << QByteArray();
         QTest::newRow("missing file") << QStringLiteral("missing") << QByteArray() << QByteArray();
         QTest::newRow("a folder") << QStringLiteral("folder") << QByteArray() << QByteArray();

@@ -237,7 +237,8 @@ private Q_SLOTS:
         QMessageBox* box = shownMessageBox();
         QVERIFY(box);
         QCOMPARE(box->windowTitle(), u"Error"_s);
-        QCOMPARE(box->text(), u"Thats no TWL FILE!"_s);
+        QCOMPARE(box->text(),
+                 u"Thats no TWL FILE!\nA TWL File begins with the line \"TRW wordlist v1\""_s);
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(m_core->driver().wordList(), (QByteArrayList{"keep", "me"}));
         QCOMPARE(child<QLineEdit>(&panel, "curword")->text(), u"keep"_s);
