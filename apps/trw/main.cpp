@@ -115,7 +115,9 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Trawler searches a whole list of Napster-protocol (OpenNap) servers and merges\n"
-        "every answer into one result list. Without options it opens the main window."));
+        "every answer into one result list. Without options it opens the main window.\n"
+        "Exit status: 0 done; 1 when --search found no server that answered or could\n"
+        "not start, or --browse or --whois failed; 2 for a usage error."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption search(QStringLiteral("search"),

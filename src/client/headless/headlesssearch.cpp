@@ -4,9 +4,9 @@
 #include "client/messages/messagelog.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
-#include "client/settings/searchoptions.h"
 #include "client/servers/serverlist.h"
 #include "common/nametext.h"
+#include "client/settings/searchoptions.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ HeadlessSearch::HeadlessSearch(ClientCore& core, std::FILE* out, std::FILE* err,
             });
     connect(&m_core.driver(), &SearchDriver::searchComplete, this, [this] {
         printResults();
-        Q_EMIT finished(Completed);
+        // Every server refused, failed or fell silent: no search took place.
+        Q_EMIT finished(m_core.driver().serversAnswered() > 0 ? Completed : NoAnswer);
     });
 }
 
@@ -60,8 +61,7 @@ bool HeadlessSearch::start(const QByteArray& text, int method, const QString& wo
     if (parallel > 0) driver.setParallel(parallel);
 
     if (m_core.servers().rows().isEmpty()) {
-        writeLine(m_err, "No servers in " + ServerList::fileIn(m_core.appdir()).toLocal8Bit() +
-                             ": nothing to search.");
+        writeLine(m_err, ServerList::emptyListText(m_core.appdir()));
         return false;
     }
     if (method == SearchOptions::WordlistSearch) {
@@ -74,6 +74,10 @@ bool HeadlessSearch::start(const QByteArray& text, int method, const QString& wo
             writeLine(m_err, box.isEmpty()
                                  ? "Could not read the word list " + wordlist.toLocal8Bit()
                                  : box);
+            return false;
+        }
+        if (driver.wordList().isEmpty()) {
+            writeLine(m_err, "The word list " + wordlist.toLocal8Bit() + " holds no entries.");
             return false;
         }
         return driver.go();

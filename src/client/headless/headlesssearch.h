@@ -20,6 +20,7 @@ public:
     {
         Completed = 0,
         NotStarted = 1, // nothing to search, no servers, no account, a bad word list
+        NoAnswer = 1,   // the walk ended without a single server answering the search
         UsageError = 2,
     };
 

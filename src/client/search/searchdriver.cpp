@@ -15,6 +15,7 @@
 #include "protocol/trw.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -278,6 +279,9 @@ void SearchDriver::beginWalk()
     m_nextIndex = 1;
     m_interrupted.clear();
     m_turnsEnded = 0;
+    m_asked.clear();
+    m_answered.clear();
+    m_walkOpen = true;
     m_listFullReported = false;
     setState(State::Walking);
     notifyControls();
@@ -303,7 +307,11 @@ bool SearchDriver::start()
         Q_EMIT status1Changed(QByteArrayLiteral("Nothing to search for."));
         return false;
     }
-    if (text.isEmpty() || serverCount() == 0) return false;
+    if (text.isEmpty()) return false;
+    if (serverCount() == 0) {
+        Q_EMIT serverListEmpty();
+        return false;
+    }
     if (!accountConfigured()) return false;
 
     QByteArray ignoreOnly;
@@ -317,7 +325,14 @@ bool SearchDriver::start()
 
 bool SearchDriver::go()
 {
-    if (serverCount() == 0 || m_words.isEmpty()) return false;
+    if (serverCount() == 0) {
+        Q_EMIT serverListEmpty();
+        return false;
+    }
+    if (m_words.isEmpty()) {
+        Q_EMIT status1Changed(noWordlistText);
+        return false;
+    }
     if (!accountConfigured()) return false;
 
     // The panel stays open when the method is changed behind it; only the word-list
@@ -338,6 +353,7 @@ bool SearchDriver::go()
 void SearchDriver::stop()
 {
     setStatus1("Search Stopped!");
+    logServersAnswered();
     leaveWalking();
     QList<trw*> running;
     for (const auto& turn : m_turns) {
@@ -485,6 +501,7 @@ void SearchDriver::reportProgress(int index)
 
 void SearchDriver::turnStarted(const SearchTurn& turn)
 {
+    m_asked.insert(turn.serverindex());
     // One server at a time shows the server whose turn starts; several at once count
     // the turns that ended.
     if (m_walkParallel == 1) reportProgress(turn.serverindex());
@@ -493,6 +510,8 @@ void SearchDriver::turnStarted(const SearchTurn& turn)
 void SearchDriver::turnEnded(SearchTurn& turn, bool connectionGone)
 {
     ++m_turnsEnded;
+    m_asked.insert(turn.serverindex());
+    if (turn.answered()) m_answered.insert(turn.serverindex());
     if (m_walkParallel > 1) reportProgress(m_turnsEnded);
     const int index = searching() ? takeNextServer() : 0;
     if (index != 0) {
@@ -623,8 +642,27 @@ void SearchDriver::reportFilesFound()
     Q_EMIT status2Changed(m_status2);
 }
 
+int SearchDriver::serversAnswered() const
+{
+    // A turn still running (the walk was stopped) counts with what it got so far.
+    QSet<int> answered = m_answered;
+    for (const auto& turn : m_turns)
+        if (turn->active() && turn->answered()) answered.insert(turn->serverindex());
+    return int(answered.size());
+}
+
+void SearchDriver::logServersAnswered()
+{
+    // Once per walk: a stop after the walk completed has nothing more to count.
+    if (!std::exchange(m_walkOpen, false) || !m_log) return;
+    m_log->addtomsgs(MessageLog::Status, QByteArray::number(serversAnswered()) + " of " +
+                                             QByteArray::number(serversAsked()) +
+                                             " servers answered");
+}
+
 void SearchDriver::completeWalk(trw* lastClient)
 {
+    logServersAnswered();
     setStatus1(kSearchComplete);
     reportFilesFound();
     leaveWalking();

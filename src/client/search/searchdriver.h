@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <chrono>
 #include <memory>
@@ -92,8 +93,11 @@ public:
     // Enter / "Start Search". Returns false when nothing started (empty box, blanks only
     // with "Nothing to search for." in status 1, no servers,
     // missing or unusable account data: the last raises accountMissing).
+    // Without servers, serverListEmpty is raised instead.
     bool start();
-    bool go(); // word-list "Go": selects the word-list method when another one is shown
+    // Word-list "Go": selects the word-list method when another one is shown. Without
+    // entries, status 1 says to load a list first.
+    bool go();
     void stop();
     void next();
     void pause(); // pause or resume
@@ -118,6 +122,10 @@ public:
     int timeoutcount() const;
     // How many turns ran to their end in this walk.
     int turnsEnded() const { return m_turnsEnded; }
+    // How many servers of this walk sent an answer to the search (a result or the end
+    // of the results), and how many were asked; logged as "N of M servers answered".
+    int serversAnswered() const;
+    int serversAsked() const { return int(m_asked.size()); }
     QByteArray status1() const { return m_status1; }
     QByteArray status2() const { return m_status2; }
 
@@ -151,6 +159,8 @@ Q_SIGNALS:
     // "Error no Username or Password Configurated!", or why the nick cannot be used: the
     // window shows its message box.
     void accountMissing(const QByteArray& message);
+    // A search was asked for while the server list holds no row.
+    void serverListEmpty();
     // A result's display name came out empty ("oop"): the window shows its message box.
     void emptyDisplayName(const QByteArray& message);
     // A walk over the server list began ("Start Search", Enter or "Go").
@@ -189,6 +199,7 @@ private:
     bool launchTurns();
     int takeNextServer(); // 0 when every server had its turn
     void completeWalk(trw* lastClient);
+    void logServersAnswered();
     void reportProgress(int index);
     void reportFilesFound();
     // The result list took all it may: logged once per walk.
@@ -234,6 +245,10 @@ private:
     int m_nextIndex = 1;      // the next server of the list to take, 1-based
     QList<int> m_interrupted; // servers a pause took the turn from, oldest first
     int m_turnsEnded = 0;
+    // The servers of this walk whose turn began, and those of them that answered.
+    QSet<int> m_asked;
+    QSet<int> m_answered;
+    bool m_walkOpen = false; // begun, and its answered line not logged yet
     bool m_listFullReported = false;
     quint64 m_turnsBegun = 0;
     // How long trw1 dispatches before it yields, and whether it holds a share of it.

@@ -137,6 +137,7 @@ void SearchTurn::onConnecting()
     m_timeoutcount = m_walk.timing().turnTicks;
     m_turnTicks = 0;
     m_oversized = 0;
+    m_answered = false;
     m_wordindex = 0;
     m_searchword = m_walk.searchword();
     m_ignorewords = m_walk.ignorewords();
@@ -193,6 +194,7 @@ void SearchTurn::onSearchRespond(const SearchRespond& result)
         return;
     }
     if (!running() || m_state == State::Dialing) return;
+    if (m_state == State::Searching) m_answered = true;
     if (result.payloadSize > MaxResultPayload) {
         ++m_oversized;
         return;
@@ -209,7 +211,10 @@ void SearchTurn::onSearchRespondEnd()
 {
     m_failurePending = false;
     if (m_walk.searching()) {
-        if (running() && m_state != State::Dialing) end(false, false);
+        if (running() && m_state != State::Dialing) {
+            if (m_state == State::Searching) m_answered = true;
+            end(false, false);
+        }
         return;
     }
     m_walk.answersEndedOutsideTurn(*this);

@@ -51,6 +51,8 @@ public:
     // Orders turns by when they began: "Next Server" ends the oldest.
     quint64 startOrder() const { return m_startOrder; }
     int timeoutcount() const { return m_timeoutcount; }
+    // The server sent a result or the end of the results since this turn connected.
+    bool answered() const { return m_answered; }
 
     // Gives this turn server `index` (row `row`): logs "Connecting: " and connects at
     // once or, from inside the old connection's own report, from the event loop.
@@ -101,6 +103,7 @@ private:
     QByteArrayList m_forms;
     qsizetype m_formIndex = 0;
     QByteArray m_ignorewords;
+    bool m_answered = false;
     int filesfromserver = 0;
     int ignoredfromserver = 0;
     // Rows this turn's current search put into the result buffer.

@@ -25,6 +25,12 @@ QString ServerList::fileIn(const QString& appdir)
     return QDir(appdir).filePath(QStringLiteral("servers.ini"));
 }
 
+QByteArray ServerList::emptyListText(const QString& appdir)
+{
+    return "No servers in " + QFile::encodeName(QDir::toNativeSeparators(fileIn(appdir))) +
+           ": nothing to search.";
+}
+
 void ServerList::clear()
 {
     setRows({});
@@ -72,6 +78,18 @@ QByteArrayList ServerList::loadserverlist(const QString& fileName)
     return notes;
 }
 
+QByteArrayList ServerList::loadListFrom(const QString& fileName, QByteArray* failure)
+{
+    failure->clear();
+    QFile probe;
+    if (const QString reason = OpenRegularFile(probe, fileName); !reason.isEmpty()) {
+        *failure = "Could not read " + QFile::encodeName(QDir::toNativeSeparators(fileName)) +
+                   ": " + reason.toLocal8Bit();
+        return {};
+    }
+    return loadserverlist(fileName);
+}
+
 QByteArray ServerList::addressProblem(QByteArrayView address)
 {
     // Long enough to recognise the line, short enough for one log line.
@@ -95,6 +113,19 @@ QByteArray ServerList::addressProblem(QByteArrayView address)
         return "the port " + quoted(port) + " of " + quoted(address) +
                " is not between 1 and 65535";
     return {};
+}
+
+QByteArray ServerList::rowProblem(const ServerRow& row)
+{
+    const QByteArray line = row.address + '|' + row.network;
+    if (line.contains('\r') || line.contains('\n') || line.contains('\0'))
+        return "a server line cannot hold a line break or a NUL";
+    if (line.size() > kMaxLineLength)
+        return "a server line holds at most " + QByteArray::number(kMaxLineLength) + " bytes";
+    if (parseServerLine(line) != row)
+        return "a server line holds one \"|\", between host:port and "
+               "network";
+    return addressProblem(row.address);
 }
 
 bool ServerList::savelist(const QString& fileName)

@@ -49,6 +49,8 @@ public:
     explicit ServerList(QObject* parent = nullptr);
 
     static QString fileIn(const QString& appdir); // appdir/servers.ini
+    // "No servers in PATH: nothing to search.", for a search over an empty list.
+    static QByteArray emptyListText(const QString& appdir);
 
     const QList<ServerRow>& rows() const { return m_rows; }
     void clear();
@@ -60,11 +62,17 @@ public:
     // rows too; the result names each (file, line number, what is wrong), at most
     // kMaxLineNotes of them and then how many more there are.
     QByteArrayList loadserverlist(const QString& fileName);
+    // "Load List": the same from a file the user chose, except that one which cannot be
+    // read leaves the rows as they are and returns why in `failure`.
+    QByteArrayList loadListFrom(const QString& fileName, QByteArray* failure);
     static constexpr int kMaxLineNotes = 20;
     // What keeps a row's address from being connected to (the host is the text before
     // the first ":", the port the text after the last), in the user's words; empty when
     // nothing does.
     static QByteArray addressProblem(QByteArrayView address);
+    // What keeps a row typed in by the user from going into the list: a text the file
+    // would not read back as it was typed (a "|" or a line break), or addressProblem.
+    static QByteArray rowProblem(const ServerRow& row);
     // Rewrites the file whole from the rows, "address|network" CR LF each. On failure the
     // old file stays as it was, saveFailed is raised and false returned.
     bool savelist(const QString& fileName);

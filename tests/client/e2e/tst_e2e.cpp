@@ -47,6 +47,7 @@ private Q_SLOTS:
     void refusesToStartWithoutAccountOrServers_data();
     void refusesToStartWithoutAccountOrServers();
     void walkEndingAtOnceStillExits();
+    void noServerAnsweringIsAFailure();
     void helpAndVersion();
     void argumentErrorsAreUsageErrors_data();
     void argumentErrorsAreUsageErrors();
@@ -99,6 +100,7 @@ void TestEndToEnd::walkSkipsUnreachableServerAndMergesResults()
         "<STAT>Connected!",
         "<STAT>Searching for: song",
         "<STAT>Finished. 2 Files Recieved!",
+        "<STAT>2 of 3 servers answered",
     };
     qsizetype at = 0;
     for (const QByteArray& want : expectedOrder) {
@@ -416,16 +418,39 @@ void TestEndToEnd::refusesToStartWithoutAccountOrServers()
 void TestEndToEnd::walkEndingAtOnceStillExits()
 {
     // The only row fails inside the connect call itself, so the walk is over before the
-    // program reaches its event loop; it must still end, with the header and no rows.
+    // program reaches its event loop; it must still end, with the header and no rows, and
+    // with status 1, since no server answered.
     QTemporaryDir home;
     QVERIFY(writeFile(home.filePath(QStringLiteral("TRW.ini")), "[CFG]\r\ntname=u\r\ntpass=p\r\n"));
     QVERIFY(writeFile(home.filePath(QStringLiteral("servers.ini")), "127.0.0.1:notaport|\r\n"));
     const Run run = runTrw(home.path(), {QStringLiteral("--search"), QStringLiteral("x")});
-    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY2(run.exitCode == 1, run.err.constData());
     QCOMPARE(outputLines(run.out),
              QByteArrayList{"Filename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn "
                             "Server\tKey"});
     QCOMPARE(run.err.count("<STAT>Connecting: 127.0.0.1:notaport"), 1);
+    QCOMPARE(run.err.count("<STAT>0 of 1 servers answered"), 1);
+}
+
+// A walk over servers that all refused the login or could not be reached searched
+// nothing: it ends with status 1, not as a search that found nothing.
+void TestEndToEnd::noServerAnsweringIsAFailure()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    NapsimProcess refusing;
+    QVERIFY(refusing.start(home.path(), QStringLiteral("refusing"),
+                           serverConfig("refusing", "refuse-login = Invalid password\n")));
+    const quint16 unreachable = closedPort();
+    QVERIFY(unreachable);
+    QVERIFY(writeFile(home.filePath(QStringLiteral("TRW.ini")), "[CFG]\r\ntname=u\r\ntpass=p\r\n"));
+    QVERIFY(writeFile(home.filePath(QStringLiteral("servers.ini")),
+                      refusing.address() + "|\r\n127.0.0.1:" + QByteArray::number(unreachable) +
+                          "|\r\n"));
+    const Run run = runTrw(home.path(), {QStringLiteral("--search"), QStringLiteral("song")});
+    QVERIFY2(run.exitCode == 1, run.err.constData());
+    QVERIFY2(run.err.count("<STAT>0 of 2 servers answered") == 1, run.err.constData());
+    QVERIFY(refusing.receivedOfType(200).isEmpty());
 }
 
 void TestEndToEnd::helpAndVersion()

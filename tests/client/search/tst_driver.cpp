@@ -14,10 +14,17 @@ namespace {
 
 const QByteArrayList kTurnStart = {"<STAT>Connecting: {1}", "<STAT>Connected!",
                                    "<STAT>Searching for: song"};
-// The second server answers normally and the walk ends after it.
-const QByteArrayList kSecondTurn = {"<STAT>Connecting: {2}", "<STAT>Connected!",
-                                    "<STAT>Searching for: song",
-                                    "<STAT>Finished. 1 Files Recieved!", "<STAT>Disconnected!"};
+// The second server answers normally and the walk ends after it, counting the servers
+// that answered before the last connection closes.
+QByteArrayList secondTurn(int answered)
+{
+    return {"<STAT>Connecting: {2}",
+            "<STAT>Connected!",
+            "<STAT>Searching for: song",
+            "<STAT>Finished. 1 Files Recieved!",
+            "<STAT>" + QByteArray::number(answered) + " of 2 servers answered",
+            "<STAT>Disconnected!"};
+}
 
 } // namespace
 
@@ -63,63 +70,70 @@ void TestDriver::turnEndsOnceAndMovesOn_data()
     QTest::addColumn<QByteArrayList>("script"); // server 1's reply to the search
     QTest::addColumn<bool>("pressNext");        // "Next Server" once the search arrived
     QTest::addColumn<QByteArrayList>("turn");   // server 1's lines after "Searching for"
+    // Server 1 answered the search: a result or the end of the results reached us.
+    QTest::addColumn<bool>("answered");
 
     const QByteArrayList none;
     const QByteArray refusal = "TRW NOT ALLOWED \"clients like yours are not welcome\" bye";
 
-    QTest::newRow("end of results") << none << false << QByteArrayList{"result song one.mp3", "end"}
-                                    << false << QByteArrayList{"<STAT>Finished. 1 Files Recieved!"};
+    QTest::newRow("end of results")
+        << none << false << QByteArrayList{"result song one.mp3", "end"} << false
+        << QByteArrayList{"<STAT>Finished. 1 Files Recieved!"} << true;
     QTest::newRow("server closes") << none << false << QByteArrayList{"close"} << false
-                                   << QByteArrayList{"<STAT>Disconnected!"};
+                                   << QByteArrayList{"<STAT>Disconnected!"} << false;
     QTest::newRow("server error text")
         << none << false << QByteArrayList{"result song one.mp3", "0 you are banned"} << false
-        << QByteArrayList{"<ERR>you are banned", "<STAT>Disconnected!"};
+        << QByteArrayList{"<ERR>you are banned", "<STAT>Disconnected!"} << true;
     QTest::newRow("refusal with quoted reason")
         << QByteArrayList{"Welcome aboard", refusal} << false << none << false
         << QByteArrayList{"<MoTD>Welcome aboard", "<STAT>clients like yours are not welcome",
-                          "<STAT>Disconnected!"};
+                          "<STAT>Disconnected!"}
+        << false;
     QTest::newRow("refusal shown despite nomotd")
         << QByteArrayList{"Welcome aboard", refusal} << true << none << false
-        << QByteArrayList{"<STAT>clients like yours are not welcome", "<STAT>Disconnected!"};
+        << QByteArrayList{"<STAT>clients like yours are not welcome", "<STAT>Disconnected!"}
+        << false;
     QTest::newRow("refusal without quote")
         << QByteArrayList{"TRW NOT ALLOWED here"} << false << none << false
-        << QByteArrayList{"<STAT>", "<STAT>Disconnected!"};
+        << QByteArrayList{"<STAT>", "<STAT>Disconnected!"} << false;
     QTest::newRow("refusal without quote, nomotd")
         << QByteArrayList{"TRW NOT ALLOWED here"} << true << none << false
-        << QByteArrayList{"<STAT>", "<STAT>Disconnected!"};
+        << QByteArrayList{"<STAT>", "<STAT>Disconnected!"} << false;
     QTest::newRow("refusal with one quote")
         << QByteArrayList{"TRW NOT ALLOWED \"the rest of it"} << false << none << false
-        << QByteArrayList{"<STAT>the rest of it", "<STAT>Disconnected!"};
+        << QByteArrayList{"<STAT>the rest of it", "<STAT>Disconnected!"} << false;
     QTest::newRow("timeout after login")
         << none << false << none << false
-        << QByteArrayList{"<STAT>Timeout reached. Switching to next Server.",
-                          "<STAT>Disconnected!"};
+        << QByteArrayList{"<STAT>Timeout reached. Switching to next Server.", "<STAT>Disconnected!"}
+        << false;
     QTest::newRow("timeout after a result")
         << none << false << QByteArrayList{"result song one.mp3"} << false
         << QByteArrayList{"<STAT>Timeout reached. Switching to next Server.", "<STAT>Disconnected!",
-                          "<STAT>Finished. 1 Files Recieved!"};
+                          "<STAT>Finished. 1 Files Recieved!"}
+        << true;
     QTest::newRow("next server") << none << false << none << true
-                                 << QByteArrayList{"<STAT>Disconnected!"};
+                                 << QByteArrayList{"<STAT>Disconnected!"} << false;
 
     // Notices that must leave the turn alone.
     QTest::newRow("404 then end of results (unparsable search)")
         << none << false << QByteArrayList{"404 invalid search request", "end"} << false
-        << QByteArrayList{"<ERR>invalid search request"};
+        << QByteArrayList{"<ERR>invalid search request"} << true;
     QTest::newRow("stats, MOTD and 404 between results")
         << none << false << QByteArrayList{"result song one.mp3",     "214 3 42 17",
                                            "621 maintenance tonight", "404 user bob is not online",
                                            "result song three.mp3",   "end"}
         << false
         << QByteArrayList{"<MoTD>maintenance tonight", "<ERR>user bob is not online",
-                          "<STAT>Finished. 2 Files Recieved!"};
+                          "<STAT>Finished. 2 Files Recieved!"}
+        << true;
     QTest::newRow("404 alone, then silence")
         << none << false << QByteArrayList{"404 invalid search request"} << false
         << QByteArrayList{"<ERR>invalid search request",
-                          "<STAT>Timeout reached. Switching to next Server.",
-                          "<STAT>Disconnected!"};
+                          "<STAT>Timeout reached. Switching to next Server.", "<STAT>Disconnected!"}
+        << false;
     QTest::newRow("404 and the server closes")
         << none << false << QByteArrayList{"404 shutting down", "close"} << false
-        << QByteArrayList{"<ERR>shutting down", "<STAT>Disconnected!"};
+        << QByteArrayList{"<ERR>shutting down", "<STAT>Disconnected!"} << false;
 }
 
 void TestDriver::turnEndsOnceAndMovesOn()
@@ -129,6 +143,7 @@ void TestDriver::turnEndsOnceAndMovesOn()
     QFETCH(QByteArrayList, script);
     QFETCH(bool, pressNext);
     QFETCH(QByteArrayList, turn);
+    QFETCH(bool, answered);
 
     Server first;
     Server second;
@@ -150,7 +165,9 @@ void TestDriver::turnEndsOnceAndMovesOn()
     QVERIFY(rig.waitForCompletion());
 
     const QByteArrayList rows{first.row(), second.row()};
-    QCOMPARE(rig.lines, expand(kTurnStart + turn + kSecondTurn, rows));
+    QCOMPARE(rig.lines, expand(kTurnStart + turn + secondTurn(answered ? 2 : 1), rows));
+    QCOMPARE(rig.driver.serversAnswered(), answered ? 2 : 1);
+    QCOMPARE(rig.driver.serversAsked(), 2);
     QCOMPARE(first.nap.connectionCount(), 1);
     QCOMPARE(second.nap.connectionCount(), 1);
     QCOMPARE(second.searches, 1);
@@ -267,6 +284,9 @@ void TestDriver::everyServerGetsExactlyOneTurn()
         rows << row;
         rig.add(row);
     }
+    // Every server had its turn; only those that got the search counted as answering.
+    expected << "<STAT>" + QByteArray::number(pattern.count('A')) + " of " +
+                    QByteArray::number(pattern.size()) + " servers answered";
     expected << "<STAT>Disconnected!"; // the walk's own disconnect at the end
 
     QVERIFY(rig.search("song"));
@@ -757,10 +777,10 @@ void TestDriver::wordListSearchesEveryEntryOnEveryServer()
         "<STAT>Connecting: {1}", "<STAT>Connected!", "<STAT>Searching for: alpha",
         "<STAT>Switching to next Word in Wordlist...", "<STAT>Searching for: beta"};
     const QByteArrayList secondTurn = {
-        "<STAT>Connecting: {2}",      "<STAT>Connected!",
-        "<STAT>Searching for: alpha", "<STAT>Switching to next Word in Wordlist...",
-        "<STAT>Searching for: beta",  "<STAT>Finished. 2 Files Recieved!",
-        "<STAT>Disconnected!"};
+        "<STAT>Connecting: {2}",         "<STAT>Connected!",
+        "<STAT>Searching for: alpha",    "<STAT>Switching to next Word in Wordlist...",
+        "<STAT>Searching for: beta",     "<STAT>Finished. 2 Files Recieved!",
+        "<STAT>2 of 2 servers answered", "<STAT>Disconnected!"};
     QCOMPARE(rig.lines, expand(firstEntries + firstTurn + secondTurn, {first.row(), second.row()}));
 
     // Both entries went over the one connection of each server.
@@ -819,7 +839,7 @@ void TestDriver::coreCarriesSavedSettingsIntoTheWalk()
     QCOMPARE(lines,
              expand({"<STAT>Connecting: {1}", "<STAT>Connected!", "<STAT>Searching for: love",
                      "<STAT>Finished. 2 Files Recieved! From this files 1 Files has been ignored",
-                     "<STAT>Disconnected!"},
+                     "<STAT>1 of 1 servers answered", "<STAT>Disconnected!"},
                     {server.row()}));
     QCOMPARE(core.results().rowCount(), 1);
     QCOMPARE(history.size(), 1);

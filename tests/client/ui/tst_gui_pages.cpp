@@ -363,20 +363,23 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!driver.searching(), 5000);
     }
 
-    // "Go" without servers or without entries does nothing: no message about the
-    // account (that check comes later), no log line, no connection, the panel stays.
+    // "Go" without servers or without entries starts nothing: no message about the
+    // account (that check comes later), no log line, no connection, the panel stays; the
+    // status line says what is missing, the servers first.
     void twlGoWithoutServersOrEntries_data()
     {
         QTest::addColumn<bool>("servers");
         QTest::addColumn<bool>("entries");
-        QTest::newRow("neither") << false << false;
-        QTest::newRow("no servers") << false << true;
-        QTest::newRow("no entries") << true << false;
+        QTest::addColumn<bool>("saysNoServers");
+        QTest::newRow("neither") << false << false << true;
+        QTest::newRow("no servers") << false << true << true;
+        QTest::newRow("no entries") << true << false << false;
     }
     void twlGoWithoutServersOrEntries()
     {
         QFETCH(bool, servers);
         QFETCH(bool, entries);
+        QFETCH(bool, saysNoServers);
         SearchDriver& driver = m_core->driver();
         if (servers) m_core->servers().setRows({{"127.0.0.1:1"_ba, {}}});
         const QByteArray content =
@@ -389,9 +392,18 @@ private Q_SLOTS:
         QSignalSpy missing(&driver, &SearchDriver::accountMissing);
         QSignalSpy lines(&m_core->log(), &MessageLog::lineAdded);
         QSignalSpy closed(&panel, &WordListPanel::closed);
+        QSignalSpy noServers(&driver, &SearchDriver::serverListEmpty);
+        QSignalSpy status(&driver, &SearchDriver::status1Changed);
 
         child<QPushButton>(&panel, "Command10")->click();
         QVERIFY(!driver.searching());
+        QCOMPARE(noServers.count(), saysNoServers ? 1 : 0);
+        if (saysNoServers) {
+            QCOMPARE(status.count(), 0);
+        } else {
+            QCOMPARE(status.count(), 1);
+            QCOMPARE(status.first().first().toByteArray(), "You must load a TWL File first"_ba);
+        }
         QCOMPARE(missing.count(), 0);
         QCOMPARE(lines.count(), 0);
         QCOMPARE(closed.count(), 0);

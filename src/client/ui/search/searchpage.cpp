@@ -4,6 +4,7 @@
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/settings/searchencoding.h"
+#include "client/servers/serverlist.h"
 #include "client/settings/searchoptions.h"
 #include "client/ui/banner/bannerview.h"
 #include "client/ui/frame/pictures.h"
@@ -197,6 +198,11 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
         walkEnded();
     });
     connect(&m_driver, &SearchDriver::searchComplete, this, &SearchPage::walkEnded);
+    connect(&m_driver, &SearchDriver::serverListEmpty, this, [this] {
+        Q_EMIT searchTextRefused(
+            QString::fromLocal8Bit(ServerList::emptyListText(m_core.appdir())) +
+            QStringLiteral(" Add some under Options, Serverlist."));
+    });
     connect(m_next, &QToolButton::clicked, &m_driver, &SearchDriver::next);
     connect(m_pause, &QToolButton::clicked, &m_driver, &SearchDriver::pause);
     connect(m_advanceButton, &QToolButton::clicked, this, &SearchPage::toggleAdvance);

@@ -53,7 +53,8 @@ Q_SIGNALS:
     // reported by the driver itself; this says a start was asked for (for focus, tests).
     void startRequested();
     // Characters typed or pasted into the search box that the servers cannot receive were
-    // left out; `note` says so in one line, for the status bar.
+    // left out, or a search found no server to ask; `note` says so in one line, for the
+    // status bar.
     void searchTextRefused(const QString& note);
 
 protected:
