@@ -138,7 +138,12 @@ void ClientCore::Apply()
     t.setSocksUser(values.socks5user);
     t.setSocksPassword(values.socks5passwd);
     t.setNapsterVersionString(values.verstring);
+    applyDirectory();
+}
 
+void ClientCore::applyDirectory()
+{
+    const ConfigValues& values = config();
     ServerDirectory::Proxy proxy;
     proxy.useproxy = values.socksproxy;
     proxy.SocksHost = values.proxyserver;
@@ -163,6 +168,16 @@ bool ClientCore::savealltoini(const ConfigValues& values, int screenHeight)
     if (error.isEmpty()) return true;
     m_log->addtomsgs(MessageLog::Error,
                      "Could not save TRW.ini, the old file is kept: " + error.toLocal8Bit());
+    return false;
+}
+
+bool ClientCore::saveEngineOptions()
+{
+    const QString error = ConfigStore::saveEngineOptions(m_appdir, config());
+    if (error.isEmpty()) return true;
+    m_log->addtomsgs(MessageLog::Error,
+                     "Could not save the download engine's options into TRW.ini: " +
+                         error.toLocal8Bit());
     return false;
 }
 

@@ -60,6 +60,13 @@ public:
     // "Apply": the connection settings of settings() into `trw1` and the directory
     // connector.
     void Apply();
+    // The directory host, port and proxy of settings() into the directory connector.
+    void applyDirectory();
+
+    // The values of settings() that the download engine reads, into "TRW.ini" (the rest of
+    // the file stays as it is), so the next engine started runs with them. A failed write
+    // is logged and returns false.
+    bool saveEngineOptions();
 
     // Takes `values` into settings() and rewrites "TRW.ini" from them; `screenHeight` in
     // 1/1440 inch bounds the stored top edge. A failed write keeps the old file, logs why

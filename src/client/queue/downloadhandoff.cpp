@@ -72,6 +72,10 @@ HandoffResult DownloadHandoff::writeInfoFile(HandoffCaller caller, const QByteAr
     const bool browser = caller == HandoffCaller::FileBrowser;
     result.infoFilePath = downloadInfoPath(downloadFolder, displayName);
 
+    if (!browser && !QFileInfo::exists(downloadFolder)) {
+        result.missingFolder = downloadFolder;
+        return result;
+    }
     // A display name comes from a peer; one holding '/' would put the file elsewhere.
     QString error = downloadInfoNameError(displayName);
     DownloadInfo info;

@@ -18,6 +18,10 @@ struct HandoffResult
     bool infoFileWritten = false;
     bool engineStarted = false;
     QString infoFilePath;
+    // The download folder does not exist (result list and download manager): nothing
+    // was written, and the window asks
+    // what to do instead of showing the write error.
+    QString missingFolder;
     bool showMessage = false;
     QString title;
     QString text;

@@ -10,7 +10,8 @@ namespace {
 
 const QByteArray kErrorStatus = QByteArrayLiteral("Error while connecting..");
 const QByteArray kNoDirectory =
-    QByteArrayLiteral("No server directory is configured: set directoryhost in [CFG] of TRW.ini");
+    QByteArrayLiteral("No server directory is configured: enter its host in the Directory field "
+                      "beside \"Download List\" (directoryhost in [CFG] of TRW.ini)");
 
 } // namespace
 

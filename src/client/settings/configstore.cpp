@@ -335,6 +335,16 @@ QString ConfigStore::save(const QString& appdir, const ConfigValues& values, int
                                QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+QString ConfigStore::saveEngineOptions(const QString& appdir, const ConfigValues& values)
+{
+    QString problem;
+    ConfigValues stored = load(appdir, &problem);
+    if (!problem.isEmpty()) return problem;
+    for (const SettingsKeys::Key& key : SettingsKeys::table())
+        if (key.readers & SettingsKeys::Engine) setText(stored, key, text(values, key));
+    return save(appdir, stored, std::numeric_limits<int>::max());
+}
+
 QString ConfigStore::saveSearchHistory(const QString& appdir,
                                        const std::array<QByteArray, kSearchHistorySlots>& history)
 {

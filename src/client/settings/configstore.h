@@ -52,6 +52,9 @@ public:
     static QString saveSearchHistory(const QString& appdir,
                                      const std::array<QByteArray, kSearchHistorySlots>& history);
 
+    // Rewrites only the keys the download engine reads, from `values`, in the same way.
+    static QString saveEngineOptions(const QString& appdir, const ConfigValues& values);
+
     // The exact bytes `save` writes.
     static QByteArray serialize(const ConfigValues& values, int screenHeight);
 

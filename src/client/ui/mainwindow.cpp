@@ -19,6 +19,7 @@
 #include "client/ui/messages/messageview.h"
 #include "client/ui/options/optionspage.h"
 #include "client/ui/queue/downloadqueuewindow.h"
+#include "client/ui/queue/missingfolderbox.h"
 #include "client/ui/search/advancepanel.h"
 #include "client/ui/search/resultview.h"
 #include "client/ui/search/searchpage.h"
@@ -38,6 +39,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -224,10 +226,20 @@ QWidget* MainWindow::buildOptionsPage()
     holder->setAutoFillBackground(false);
 
     connect(m_options, &OptionsPage::saveAndApplyClicked, this, [this] {
-        savealltoini();
+        const bool saved = savealltoini();
         applyOptions();
+        m_panel1->setText(saved ? QStringLiteral("Options saved to TRW.ini and applied.")
+                                : QStringLiteral("Options applied; TRW.ini could not be saved "
+                                                 "(see Messages)."));
     });
-    connect(m_options, &OptionsPage::applyClicked, this, &MainWindow::applyOptions);
+    // The engine reads its options from TRW.ini only, so they go there at once.
+    connect(m_options, &OptionsPage::applyClicked, this, [this] {
+        applyOptions();
+        m_panel1->setText(m_core.saveEngineOptions()
+                              ? QStringLiteral("Options applied.")
+                              : QStringLiteral("Options applied here; the download engine keeps "
+                                               "the old ones (see Messages)."));
+    });
     connect(m_options, &OptionsPage::globalIgnoreClicked, this, &MainWindow::openGlobalIgnore);
     return scroll;
 }
@@ -357,6 +369,7 @@ void MainWindow::startup()
 // The banner page for the build and the user name, watched for the rest of the run.
 void MainWindow::startBanner()
 {
+    connect(m_search->banner(), &BannerView::linkNotOpened, m_panel1, &QLabel::setText);
     m_bannerWatch = new BannerWatch(*m_search->banner(), this);
     m_bannerWatch->setHost(m_core.config().bannerhost);
     auto* tname = m_options->findChild<QLineEdit*>(QStringLiteral("tname"));
@@ -465,7 +478,8 @@ void MainWindow::rsize()
     if (m_inRsize) return;
     m_inRsize = true;
 
-    if (m_core.config().ontop) setOnTop();
+    // Ticked, the next layout puts the window on top; Apply takes it off again.
+    if (m_core.config().ontop) keepOnTop(this, true);
 
     const QSize least = minimumSize();
     if (width() < least.width() || height() < least.height())
@@ -489,16 +503,6 @@ void MainWindow::rsize()
             control->setVisible(tab == SearchTab);
     }
     m_inRsize = false;
-}
-
-// Only ever switched on while the program runs; clearing the option takes effect at the
-// next start.
-void MainWindow::setOnTop()
-{
-    if (windowFlags() & Qt::WindowStaysOnTopHint) return;
-    overrideWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
-    if (QWindow* handle = windowHandle())
-        handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
 }
 
 int MainWindow::currentTab() const
@@ -655,6 +659,7 @@ void MainWindow::applyOptions()
 {
     m_core.Apply();
     applyBannerProxy();
+    keepOnTop(this, m_core.config().ontop);
 }
 
 HandoffResult MainWindow::startdownload(int row)
@@ -675,12 +680,41 @@ HandoffResult MainWindow::handOff(HandoffCaller caller, const QByteArray& displa
     if (folder.isEmpty()) folder = DefaultSavePath(); // the folder the engine falls back to
     HandoffResult result = m_handoff.startdownload(caller, displayName, fileKey, user, server,
                                                    QString::fromLatin1(folder));
-    if (result.showMessage) {
+    if (!result.missingFolder.isEmpty()) {
+        const auto retry = [=, this] { handOff(caller, displayName, fileKey, user, server); };
+        askForFolder(result.missingFolder, retry);
+    } else if (result.showMessage) {
         if (m_handoffBox) m_handoffBox->setWindowTitle(result.title);
         showMessage(m_handoffBox, "handoff_error", result.title, result.text,
                     QMessageBox::Critical);
     }
     return result;
+}
+
+// One question at a time; the download that raised it is handed off again once the
+// folder is there.
+void MainWindow::askForFolder(const QString& folder, const std::function<void()>& retry)
+{
+    if (m_folderBox) {
+        m_folderBox->raise();
+        return;
+    }
+    const auto create = [this, folder, retry] {
+        if (QDir().mkpath(folder)) {
+            m_options->refreshFolderMark();
+            retry();
+            return;
+        }
+        showMessage(m_handoffBox, "handoff_error", QStringLiteral("Error"),
+                    QStringLiteral("Could not create the folder \"%1\".")
+                        .arg(QDir::toNativeSeparators(folder)),
+                    QMessageBox::Critical);
+    };
+    const auto choose = [this, retry] {
+        selectTab(OptionsTab);
+        m_options->chooseDownloadFolder(retry);
+    };
+    m_folderBox = askForMissingFolder(this, folder, create, choose);
 }
 
 FileBrowserWindow* MainWindow::openHotlist(int row)

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class BannerWatch;
@@ -145,7 +146,6 @@ private:
     void tabClicked();
     void showMessage(QPointer<QMessageBox>& box, const char* objectName, const QString& title,
                      const QString& text, int icon);
-    void setOnTop();
     int optionsWidth() const;
     void widenForOptions();
     void startBanner();
@@ -154,6 +154,7 @@ private:
     HandoffResult handOff(HandoffCaller caller, const QByteArray& displayName,
                           const QByteArray& fileKey, const QByteArray& user,
                           const QByteArray& server);
+    void askForFolder(const QString& folder, const std::function<void()>& retry);
 
     ClientCore& m_core;
     TitleStrip* m_title = nullptr;
@@ -172,6 +173,7 @@ private:
     QPointer<QMessageBox> m_accountBox;
     QPointer<QMessageBox> m_oopBox;
     QPointer<QMessageBox> m_handoffBox;
+    QPointer<QMessageBox> m_folderBox;
     QPointer<QMessageBox> m_saveFailedBox;
     QPointer<QMessageBox> m_tooManyHotlistsBox;
     QPointer<QMessageBox> m_tooManyWhoisBox;

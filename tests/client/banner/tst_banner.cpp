@@ -123,6 +123,7 @@ private Q_SLOTS:
     void markupShape_data();
     void markupShape();
     void deepMarkupShowsOnlyItsPicturesAndLinks();
+    void aLinkNoBrowserTookIsReported();
 };
 
 void TestBanner::addressForm_data()
@@ -348,6 +349,36 @@ void TestBanner::theBannerGoesThroughSocks5BehindAFirewall()
     QCOMPARE(proxy.loginUserSent(2), QByteArray("puser"));
     QCOMPARE(proxy.loginPasswordSent(2), QByteArray("ppass"));
     QCOMPARE(server.connectionCount(), 3);
+}
+
+// Web and mail links go to the desktop; when it has no browser for one the view says so,
+// naming the link resolved against the page. Other schemes never leave the view.
+void TestBanner::aLinkNoBrowserTookIsReported()
+{
+    BannerView view;
+    QList<QUrl> handed;
+    bool browserThere = false;
+    view.openExternally = [&](const QUrl& url) {
+        handed.append(url);
+        return browserThere;
+    };
+    QSignalSpy notOpened(&view, &BannerView::linkNotOpened);
+
+    Q_EMIT view.anchorClicked(QUrl(QStringLiteral("http://example.org/shop")));
+    QCOMPARE(handed.size(), 1);
+    QCOMPARE(notOpened.size(), 1);
+    QCOMPARE(notOpened.first().first().toString(),
+             QStringLiteral("No web browser could be started for http://example.org/shop"));
+
+    Q_EMIT view.anchorClicked(QUrl(QStringLiteral("javascript:alert(1)")));
+    Q_EMIT view.anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+    QCOMPARE(handed.size(), 1);
+    QCOMPARE(notOpened.size(), 1);
+
+    browserThere = true;
+    Q_EMIT view.anchorClicked(QUrl(QStringLiteral("mailto:someone@example.org")));
+    QCOMPARE(handed.size(), 2);
+    QCOMPARE(notOpened.size(), 1);
 }
 
 QTEST_MAIN(TestBanner)

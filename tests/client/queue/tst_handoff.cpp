@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -229,7 +230,13 @@ private Q_SLOTS:
         QVERIFY(!r.engineStarted);
         if (HandoffCaller(caller) == HandoffCaller::FileBrowser) {
             QVERIFY(!r.showMessage);
+        } else if (folderKind == u"missing"_s) {
+            // Named, so the window can offer to create it; nothing is made unasked.
+            QCOMPARE(r.missingFolder, folder);
+            QVERIFY(!r.showMessage);
+            QVERIFY(!QFileInfo::exists(folder));
         } else {
+            QVERIFY(r.missingFolder.isEmpty());
             QVERIFY(r.showMessage);
             QCOMPARE(r.title, u"Error creating Download-Information File"_s);
             const QString prefix =

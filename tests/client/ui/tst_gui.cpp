@@ -709,7 +709,9 @@ void TestGui::downloadEntryHandsOffTheRow_data()
     QTest::addColumn<QString>("title"); // of the error box, empty: none
     QTest::newRow("engine started") << "fake" << true << QString();
     QTest::newRow("engine missing") << "missing" << true << QStringLiteral("Error");
-    QTest::newRow("folder missing")
+    // A folder that is gone is asked about instead (tst_gui_says); one that cannot hold
+    // files shows the write error.
+    QTest::newRow("folder is a file")
         << "fake" << false << QStringLiteral("Error creating Download-Information File");
 }
 
@@ -722,7 +724,10 @@ void TestGui::downloadEntryHandsOffTheRow()
     QVERIFY(work.isValid());
     const QString folder =
         work.filePath(folderWritable ? QStringLiteral("dl") : QStringLiteral("gone"));
-    if (folderWritable) QVERIFY(QDir(work.path()).mkdir(QStringLiteral("dl")));
+    if (folderWritable)
+        QVERIFY(QDir(work.path()).mkdir(QStringLiteral("dl")));
+    else
+        QVERIFY(writeFile(folder, "not a folder"));
 
     Window w;
     QVERIFY(w.open(kAccount + "savepath=" + QFile::encodeName(folder) + "\r\n"));

@@ -131,8 +131,6 @@ private Q_SLOTS:
         const ConfigValues base = baseWithForeignKeys();
         ConfigValues expected = values;
         expected.lasttab = base.lasttab;
-        expected.directoryhost = base.directoryhost;
-        expected.directoryport = base.directoryport;
         expected.bannerhost = base.bannerhost;
         expected.searchhistory = base.searchhistory;
         expected.columnwidths = base.columnwidths;
@@ -581,7 +579,8 @@ private Q_SLOTS:
         QSignalSpy lines(&m_core->log(), &MessageLog::lineAdded);
         child<QPushButton>(&page, "Command1")->click();
         const QString message =
-            u"No server directory is configured: set directoryhost in [CFG] of TRW.ini"_s;
+            u"No server directory is configured: enter its host in the Directory field beside "
+            "\"Download List\" (directoryhost in [CFG] of TRW.ini)"_s;
         QVERIFY(!note->isHidden());
         QCOMPARE(note->text(), message);
         QCOMPARE(lines.count(), 1);
@@ -591,7 +590,13 @@ private Q_SLOTS:
         DirectoryServer directory;
         QVERIFY(directory.listen());
         directory.response = "HTTP/1.0 200 OK\r\n\r\n1.2.3.4 8888 NetA\n"_ba;
-        m_core->directory().setDirectory("127.0.0.1"_ba, directory.port());
+        // Typed into the page, the directory is used at once and kept with the options.
+        QTest::keyClicks(child<QLineEdit>(&page, "directoryhost"), u"127.0.0.1"_s);
+        QTest::keyClicks(child<QLineEdit>(&page, "directoryport"),
+                         QString::number(directory.port()));
+        QCOMPARE(m_core->config().directoryhost, "127.0.0.1"_ba);
+        QCOMPARE(m_core->config().directoryport, QByteArray::number(directory.port()));
+        QCOMPARE(child<QGroupBox>(&page, "Frame1")->title(), u"127.0.0.1 - Serverlist"_s);
         QSignalSpy done(&m_core->directory(), &ServerDirectory::listDownloaded);
         child<QPushButton>(&page, "Command1")->click();
         QVERIFY(note->isHidden());

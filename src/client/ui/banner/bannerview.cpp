@@ -292,6 +292,9 @@ void BannerView::imageFinished(QNetworkReply* reply, const QUrl& url)
 void BannerView::openLink(const QUrl& link)
 {
     const QUrl url = m_base.resolved(link);
-    if (isWebAddress(url) || url.scheme() == QLatin1String("mailto"))
-        QDesktopServices::openUrl(url);
+    if (!isWebAddress(url) && url.scheme() != QLatin1String("mailto")) return;
+    const bool opened = openExternally ? openExternally(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        Q_EMIT linkNotOpened(
+            QStringLiteral("No web browser could be started for %1").arg(url.toDisplayString()));
 }

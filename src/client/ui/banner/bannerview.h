@@ -9,6 +9,8 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QNetworkProxy;
 class QNetworkReply;
@@ -53,9 +55,14 @@ public:
     // The location of a page whose host could not be found.
     static QByteArray dnsErrorLocation(const QByteArray& address);
 
+    // Hands a clicked link to the desktop; false when no browser took it.
+    std::function<bool(const QUrl&)> openExternally;
+
 Q_SIGNALS:
     // A page (with its pictures) finished loading, or failed.
     void loadFinished();
+    // A clicked link could not be shown: the text says so, for the status line.
+    void linkNotOpened(const QString& text);
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;

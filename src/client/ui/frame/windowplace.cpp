@@ -3,6 +3,7 @@
 #include "client/ui/frame/twips.h"
 
 #include <QScreen>
+#include <QWindow>
 
 void centreOnOwner(QWidget* window, const QWidget* owner)
 {
@@ -32,6 +33,14 @@ void placeNearOwner(QWidget* window, const QWidget* owner, int slot)
         at.setY(qBound(area.top(), at.y(), qMax(area.top(), area.bottom() + 1 - window->height())));
     }
     window->move(at);
+}
+
+void keepOnTop(QWidget* window, bool on)
+{
+    if (bool(window->windowFlags() & Qt::WindowStaysOnTopHint) == on) return;
+    window->overrideWindowFlags(window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, on));
+    if (QWindow* handle = window->windowHandle())
+        handle->setFlags(handle->flags().setFlag(Qt::WindowStaysOnTopHint, on));
 }
 
 void fixClassicSize(QWidget* window, int widthTwips, int heightTwips)

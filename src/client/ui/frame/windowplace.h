@@ -11,6 +11,10 @@ void centreOnOwner(QWidget* window, const QWidget* owner = nullptr);
 void placeNearOwner(QWidget* window, const QWidget* owner, int slot);
 inline constexpr int kWindowStep = 28;
 
+// Keeps a shown window above the others, or stops doing so, without hiding it as
+// setWindowFlags would.
+void keepOnTop(QWidget* window, bool on);
+
 // Fixes a window at its classic size in 1/1440 inch, or larger where this desktop's
 // fonts need more room than that.
 void fixClassicSize(QWidget* window, int widthTwips, int heightTwips);

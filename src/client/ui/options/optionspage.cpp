@@ -8,12 +8,15 @@
 #include "client/ui/frame/filedialogs.h"
 #include "client/ui/frame/pagestyle.h"
 #include "client/ui/frame/twips.h"
+#include "client/ui/servers/addserverform.h"
 #include "common/nickrule.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +29,8 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -220,12 +225,41 @@ QGroupBox* OptionsPage::buildServerFrame()
     auto* command1 = makeButton("Command1", "Download List", m_serverFrame);
     auto* command2 = makeButton("Command2", "Save to Disk", m_serverFrame);
     auto* command5 = makeButton("Command5", "Remove Selected", m_serverFrame);
+    auto* addServer = makeButton("cmd_addserver", "Add Server", m_serverFrame);
+    auto* loadList = makeButton("cmd_loadlist", "Load List", m_serverFrame);
     connect(command1, &QPushButton::clicked, this, [this] { m_core.directory().downloadlist(); });
     connect(command2, &QPushButton::clicked, this, &OptionsPage::saveServerList);
     connect(command5, &QPushButton::clicked, this, &OptionsPage::removeSelectedServers);
+    connect(addServer, &QPushButton::clicked, this, &OptionsPage::openAddServer);
+    connect(loadList, &QPushButton::clicked, this, &OptionsPage::chooseServerList);
+
+    m_directoryhost = makeField("directoryhost", m_serverFrame);
+    m_directoryport = makeField("directoryport", m_serverFrame);
+    m_directoryport->setMaxLength(5);
+    m_directoryport->setPlaceholderText(QStringLiteral("80"));
+    m_directoryport->setFixedWidth(
+        m_directoryport->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    auto* hostLabel = PageStyle::makeLabel("lbl_directoryhost", "Directory:", m_serverFrame);
+    auto* portLabel = PageStyle::makeLabel("lbl_directoryport", "Port:", m_serverFrame);
+    hostLabel->setBuddy(m_directoryhost);
+    portLabel->setBuddy(m_directoryport);
+    for (QLineEdit* field : {m_directoryhost, m_directoryport})
+        connect(field, &QLineEdit::textEdited, this, [this] {
+            // "Download List" goes where the fields say, without "Apply" first.
+            userChanged();
+            m_core.applyDirectory();
+            showServerFrameCaption(m_core.config().directoryhost.trimmed());
+        });
+    auto* directoryRow = new QHBoxLayout;
+    directoryRow->addWidget(hostLabel);
+    directoryRow->addWidget(m_directoryhost, 1);
+    directoryRow->addWidget(portLabel);
+    directoryRow->addWidget(m_directoryport);
+    directoryRow->addWidget(command1);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(command1);
+    buttons->addWidget(addServer);
+    buttons->addWidget(loadList);
     buttons->addStretch(1);
     buttons->addWidget(command5);
     buttons->addWidget(command2);
@@ -250,6 +284,7 @@ QGroupBox* OptionsPage::buildServerFrame()
     column->setSpacing(6);
     column->addWidget(m_server, 1);
     column->addWidget(m_serverNote);
+    column->addLayout(directoryRow);
     column->addLayout(buttons);
     return m_serverFrame;
 }
@@ -274,11 +309,14 @@ QWidget* OptionsPage::buildConfigPage()
     m_dldirButton = makeButton("Command6", "..", frame);
     m_dldirButton->setFixedWidth(
         m_dldirButton->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 28);
-    connect(m_dldirButton, &QPushButton::clicked, this, &OptionsPage::chooseDownloadFolder);
+    connect(m_dldirButton, &QPushButton::clicked, this, [this] { chooseDownloadFolder(); });
     auto* folder = new QHBoxLayout;
     folder->addWidget(label8);
     folder->addWidget(m_dldir, 1);
     folder->addWidget(m_dldirButton);
+    m_dldirMissing = PageStyle::makeLabel("lbl_dldirmissing", "This folder does not exist.", frame);
+    m_dldirMissing->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::kErrorText.name()));
+    m_dldirMissing->hide();
 
     m_ontop = addCheck("ontop", "Set TRW always on Top.");
     m_nomotd = addCheck("nomotd", "Dont show the Motd in the Messages Window");
@@ -333,6 +371,7 @@ QWidget* OptionsPage::buildConfigPage()
     auto* column = new QVBoxLayout(frame);
     column->setSpacing(8);
     column->addLayout(folder);
+    column->addWidget(m_dldirMissing);
     column->addSpacing(4);
     column->addLayout(m_checksRow);
     column->addSpacing(4);
@@ -411,6 +450,7 @@ void OptionsPage::setValues(const ConfigValues& given)
     m_loading = true;
     m_closedlwind->setChecked(values.closedlwind);
     m_dldir->setText(text(values.savepath));
+    refreshFolderMark();
     m_tname->setText(text(values.tname));
     m_tpass->setText(text(values.tpass));
     m_dlname->setText(text(values.dlname));
@@ -428,6 +468,8 @@ void OptionsPage::setValues(const ConfigValues& given)
     m_socks5user->setText(text(values.socks5user));
     m_socks5passwd->setText(text(values.socks5passwd));
     m_verstring->setEditText(text(values.verstring));
+    m_directoryhost->setText(text(values.directoryhost));
+    m_directoryport->setText(text(values.directoryport));
     setGlobalIgnore(values.globalignore);
     m_nomotd->setChecked(values.nomotd);
     m_autowrap->setChecked(values.autowrap);
@@ -477,6 +519,8 @@ ConfigValues OptionsPage::collect(const ConfigValues& base) const
     v.socks5user = bytes(m_socks5user->text());
     v.socks5passwd = bytes(m_socks5passwd->text());
     v.verstring = bytes(m_verstring->currentText());
+    v.directoryhost = bytes(m_directoryhost->text());
+    v.directoryport = bytes(m_directoryport->text());
     v.globalignore = m_glignoreword;
     v.nomotd = m_nomotd->isChecked();
     v.autowrap = m_autowrap->isChecked();
@@ -554,8 +598,22 @@ void OptionsPage::userChanged()
     Q_EMIT optionChanged();
 }
 
-void OptionsPage::chooseDownloadFolder()
+void OptionsPage::showEvent(QShowEvent* event)
 {
+    QWidget::showEvent(event);
+    refreshFolderMark(); // it may have gone since the page was last shown
+}
+
+void OptionsPage::refreshFolderMark()
+{
+    // Empty, the downloads go to the platform's folder, which exists.
+    const QString folder = m_dldir->text();
+    m_dldirMissing->setVisible(!folder.isEmpty() && !QFileInfo(folder).isDir());
+}
+
+void OptionsPage::chooseDownloadFolder(const std::function<void()>& then)
+{
+    m_afterFolderChosen = then;
     // Non-modal and reused: the page stays usable and a second click just raises it.
     auto* dialog = findChild<QFileDialog*>(QStringLiteral("dldirdialog"));
     if (!dialog) {
@@ -569,7 +627,10 @@ void OptionsPage::chooseDownloadFolder()
             if (folder.isEmpty()) return;
             m_dldir->setText(QDir::toNativeSeparators(folder));
             userChanged();
+            refreshFolderMark();
+            if (const auto then = std::exchange(m_afterFolderChosen, {})) then();
         });
+        connect(dialog, &QFileDialog::rejected, this, [this] { m_afterFolderChosen = {}; });
     }
     if (!m_dldir->text().isEmpty()) dialog->setDirectory(m_dldir->text());
     dialog->open();
@@ -587,6 +648,60 @@ void OptionsPage::saveServerList()
         m_core.log().addtomsgs(MessageLog::Error,
                                reason.isEmpty() ? QByteArrayLiteral("Could not save servers.ini")
                                                 : reason);
+}
+
+void OptionsPage::openAddServer()
+{
+    // One at a time; a second click brings it back to the front.
+    if (auto* open = findChild<AddServerForm*>(QStringLiteral("addserverform"))) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* form = new AddServerForm(m_core.servers(), this);
+    connect(form, &AddServerForm::serverAdded, this, [this](const QByteArray& address) {
+        m_core.log().addtomsgs(MessageLog::Status,
+                               "Added " + address +
+                                   " to the Serverlist (\"Save to Disk\" keeps it).");
+        m_server->scrollToBottom();
+    });
+    form->open();
+}
+
+void OptionsPage::chooseServerList()
+{
+    auto* dialog = findChild<QFileDialog*>(QStringLiteral("serverlistdialog"));
+    if (!dialog) {
+        dialog = new QFileDialog(this, QStringLiteral("Open Serverlist"), m_core.appdir(),
+                                 QStringLiteral("Serverlist (*.ini);;All Files (*)"));
+        dialog->setObjectName(QStringLiteral("serverlistdialog"));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        closeCompletionWithDialog(dialog);
+        connect(dialog, &QFileDialog::fileSelected, this, &OptionsPage::loadServerList);
+    }
+    dialog->open();
+}
+
+bool OptionsPage::loadServerList(const QString& path)
+{
+    QByteArray failure;
+    const QByteArrayList notes = m_core.servers().loadListFrom(path, &failure);
+    MessageLog& log = m_core.log();
+    if (!failure.isEmpty()) {
+        log.addtomsgs(MessageLog::Error, failure);
+        m_serverNote->setText(text(failure));
+        m_serverNote->show();
+        return false;
+    }
+    m_serverNote->hide();
+    log.addtomsgs(MessageLog::Status, QByteArray::number(m_core.servers().rows().size()) +
+                                          " Servers loaded from " +
+                                          QFile::encodeName(QDir::toNativeSeparators(path)) +
+                                          " (\"Save to Disk\" keeps them).");
+    for (const QByteArray& note : notes)
+        log.addtomsgs(MessageLog::Error, note);
+    return true;
 }
 
 void OptionsPage::removeSelectedServers()

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class ClientCore;
@@ -44,6 +45,15 @@ public:
 
     QTabWidget* optTab() const { return m_opttab; }
 
+    // The folder dialog of "..."; `then` runs once a folder is chosen (not on cancel).
+    void chooseDownloadFolder(const std::function<void()>& then = {});
+    // Marks the download folder when it does not exist.
+    void refreshFolderMark();
+
+    // "Load List" once its file is chosen: the rows of that file replace the list in
+    // memory; one that cannot be read keeps the list and says why. False then.
+    bool loadServerList(const QString& path);
+
     // Why a nick on the page cannot be used (the search account's, and the download
     // account's while it has its own), or an empty text.
     QByteArray nickRefusal() const;
@@ -52,6 +62,9 @@ public:
     // the page never needs to be scrolled sideways.
     void fitWidth(int available);
     bool isCompact() const { return m_compact; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 Q_SIGNALS:
     void saveAndApplyClicked(); // "Save && Apply" (Command3)
@@ -72,9 +85,10 @@ private:
     void onUseProxyToggled();
     void onSocksToggled();
     void showFirewallRule();
-    void chooseDownloadFolder();
     void saveServerList();
     void removeSelectedServers();
+    void openAddServer();
+    void chooseServerList();
     void userChanged();
     // Shows or hides the nick rule under the account fields; true when there is nothing
     // to refuse.
@@ -105,6 +119,8 @@ private:
     QComboBox* m_verstring = nullptr;
     QLineEdit* m_dldir = nullptr;
     QPushButton* m_dldirButton = nullptr;
+    QLabel* m_dldirMissing = nullptr;
+    std::function<void()> m_afterFolderChosen;
 
     QCheckBox* m_ontop = nullptr;
     QCheckBox* m_nomotd = nullptr;
@@ -129,4 +145,6 @@ private:
     QLabel* m_serverNote = nullptr;
     std::optional<QByteArray> m_serverFrameTranslation;
     QTreeView* m_server = nullptr;
+    QLineEdit* m_directoryhost = nullptr;
+    QLineEdit* m_directoryport = nullptr;
 };
