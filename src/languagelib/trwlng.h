@@ -168,4 +168,11 @@ inline constexpr TrwlngText kTrwlngMoreTexts[] = {
     {"t4s94", "Automatic"},
     {"t4s95", "The encoding searches go out in; Automatic sends words with other than plain "
               "ASCII letters both as Latin-1 and as UTF-8"},
+    {"t4s96", "This folder does not exist."},
+    {"t4s97", "Add Server"},
+    {"t4s98", "Load List"},
+    {"t4s99", "Directory:"},
+    {"t4s100", "Server IP:"},
+    {"t4s101", "Server Network:"},
+    {"t4s102", "Add"},
 };

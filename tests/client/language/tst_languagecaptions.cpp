@@ -93,7 +93,7 @@ const QStringList kSameInGerman = {
     QStringLiteral("Uploads:"),      QStringLiteral("-=Downloads=-"), QStringLiteral("Whois"),
     QStringLiteral("Whois - [ann]"), QStringLiteral("Cable"),         QStringLiteral("DSL"),
     QStringLiteral("in Hz"),         QStringLiteral("in KB/s"),       QStringLiteral("N/A"),
-    QStringLiteral("Latin-1"),       QStringLiteral("UTF-8"),
+    QStringLiteral("Port:"),         QStringLiteral("Latin-1"),       QStringLiteral("UTF-8"),
 };
 // Texts of signs and numbers alone ("+", "..", "44100 Hz") are in no language.
 const QRegularExpression kWord(QStringLiteral("[A-Za-z]{3,}"));
