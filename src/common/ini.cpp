@@ -209,3 +209,12 @@ QByteArray IniDocument::value(QByteArrayView section, QByteArrayView key, const 
     const auto found = keys->constFind(folded(trimWhite(key)));
     return found == keys->cend() ? def : finished(*found, valueArea, def);
 }
+
+QByteArray IniValueText(const QByteArray& text)
+{
+    if (text.isEmpty()) return text;
+    const auto white = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+    const bool blank = white(text.front()) || (text.back() != ' ' && white(text.back()));
+    const bool quoted = text.size() >= 2 && text.front() == '"' && text.back() == '"';
+    return blank || quoted ? '"' + text + '"' : text;
+}

@@ -51,3 +51,9 @@ private:
 
 // The text up to its first NUL character, or the whole text when it has none.
 QByteArray CutAtNul(const QByteArray& text);
+
+// A value as a line of a profile holds it so that the reader gives it back as it is: the
+// reader trims white space off both ends and takes one pair of quotes off, so a text with
+// white space at its start, or in quotes, is written in quotes. Blanks at the end are
+// dropped even inside quotes, so they alone need none. Line breaks are the caller's.
+QByteArray IniValueText(const QByteArray& text);

@@ -146,22 +146,6 @@ QByteArray oneLine(QByteArray text)
     return text;
 }
 
-bool isIniWhite(char c)
-{
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
-
-// The reader trims white space off both ends of a value and takes one pair of quotes off
-// it; such a value is written in quotes, so that it comes back as it was. Blanks at the
-// end are dropped even inside quotes, so they alone need none.
-QByteArray quotedWhereNeeded(const QByteArray& text)
-{
-    if (text.isEmpty()) return text;
-    const bool white = isIniWhite(text.front()) || (text.back() != ' ' && isIniWhite(text.back()));
-    const bool quoted = text.size() >= 2 && text.front() == '"' && text.back() == '"';
-    return white || quoted ? '"' + text + '"' : text;
-}
-
 QByteArray optionalNumber(const std::optional<int>& value)
 {
     return value ? QByteArray::number(*value) : QByteArray();
@@ -183,7 +167,7 @@ public:
     {
         m_bytes += key;
         m_bytes += '=';
-        m_bytes += quotedWhereNeeded(oneLine(value.first(std::min(area, value.size()))));
+        m_bytes += IniValueText(oneLine(value.first(std::min(area, value.size()))));
         m_bytes += "\r\n";
     }
     void line(const QByteArray& key, int number) { line(key, QByteArray::number(number)); }
