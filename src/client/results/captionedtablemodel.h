@@ -21,6 +21,8 @@ public:
 
 protected:
     CaptionedTableModel(QByteArrayList captions, QObject* parent);
+    // One more column at the end, before any row exists.
+    void appendCaption(const QByteArray& caption) { m_captions.append(caption); }
 
 private:
     QByteArrayList m_captions;

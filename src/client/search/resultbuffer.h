@@ -28,6 +28,9 @@ public:
         Nick,
         Speed,
         Server,
+        // Where a list of several searches' rows says a row came from (a hunt's name);
+        // empty in the result list.
+        Origin,
         FieldCount
     };
 

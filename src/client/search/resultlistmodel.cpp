@@ -93,6 +93,12 @@ ResultListModel::ResultListModel(QObject* parent)
     m_nextOrder.fill(Qt::AscendingOrder);
 }
 
+ResultListModel::ResultListModel(const QByteArray& originCaption, QObject* parent)
+    : ResultListModel(parent)
+{
+    appendCaption(originCaption);
+}
+
 int ResultListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -146,9 +152,9 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
 
 void ResultListModel::sort(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= ColumnCount || m_rows.size() < 2) return;
-    const bool byText =
-        column == FilenameColumn || column == UserColumn || column == OnServerColumn;
+    if (!isColumn(column) || m_rows.size() < 2) return;
+    const bool byText = column == FilenameColumn || column == UserColumn ||
+                        column == OnServerColumn || column == OriginColumn;
     reorder(byText ? rankByText(column, order) : rankByValue(column, order));
 }
 
@@ -264,7 +270,7 @@ void ResultListModel::reorder(const std::vector<int>& ranking)
 
 Qt::SortOrder ResultListModel::sortColumnClicked(int column)
 {
-    if (column < 0 || column >= ColumnCount) return Qt::AscendingOrder;
+    if (!isColumn(column)) return Qt::AscendingOrder;
     const Qt::SortOrder order = m_nextOrder[size_t(column)];
     m_nextOrder[size_t(column)] =
         order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -283,6 +289,18 @@ void ResultListModel::clearAll()
     Q_EMIT filesFound(filesFoundText());
 }
 
+std::vector<ResultRow> ResultListModel::releaseRows()
+{
+    beginResetModel();
+    std::vector<ResultRow> rows = std::move(m_rows);
+    m_rows.clear();
+    m_keyIndex.clear();
+    m_textBytes = 0;
+    endResetModel();
+    Q_EMIT filesFound(filesFoundText());
+    return rows;
+}
+
 bool ResultListModel::clearRow(int row)
 {
     if (!isRow(row)) return false;
@@ -298,7 +316,7 @@ bool ResultListModel::clearRow(int row)
 
 int ResultListModel::clearRowsWhere(int column, const std::function<bool(QByteArrayView)>& match)
 {
-    if (column < 0 || column >= ColumnCount) return 0;
+    if (!isColumn(column)) return 0;
     const auto matches = [&](const ResultRow& row) { return match(cell(row, column)); };
     const auto first = std::find_if(m_rows.begin(), m_rows.end(), matches);
     if (first == m_rows.end()) return 0;
@@ -330,7 +348,7 @@ int ResultListModel::clearRowsWhere(int column, const std::function<bool(QByteAr
 
 QByteArrayView ResultListModel::textView(int row, int column) const
 {
-    if (!isRow(row) || column < 0 || column >= ColumnCount) return {};
+    if (!isRow(row) || !isColumn(column)) return {};
     return cell(m_rows[size_t(row)], column);
 }
 

@@ -32,10 +32,15 @@ public:
         UserColumn,
         LinespeedColumn,
         OnServerColumn,
-        ColumnCount
+        ColumnCount,
+        // Shown only by a list made with an origin caption: the Origin of each row.
+        OriginColumn = ColumnCount,
     };
 
     explicit ResultListModel(QObject* parent = nullptr);
+    // A list of rows from several searches, with a ninth column `originCaption` naming the
+    // search each row came from.
+    ResultListModel(const QByteArray& originCaption, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -66,6 +71,8 @@ public:
     Qt::SortOrder sortColumnClicked(int column);
 
     void clearAll();
+    // Empties the list and hands its rows over, in list order.
+    std::vector<ResultRow> releaseRows();
     // Removes one row; false when `row` is not a row.
     bool clearRow(int row);
     // Removes every row whose text in `column` satisfies `match`, in one pass; the other
@@ -96,6 +103,7 @@ Q_SIGNALS:
 
 private:
     bool isRow(int row) const { return row >= 0 && size_t(row) < m_rows.size(); }
+    bool isColumn(int column) const { return column >= 0 && column < columnCount(); }
     void reindexFrom(int first);
     // The rows in their new order; every row moves, selection and focus follow them.
     void reorder(const std::vector<int>& ranking);
@@ -110,5 +118,5 @@ private:
     // Keys point into the rows' own blocks, which stay in place when rows move.
     QHash<QByteArrayView, int> m_keyIndex;
     // The direction of each column's next click.
-    std::array<Qt::SortOrder, ColumnCount> m_nextOrder;
+    std::array<Qt::SortOrder, ColumnCount + 1> m_nextOrder;
 };

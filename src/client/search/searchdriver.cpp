@@ -527,6 +527,16 @@ void SearchDriver::turnEnded(SearchTurn& turn, bool connectionGone)
     if (turn.client()) turn.client()->Napster_DisConnect();
 }
 
+void SearchDriver::turnSearched(const SearchTurn& turn)
+{
+    Q_EMIT serverSearched(turn.row());
+}
+
+void SearchDriver::turnRefused(const SearchTurn& turn)
+{
+    Q_EMIT serverRefused(turn.row());
+}
+
 void SearchDriver::answersEndedOutsideTurn(SearchTurn& turn)
 {
     flushResults();

@@ -169,6 +169,12 @@ Q_SIGNALS:
     void searchComplete();
     // Start step 6: the owner takes the text into the search history.
     void searchTextUsed(const QByteArray& text);
+    // A turn sent its first search request to the server of row `row`.
+    void serverSearched(const QByteArray& row);
+    // The server of row `row` refused the login or dropped it: the turn ended before the
+    // login was accepted, the server refused this client, or the connection failed or
+    // was closed before the answers ended without the countdown having run out.
+    void serverRefused(const QByteArray& row);
 
 private:
     // The turns' side of the walk (SearchWalk).
@@ -177,6 +183,8 @@ private:
     void turnLog(const SearchTurn& turn, int kind, const QByteArray& text) override;
     void turnStarted(const SearchTurn& turn) override;
     void turnEnded(SearchTurn& turn, bool connectionGone) override;
+    void turnSearched(const SearchTurn& turn) override;
+    void turnRefused(const SearchTurn& turn) override;
     void answersEndedOutsideTurn(SearchTurn& turn) override;
     void haltWalk() override;
     int showWord(int index) override;

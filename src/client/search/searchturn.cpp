@@ -123,6 +123,7 @@ void SearchTurn::connectNow()
     if (!m_trw) return;
     setState(State::Dialing);
     m_failurePending = false;
+    m_loginAccepted = m_refused = m_timedOut = false;
     m_trw->Napster_Connect(TextBeforeColon(m_row), TextAfterColon(m_row));
 }
 
@@ -153,6 +154,8 @@ void SearchTurn::onConnected()
     m_failurePending = false;
     if (!m_walk.searching() || m_state != State::Connecting) return;
     setState(State::LoggedIn);
+    m_loginAccepted = true;
+    m_walk.turnSearched(*this);
     sendSearch();
 }
 
@@ -228,6 +231,7 @@ void SearchTurn::onMotdLine(const QByteArray& text)
         return;
     }
     // The server refuses this client: the disconnection ends the turn.
+    if (running()) m_refused = true;
     log(MessageLog::Status, refusalReason(text));
     if (m_trw) m_trw->Napster_DisConnect();
 }
@@ -278,6 +282,7 @@ void SearchTurn::onTick()
         timeouttimer.stop();
         m_timeoutcount = m_walk.timing().turnTicks;
         log(MessageLog::Status, "Timeout reached. Switching to next Server.");
+        m_timedOut = true;
         // The turn ends through the disconnection.
         if (m_trw) m_trw->Napster_DisConnect();
     }
@@ -332,7 +337,10 @@ void SearchTurn::endSteps(bool connectionGone, bool failed)
                                     QByteArray::number(MaxResultPayload) + " bytes.");
         m_oversized = 0;
     }
+    const bool refused =
+        m_refused || !m_loginAccepted || ((failed || connectionGone) && !m_timedOut);
     ++m_generation;
     setState(failed ? State::Failed : State::Finished);
+    if (refused) m_walk.turnRefused(*this);
     m_walk.turnEnded(*this, connectionGone);
 }

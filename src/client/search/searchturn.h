@@ -108,6 +108,11 @@ private:
     int ignoredfromserver = 0;
     // Rows this turn's current search put into the result buffer.
     int m_rowsOfThisSearch = 0;
+    // What the turn's server did with the login: accepted it, refused this client, or
+    // the countdown ended the turn (the connection was then closed by us).
+    bool m_loginAccepted = false;
+    bool m_refused = false;
+    bool m_timedOut = false;
     // An error was reported and its disconnection has not come yet. A failing connection
     // reports both at once; a server notice (404) comes alone and ends nothing.
     bool m_failurePending = false;

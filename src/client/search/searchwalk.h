@@ -40,6 +40,10 @@ public:
     virtual void turnStarted(const SearchTurn& turn) = 0;
     // The turn ended; the walk gives it its next server or lets it go.
     virtual void turnEnded(SearchTurn& turn, bool connectionGone) = 0;
+    // The turn sent its first search request to its server.
+    virtual void turnSearched(const SearchTurn& /*turn*/) {}
+    // The turn's server refused the login or dropped it (see SearchDriver::serverRefused).
+    virtual void turnRefused(const SearchTurn& /*turn*/) {}
     // The answers of a connection ended while no search runs (stopped, paused).
     virtual void answersEndedOutsideTurn(SearchTurn& turn) = 0;
     // A run-time error while ending a turn: the walk stops where it is.

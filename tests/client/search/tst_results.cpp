@@ -233,8 +233,10 @@ void TstResults::intakeFillsEveryField()
                                 "ann"_ba,
                                 "DSL"_ba,
                                 "server.example:8888"_ba};
-    for (int field = 0; field < ResultRow::FieldCount; ++field)
+    for (int field = 0; field < ResultRow::Origin; ++field)
         QCOMPARE(e.text(ResultRow::Field(field)).toByteArray(), staged[field]);
+    // Only a list of several searches' rows names where a row came from.
+    QVERIFY(e.text(ResultRow::Origin).isEmpty());
 
     ResultListModel list;
     list.addrespondtolist(buffer, false);
