@@ -1,7 +1,10 @@
 // Feeds arbitrary bytes to every reader of the search client's own files and of the
 // directory's answer, and checks what each promises: bounded output, no separators left
 // inside a field, a settings file that always loads, also once the client rewrote it, and
-// a queue file that loads what it can and is replaced by a clean one at the next save.
+// a queue file that loads what it can and is replaced by a clean one at the next save, and
+// the hunts file and a hunt's record, which read back as they were written.
+#include "client/hunts/huntbook.h"
+#include "client/hunts/huntrecord.h"
 #include "client/messages/messagelog.h"
 #include "client/queue/downloadqueue.h"
 #include "client/search/wordlist.h"
@@ -146,6 +149,36 @@ void checkQueueRoundTrip(const QByteArray& bytes)
         std::abort();
 }
 
+// Every hunt read is one the client could have written, and what is written reads back
+// as the same hunts, in the same bytes once written again.
+void checkHunts(const QByteArray& bytes)
+{
+    const HuntBook::Parsed parsed = HuntBook::parse(bytes);
+    if (parsed.hunts.size() > HuntBook::kMaxHunts) std::abort();
+    for (const Hunt& hunt : parsed.hunts)
+        if (!hunt.problem().isEmpty() || hunt.every < Hunt::kMinEvery ||
+            hunt.every > Hunt::kMaxEvery)
+            std::abort();
+    const QByteArray written = HuntBook::serialize(parsed.hunts);
+    if (written.size() > HuntBook::kMaxFileBytes) std::abort();
+    const HuntBook::Parsed again = HuntBook::parse(written);
+    if (again.hunts != parsed.hunts || !again.notes.isEmpty()) std::abort();
+    if (HuntBook::serialize(again.hunts) != written) std::abort();
+}
+
+// A record keeps its bounds, and what it writes reads back as the same record.
+void checkHuntRecord(const QByteArray& bytes)
+{
+    bool ok = false;
+    const HuntRecord record = HuntRecord::parse(bytes, &ok);
+    if (!ok && !(record == HuntRecord())) std::abort();
+    if (record.keyCount() > HuntRecord::kMaxKeys || record.servers.size() > HuntRecord::kMaxServers)
+        std::abort();
+    const QByteArray written = record.serialize();
+    bool again = false;
+    if (!(HuntRecord::parse(written, &again) == record) || !again) std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
@@ -156,5 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     checkSettings(data);
     checkQueue(data);
     checkQueueRoundTrip(data);
+    checkHunts(data);
+    checkHuntRecord(data);
     return 0;
 }
