@@ -1,10 +1,15 @@
 #include "client/app/clientcore.h"
 #include "client/app/quitsignals.h"
 #include "client/headless/headlessbrowse.h"
+#include "client/headless/headlesshuntcommands.h"
+#include "client/headless/headlesshunts.h"
 #include "client/headless/headlessqueue.h"
 #include "client/headless/headlesssearch.h"
 #include "client/headless/headlesswhois.h"
+#include "client/hunts/hunt.h"
 #include "client/queue/downloadhandoff.h"
+#include "client/queue/downloadqueue.h"
+#include "client/search/wordlist.h"
 #include "client/settings/configstore.h"
 #include "client/settings/configvalues.h"
 #include "client/ui/mainwindow.h"
@@ -179,8 +184,31 @@ int main(int argc, char** argv)
         QStringLiteral("With --run-queue: passed on to the download engines, which multiply "
                        "their pauses by F (tests; default 1)."),
         QStringLiteral("F"));
+    const QCommandLineOption huntAdd(
+        QStringLiteral("hunt-add"),
+        QStringLiteral("Add the hunt NAME: a search for TEXT that is repeated every --every "
+                       "minutes (default 60, at least 10), with the Advance Options of TRW.ini "
+                       "and --method and --wordlist; --category puts its new files into that "
+                       "download-manager category."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption huntRemove(QStringLiteral("hunt-remove"),
+                                        QStringLiteral("Remove the hunt NAME."),
+                                        QStringLiteral("NAME"));
+    const QCommandLineOption hunts(
+        QStringLiteral("hunts"),
+        QStringLiteral("Run every hunt that is on once now, due or not; only the files no "
+                       "run reported before go to stdout, the hunt's name first."));
+    const QCommandLineOption huntList(QStringLiteral("hunt-list"),
+                                      QStringLiteral("Print the hunts, tab-separated."));
+    const QCommandLineOption every(QStringLiteral("every"),
+                                   QStringLiteral("The interval of --hunt-add in minutes."),
+                                   QStringLiteral("MINUTES"));
+    const QCommandLineOption category(
+        QStringLiteral("category"), QStringLiteral("The download-manager category of --hunt-add."),
+        QStringLiteral("NAME"));
     parser.addOptions({search, method, wordlist, parallel, home, browse, whois, server, timeout,
-                       enginePath, runQueue, retryScale, timeScale});
+                       enginePath, runQueue, retryScale, timeScale, huntAdd, huntRemove, hunts,
+                       huntList, every, category});
     // Argument errors are usage errors like an unknown method; help, help-all and
     // version are left to process().
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -275,6 +303,68 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(server) || parser.isSet(timeout))
         return usageError("--server and --timeout go with --browse or --whois.");
+
+    const int huntForms = int(parser.isSet(huntAdd)) + int(parser.isSet(huntRemove)) +
+                          int(parser.isSet(hunts)) + int(parser.isSet(huntList));
+    if (huntForms > 1)
+        return usageError("--hunt-add, --hunt-remove, --hunts and --hunt-list go one at a time.");
+    if (huntForms == 1 && (parser.isSet(search) || parser.isSet(parallel)))
+        return usageError("--search and --parallel cannot be used with the hunt options.");
+    if (!parser.isSet(huntAdd) && (parser.isSet(every) || parser.isSet(category)))
+        return usageError("--every and --category go with --hunt-add.");
+    if (huntForms == 1 && !parser.isSet(huntAdd) &&
+        (parser.isSet(method) || parser.isSet(wordlist) || !parser.positionalArguments().isEmpty()))
+        return usageError("Only --hunt-add takes a search.");
+    if (parser.isSet(huntRemove))
+        return HeadlessHuntCommands::remove(appdir, parser.value(huntRemove).toUtf8(), stderr);
+    if (parser.isSet(huntList)) return HeadlessHuntCommands::list(appdir, stdout, stderr);
+    if (parser.isSet(hunts)) {
+        HeadlessHunts runner(core, stdout, stderr);
+        QObject::connect(
+            &runner, &HeadlessHunts::finished, app.get(),
+            [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+        if (!runner.start()) return HeadlessSearch::NotStarted;
+        return app->exec();
+    }
+    if (parser.isSet(huntAdd)) {
+        Hunt hunt;
+        hunt.name = parser.value(huntAdd).toUtf8();
+        if (const QByteArray problem = Hunt::nameProblem(hunt.name); !problem.isEmpty())
+            return usageError(problem);
+        const QStringList texts = parser.positionalArguments();
+        if (texts.size() > 1)
+            return usageError("One search text, in quotes: unexpected " +
+                              texts.at(1).toLocal8Bit());
+        hunt.text = texts.isEmpty() ? QByteArray() : texts.first().toLatin1();
+        hunt.method = HeadlessSearch::methodFromName(parser.value(method));
+        if (parser.isSet(wordlist) && !parser.isSet(method)) hunt.method = 1;
+        if (hunt.method < 0)
+            return usageError("Unknown search method: " + parser.value(method).toLocal8Bit());
+        if (parser.isSet(wordlist)) {
+            const QString path = QFileInfo(parser.value(wordlist)).absoluteFilePath();
+            if (readTwl(path).status != TwlReadResult::Ok)
+                return usageError("Not a word list: " + parser.value(wordlist).toLocal8Bit());
+            hunt.wordlist = QFile::encodeName(path);
+        }
+        if (parser.isSet(every)) {
+            bool ok = false;
+            hunt.every = parser.value(every).toInt(&ok);
+            if (!ok || hunt.every < Hunt::kMinEvery || hunt.every > Hunt::kMaxEvery)
+                return usageError("Bad --every " + parser.value(every).toLocal8Bit() +
+                                  ": a number of minutes from " +
+                                  QByteArray::number(Hunt::kMinEvery) + " to " +
+                                  QByteArray::number(Hunt::kMaxEvery) + " expected.");
+        }
+        hunt.category = parser.value(category).toLatin1();
+        if (parser.isSet(category) &&
+            (hunt.category.isEmpty() || !DownloadQueue::keepsCategoryName(hunt.category)))
+            return usageError("Bad --category: the download manager cannot keep that name.");
+        if (const QByteArray problem = hunt.problem(); !problem.isEmpty())
+            return usageError(problem);
+        core.load();
+        hunt.options = core.config().searchOptions();
+        return HeadlessHuntCommands::add(appdir, hunt, stderr);
+    }
 
     // A search text of several words needs quotes; taking only the first word would
     // quietly search for something else.
