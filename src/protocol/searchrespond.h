@@ -27,6 +27,7 @@ private:
 struct SearchRespond
 {
     QByteArrayView filename; // full remote path
+    QByteArrayView checksum; // the word after the path; all zeros from servers without them
     QByteArrayView tsize;    // bytes, as decimal digits
     QByteArrayView bitrate;
     QByteArrayView freq;

@@ -428,7 +428,7 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
     case MessageType::SearchRespond: {
         SearchRespond result;
         result.filename = f.quoted();
-        f.skipWord(); // checksum
+        result.checksum = f.word();
         result.tsize = f.word();
         result.bitrate = f.word();
         result.freq = f.word();

@@ -82,6 +82,13 @@ HandoffResult DownloadHandoff::writeInfoFile(HandoffCaller caller, const QByteAr
     info.fileKey = fileKey;
     info.username = user;
     info.server = server;
+    // The other users the client knows who share the same file: the engine moves on to
+    // them when this one cannot give it.
+    if (moreSources) {
+        info.moreSources = moreSources(fileKey, user, server);
+        if (info.moreSources.size() > kMaxDownloadSources - 1)
+            info.moreSources.resize(kMaxDownloadSources - 1);
+    }
     if (error.isEmpty() && writeDownloadInfo(result.infoFilePath, info, &error))
         result.infoFileWritten = true;
     if (!result.infoFileWritten && !browser) {

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "common/downloadinfo.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
+
+#include <functional>
 
 // The three places that start downloads; each reports failures in its own way.
 enum class HandoffCaller
@@ -47,6 +52,12 @@ public:
 
     // The engine program. Tests point it elsewhere.
     QString enginePath;
+
+    // The further sources of a file, after the chosen one (fileKey, user, server): the
+    // result list's other users and servers for the same file. None when unset.
+    std::function<QList<DownloadSource>(const QByteArray& fileKey, const QByteArray& user,
+                                        const QByteArray& server)>
+        moreSources;
 
     // `downloadFolder` is the `savepath` setting as a local folder. The result list and
     // the download manager get an error box for every failure; the user file browser

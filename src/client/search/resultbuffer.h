@@ -28,6 +28,7 @@ public:
         Nick,
         Speed,
         Server,
+        Checksum, // no column: what the same-file rule compares besides name and size
         // Where a list of several searches' rows says a row came from (a hunt's name);
         // empty in the result list.
         Origin,

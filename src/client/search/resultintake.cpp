@@ -94,7 +94,7 @@ bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
     // The display name is never longer than the path it is made from.
     row.reserve(2 * result.filename.size() + 2 * result.tsize.size() + 3 + result.bitrate.size() +
                 result.freq.size() + time.size() + result.nick.size() + speed.size() +
-                serverRow.size());
+                serverRow.size() + result.checksum.size());
     row.setText(ResultRow::Key, {"\"", result.filename, "\" ", result.tsize});
     row.writeText(ResultRow::DisplayName,
                   [&](QByteArray& out) { AppendDisplayName(out, result.filename); });
@@ -105,6 +105,7 @@ bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
     row.setText(ResultRow::Nick, {result.nick});
     row.setText(ResultRow::Speed, {speed});
     row.setText(ResultRow::Server, {serverRow});
+    row.setText(ResultRow::Checksum, {result.checksum});
     buffer.addRow(std::move(row));
     return false;
 }

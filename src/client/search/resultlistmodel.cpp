@@ -3,8 +3,10 @@
 #include "client/results/columnvalue.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultintake.h"
+#include "common/downloadinfo.h"
 #include "common/formatting.h"
 #include "common/nametext.h"
+#include "common/names.h"
 #include "common/outsidetext.h"
 #include "common/textfields.h"
 
@@ -86,9 +88,9 @@ QByteArray sizeCellText(QByteArrayView digits, bool inBytes, QByteArrayView sepa
 } // namespace
 
 ResultListModel::ResultListModel(QObject* parent)
-    : CaptionedTableModel(
-          {"Filename", "Filesize", "Bitrate", "Freq", "Time", "User", "Linespeed", "On Server"},
-          parent)
+    : CaptionedTableModel({"Filename", "Filesize", "Bitrate", "Freq", "Time", "User", "Linespeed",
+                           "On Server", "Sources"},
+                          parent)
 {
     m_nextOrder.fill(Qt::AscendingOrder);
 }
@@ -111,7 +113,13 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
     // files of the same name from different folders can be told apart.
     if (role == Qt::ToolTipRole && index.column() == FilenameColumn)
         return decodeName(escapeControls(pathAt(index.row())));
+    // Who shares the file, on which server.
+    if (role == Qt::ToolTipRole && index.column() == SourcesColumn)
+        return decodeName(sourcesToolTip(index.row()));
+    if (role == Qt::TextAlignmentRole && index.column() == SourcesColumn)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
+    if (index.column() == SourcesColumn) return QString::number(sourceCount(index.row()));
     return decodeName(textView(index.row(), index.column()));
 }
 
@@ -119,23 +127,35 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
 {
     const int first = int(m_rows.size());
     std::vector<ResultRow> fresh;
+    std::vector<RowSources> freshSources;
     fresh.reserve(size_t(buffer.count()));
+    freshSources.reserve(size_t(buffer.count()));
     m_keyIndex.reserve(first + buffer.count());
     const QByteArray separator = DecimalSeparator();
     qsizetype rows = first;
     qsizetype bytes = m_textBytes;
     for (ResultRow& entry : buffer.usedRows()) {
-        if (rows >= maxRows || bytes >= maxTextBytes) break;
+        if (rows >= maxRows || bytes + m_sourceBytes >= maxTextBytes) break;
         // Found before, on this or another server, in this or an earlier search. One
         // lookup both tests and claims the key.
         const qsizetype known = m_keyIndex.size();
         int& slot = m_keyIndex[entry.text(ResultRow::Key)];
-        if (m_keyIndex.size() == known) continue;
+        if (m_keyIndex.size() == known) {
+            // The same file at another user or on another server: a source of that row.
+            const bool held = slot < first;
+            const ResultRow& row = held ? m_rows[size_t(slot)] : fresh[size_t(slot - first)];
+            RowSources& sources =
+                held ? m_sources[size_t(slot)] : freshSources[size_t(slot - first)];
+            keepSource(row, sources, entry);
+            continue;
+        }
         slot = first + int(fresh.size());
 
         entry.setSizeStyle(filesizeinbyte, separator);
         ++rows;
         bytes += entry.bytesUsed();
+        freshSources.push_back(sourcesOfNewRow(entry));
+        m_counts.add(freshSources.back().file, entry.text(ResultRow::Checksum));
         fresh.push_back(std::move(entry));
     }
     m_textBytes = bytes;
@@ -145,8 +165,12 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
         beginInsertRows({}, first, first + int(fresh.size()) - 1);
         m_rows.insert(m_rows.end(), std::make_move_iterator(fresh.begin()),
                       std::make_move_iterator(fresh.end()));
+        m_sources.insert(m_sources.end(), std::make_move_iterator(freshSources.begin()),
+                         std::make_move_iterator(freshSources.end()));
         endInsertRows();
     }
+    // Rows held before may have gained sources, and with them every row of their file.
+    if (first > 0) Q_EMIT dataChanged(index(0, SourcesColumn), index(first - 1, SourcesColumn));
     Q_EMIT filesFound(filesFoundText());
 }
 
@@ -219,6 +243,9 @@ std::vector<int> ResultListModel::rankByValue(int column, Qt::SortOrder order) c
         case LinespeedColumn:
             value = ColumnValue::linkSpeed(row.text(ResultRow::Speed));
             break;
+        case SourcesColumn:
+            value = double(sourceCount(int(i)));
+            break;
         default:
             value = ColumnValue::number(row.text(fieldOf(column)));
             break;
@@ -246,11 +273,15 @@ void ResultListModel::reorder(const std::vector<int>& ranking)
     std::vector<int> newRowOf(m_rows.size());
     std::vector<ResultRow> sorted;
     sorted.reserve(m_rows.size());
+    std::vector<RowSources> sortedSources;
+    sortedSources.reserve(m_rows.size());
     for (const int old : ranking) {
         newRowOf[size_t(old)] = int(sorted.size());
         sorted.push_back(std::move(m_rows[size_t(old)]));
+        sortedSources.push_back(std::move(m_sources[size_t(old)]));
     }
     m_rows = std::move(sorted);
+    m_sources = std::move(sortedSources);
     // Every row moved, so every index entry changes; walking the table avoids hashing
     // each key again.
     for (auto it = m_keyIndex.begin(); it != m_keyIndex.end(); ++it)
@@ -282,8 +313,11 @@ void ResultListModel::clearAll()
 {
     beginResetModel();
     m_rows.clear();
+    m_sources.clear();
+    m_counts.clear();
     m_keyIndex.clear();
     m_textBytes = 0;
+    m_sourceBytes = 0;
     endResetModel();
     // The count on screen must not go on naming rows that are gone.
     Q_EMIT filesFound(filesFoundText());
@@ -307,9 +341,14 @@ bool ResultListModel::clearRow(int row)
     beginRemoveRows({}, row, row);
     m_keyIndex.remove(m_rows[size_t(row)].text(ResultRow::Key));
     m_textBytes -= m_rows[size_t(row)].bytesUsed();
+    forgetSources(m_rows[size_t(row)], m_sources[size_t(row)]);
     m_rows.erase(m_rows.begin() + row);
+    m_sources.erase(m_sources.begin() + row);
     reindexFrom(row);
     endRemoveRows();
+    // The other rows of its file have one source less.
+    if (!m_rows.empty())
+        Q_EMIT dataChanged(index(0, SourcesColumn), index(rowCount() - 1, SourcesColumn));
     Q_EMIT filesFound(filesFoundText());
     return true;
 }
@@ -327,7 +366,10 @@ int ResultListModel::clearRowsWhere(int column, const std::function<bool(QByteAr
     int kept = int(from);
     for (size_t i = from; i < m_rows.size(); ++i) {
         newRowOf[i - from] = matches(m_rows[i]) ? -1 : kept++;
-        if (newRowOf[i - from] < 0) m_textBytes -= m_rows[i].bytesUsed();
+        if (newRowOf[i - from] < 0) {
+            m_textBytes -= m_rows[i].bytesUsed();
+            forgetSources(m_rows[i], m_sources[i]);
+        }
     }
     // Walking the key index in its own order, as the sort does, instead of one lookup per
     // row: a lookup hashes the key and lands anywhere in a large table. The entries go
@@ -337,10 +379,13 @@ int ResultListModel::clearRowsWhere(int column, const std::function<bool(QByteAr
         if (size_t(it.value()) >= from) it.value() = newRowOf[size_t(it.value()) - from];
     m_keyIndex.removeIf([](const auto& entry) { return entry.value() < 0; });
     for (size_t i = from; i < m_rows.size(); ++i)
-        if (const int to = newRowOf[i - from]; to >= 0 && size_t(to) != i)
+        if (const int to = newRowOf[i - from]; to >= 0 && size_t(to) != i) {
             m_rows[size_t(to)] = std::move(m_rows[i]);
+            m_sources[size_t(to)] = std::move(m_sources[i]);
+        }
     const int removed = int(m_rows.size()) - kept;
     m_rows.erase(m_rows.begin() + kept, m_rows.end());
+    m_sources.erase(m_sources.begin() + kept, m_sources.end());
     endResetModel();
     Q_EMIT filesFound(filesFoundText());
     return removed;
@@ -348,12 +393,20 @@ int ResultListModel::clearRowsWhere(int column, const std::function<bool(QByteAr
 
 QByteArrayView ResultListModel::textView(int row, int column) const
 {
-    if (!isRow(row) || !isColumn(column)) return {};
+    if (!isRow(row) || !isColumn(column) || column == SourcesColumn) return {};
     return cell(m_rows[size_t(row)], column);
+}
+
+QByteArray ResultListModel::text(int row, int column) const
+{
+    if (column == SourcesColumn)
+        return isRow(row) ? QByteArray::number(sourceCount(row)) : QByteArray();
+    return textView(row, column).toByteArray();
 }
 
 QByteArrayView ResultListModel::cell(const ResultRow& row, int column)
 {
+    if (column == SourcesColumn) return {}; // counted, not kept: see sourceCount()
     return column == FilesizeColumn ? row.sizeCell(sizeCellText) : row.text(fieldOf(column));
 }
 
@@ -382,7 +435,10 @@ QByteArray ResultListModel::tsvRow(int row) const
     for (int c = 0; c < ColumnCount; ++c) {
         // A tab or line break inside a field would break the line format, and an
         // escape sequence would reach the terminal: nameForTerminal writes them "\x09".
-        line += nameForTerminal(cell(r, c));
+        if (c == SourcesColumn)
+            line += QByteArray::number(sourceCount(row));
+        else
+            line += nameForTerminal(cell(r, c));
         line += '\t';
     }
     line += percentKeyForm(r.text(ResultRow::Key));
@@ -393,4 +449,121 @@ void ResultListModel::reindexFrom(int first)
 {
     for (size_t i = size_t(first); i < m_rows.size(); ++i)
         m_keyIndex[m_rows[i].text(ResultRow::Key)] = int(i);
+}
+
+// --- the sources of a file ---
+
+ResultListModel::RowSources ResultListModel::sourcesOfNewRow(const ResultRow& row)
+{
+    return {SameFile::fileOf(row.text(ResultRow::DisplayName), row.text(ResultRow::Size)), {}, {}};
+}
+
+bool ResultListModel::keepSource(const ResultRow& held, RowSources& sources,
+                                 const ResultRow& answer)
+{
+    const QByteArrayView nick = answer.text(ResultRow::Nick);
+    const QByteArrayView server = answer.text(ResultRow::Server);
+    if (nick == held.text(ResultRow::Nick) && server == held.text(ResultRow::Server)) return false;
+    if (sources.more.size() >= size_t(kMaxSourcesPerRow)) return false;
+    for (const Source& known : sources.more)
+        if (known.nick == nick && known.server == server) return false;
+    Source source{
+        {}, nick.toByteArray(), server.toByteArray(), answer.text(ResultRow::Speed).toByteArray()};
+    const QByteArrayView checksum = answer.text(ResultRow::Checksum);
+    m_sourceBytes += source.nick.size() + source.server.size() + source.speed.size() +
+                     checksum.size() + qsizetype(sizeof(Source));
+    sources.more.push_back(std::move(source));
+    sources.moreChecksums.append(checksum.toByteArray());
+    m_counts.add(sources.file, checksum);
+    return true;
+}
+
+void ResultListModel::forgetSources(const ResultRow& row, const RowSources& sources)
+{
+    m_counts.remove(sources.file, row.text(ResultRow::Checksum));
+    for (qsizetype i = 0; i < sources.moreChecksums.size(); ++i) {
+        const Source& source = sources.more[size_t(i)];
+        m_counts.remove(sources.file, sources.moreChecksums[i]);
+        m_sourceBytes -= source.nick.size() + source.server.size() + source.speed.size() +
+                         sources.moreChecksums[i].size() + qsizetype(sizeof(Source));
+    }
+}
+
+int ResultListModel::sourceCount(int row) const
+{
+    if (!isRow(row)) return 0;
+    return m_counts.count(m_sources[size_t(row)].file,
+                          m_rows[size_t(row)].text(ResultRow::Checksum));
+}
+
+QList<ResultListModel::Source> ResultListModel::sourcesOf(int row) const
+{
+    QList<Source> found;
+    if (!isRow(row)) return found;
+    const QByteArray& file = m_sources[size_t(row)].file;
+    const QByteArrayView checksum = m_rows[size_t(row)].text(ResultRow::Checksum);
+    const auto take = [&](size_t i) {
+        const ResultRow& r = m_rows[i];
+        const RowSources& s = m_sources[i];
+        const QByteArray key = r.text(ResultRow::Key).toByteArray();
+        if (SameFile::matches(file, checksum, s.file, r.text(ResultRow::Checksum)))
+            found.append({key, r.text(ResultRow::Nick).toByteArray(),
+                          r.text(ResultRow::Server).toByteArray(),
+                          r.text(ResultRow::Speed).toByteArray()});
+        for (qsizetype m = 0; m < s.moreChecksums.size(); ++m)
+            if (SameFile::matches(file, checksum, s.file, s.moreChecksums[m])) {
+                Source more = s.more[size_t(m)];
+                more.key = key;
+                found.append(std::move(more));
+            }
+    };
+    take(size_t(row));
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (i != size_t(row) && m_sources[i].file == file) take(i);
+    return found;
+}
+
+QList<ResultListModel::Source> ResultListModel::otherSourcesFor(QByteArrayView fileKey,
+                                                                QByteArrayView user,
+                                                                QByteArrayView server,
+                                                                int limit) const
+{
+    // A download manager key carries its server after the size; the list's keys do not.
+    const FileKeyParts parts = parseFileKey(fileKey);
+    int row = rowOfKey(resultKey(parts.filename, parts.filesize));
+    QList<Source> all;
+    if (row >= 0) {
+        all = sourcesOf(row);
+    } else {
+        // Not a row of the list: any row of the same name and size names the file.
+        const QByteArray file = SameFile::fileOf(DisplayName(parts.filename), parts.filesize);
+        for (size_t i = 0; i < m_rows.size() && row < 0; ++i)
+            if (m_sources[i].file == file) row = int(i);
+        if (row >= 0) all = sourcesOf(row);
+    }
+    QList<Source> others;
+    for (Source& source : all)
+        if (!(source.nick == user && source.server == server)) others.append(std::move(source));
+    // Faster links first; equal ones keep the list's order.
+    std::stable_sort(others.begin(), others.end(), [](const Source& a, const Source& b) {
+        return ColumnValue::linkSpeed(a.speed).value_or(ColumnValue::kNone) >
+               ColumnValue::linkSpeed(b.speed).value_or(ColumnValue::kNone);
+    });
+    if (others.size() > limit) others.resize(std::max(limit, 0));
+    return others;
+}
+
+QByteArray ResultListModel::sourcesToolTip(int row) const
+{
+    // Enough lines to read; the count says how many there are in all.
+    constexpr qsizetype kShown = 20;
+    const QList<Source> sources = sourcesOf(row);
+    QByteArray tip;
+    for (qsizetype i = 0; i < sources.size() && i < kShown; ++i) {
+        if (i > 0) tip += '\n';
+        tip += escapeControls(sources[i].nick) + " on " + escapeControls(sources[i].server);
+    }
+    if (sources.size() > kShown)
+        tip += "\n... and " + QByteArray::number(sources.size() - kShown) + " more";
+    return tip;
 }

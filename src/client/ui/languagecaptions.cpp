@@ -122,7 +122,8 @@ void applyLanguageTexts(MainWindow& window, ClientCore& core, const LanguageModu
         if (const std::optional<QByteArray> text = language.text(methodKeys[i]))
             methods->setItemText(i, QString::fromLatin1(*text));
 
-    for (int column = 0; column < ResultListModel::ColumnCount; ++column)
+    // The library names the eight classic columns; Sources keeps its own caption.
+    for (int column = 0; column < ResultListModel::SourcesColumn; ++column)
         core.results().setCaption(column, language.columnCaption(column));
     core.driver().wordlistLabel = language.shared(LanguageModule::WordlistLabel);
     core.driver().noWordlistText = language.shared(LanguageModule::WordlistHint);

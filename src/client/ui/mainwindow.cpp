@@ -35,6 +35,7 @@
 #include "common/nametext.h"
 #include "theme/theme.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -101,6 +102,15 @@ MainWindow::MainWindow(ClientCore& core, QWidget* parent)
     setWindowIcon(Pictures::programIcon());
     Theme::apply(this);
     m_core.setWritesHistory(true);
+    // Every download, from whichever window, takes the other sources the list knows.
+    m_handoff.moreSources = [this](const QByteArray& fileKey, const QByteArray& user,
+                                   const QByteArray& server) {
+        QList<DownloadSource> more;
+        for (const ResultListModel::Source& source :
+             m_core.results().otherSourcesFor(fileKey, user, server, kMaxDownloadSources - 1))
+            more.append(DownloadSource::of(source.key, source.nick, source.server));
+        return more;
+    };
     buildWindow();
     startup();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::shutdown);
@@ -179,7 +189,7 @@ void MainWindow::buildWindow()
     setMinimumSize(Twips::toPixelsX(kMinWidth, this), Twips::toPixelsY(kMinHeight, this));
     // The classic first-start size, widened when this desktop's fonts would make the
     // options page need a scroll bar; a stored size replaces it at start-up.
-    int width = qMax(Twips::toPixelsX(kStartWidth, this), optionsWidth());
+    int width = std::max({Twips::toPixelsX(kStartWidth, this), optionsWidth(), resultsWidth()});
     if (const QScreen* display = screen())
         width = qMin(width, display->availableGeometry().width());
     resize(width, Twips::toPixelsY(kStartHeight, this));
@@ -189,6 +199,12 @@ void MainWindow::buildWindow()
 int MainWindow::optionsWidth() const
 {
     return m_options->sizeHint().width() + 2 * 12 + 2 * 8 + 2 + 24;
+}
+
+// The width that shows every result column whole at its first-start width.
+int MainWindow::resultsWidth() const
+{
+    return resultList()->defaultColumnsWidth() + 2 * 12 + 2 * 8 + 2 + 24;
 }
 
 void MainWindow::widenForOptions()

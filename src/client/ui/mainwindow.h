@@ -146,6 +146,7 @@ private:
     void tabClicked();
     void showMessage(QPointer<QMessageBox>& box, const char* objectName, const QString& title,
                      const QString& text, int icon);
+    int resultsWidth() const;
     int optionsWidth() const;
     void widenForOptions();
     void startBanner();

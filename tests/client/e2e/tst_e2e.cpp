@@ -132,13 +132,15 @@ void TestEndToEnd::walkSkipsUnreachableServerAndMergesResults()
     QCOMPARE(rows.size(), 4);
     QCOMPARE(
         rows.at(0),
-        QByteArray("Filename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn Server\tKey"));
+        QByteArray(
+            "Filename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn Server\tSources\tKey"));
+    // Found on both servers: one row, two sources.
     QCOMPARE(rows.at(1), "Harbour Song.mp3\t3.90 mb\t128\t44100\t03:20\tsharer\tDSL\t" +
-                             first.address() + "\t\"C:\\mp3\\Harbour Song.mp3\" 4000000");
+                             first.address() + "\t2\t\"C:\\mp3\\Harbour Song.mp3\" 4000000");
     QVERIFY2(rows.at(2).startsWith("Only First Song.mp3\t"), rows.at(2).constData());
     QVERIFY(rows.at(2).contains("\t" + first.address() + "\t"));
     QCOMPARE(rows.at(3), "Third Song.avi\t999 bytes\t128\t22050\t01:02:05\tbob\t56.7\t" +
-                             third.address() + "\t\"D:\\share\\Third Song|avi.mp3\" 999");
+                             third.address() + "\t1\t\"D:\\share\\Third Song|avi.mp3\" 999");
 }
 
 void TestEndToEnd::wrapsterMethodSendsItsPresets()
@@ -175,7 +177,7 @@ void TestEndToEnd::outsideTextIsPrintedEscaped()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1),
              "Song\\x1b[31m.mp3\t1000 bytes\t128\t44100\t01:00\tsh\\x1b]0;t\\x07r\tDSL\t" +
-                 server.address() + "\t\"C:\\mp3\\Song%1B[31m.mp3\" 1000");
+                 server.address() + "\t1\t\"C:\\mp3\\Song%1B[31m.mp3\" 1000");
     for (const QByteArray& text : {run.err, run.out}) {
         QVERIFY(!text.contains('\x1b'));
         QVERIFY(!text.contains('\x07'));
@@ -427,7 +429,7 @@ void TestEndToEnd::walkEndingAtOnceStillExits()
     QVERIFY2(run.exitCode == 1, run.err.constData());
     QCOMPARE(outputLines(run.out),
              QByteArrayList{"Filename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn "
-                            "Server\tKey"});
+                            "Server\tSources\tKey"});
     QCOMPARE(run.err.count("<STAT>Connecting: 127.0.0.1:notaport"), 1);
     QCOMPARE(run.err.count("<STAT>0 of 1 servers answered"), 1);
 }

@@ -253,7 +253,7 @@ void TestLanguageCaptions::withoutALibraryEveryCaptionIsTheDefault()
              QStringList({QStringLiteral("Filename"), QStringLiteral("Filesize"),
                           QStringLiteral("Bitrate"), QStringLiteral("Freq"), QStringLiteral("Time"),
                           QStringLiteral("User"), QStringLiteral("Linespeed"),
-                          QStringLiteral("On Server")}));
+                          QStringLiteral("On Server"), QStringLiteral("Sources")}));
     QVERIFY(!logText(*w.window).contains(QLatin1String("Language DLL")));
 }
 

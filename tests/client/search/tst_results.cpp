@@ -221,6 +221,7 @@ void TstResults::intakeFillsEveryField()
     f.tlength = "3725";
     f.nick = "ann";
     f.Tspeed = "8";
+    f.checksum = "0123456789abcdef0123456789abcdef";
     QVERIFY(!takeSearchRespond(buffer, "zzz"_ba, f, "server.example:8888"_ba));
     QCOMPARE(buffer.count(), 1);
     const ResultRow& e = buffer.at(0);
@@ -232,7 +233,8 @@ void TstResults::intakeFillsEveryField()
                                 "01:02:05"_ba,
                                 "ann"_ba,
                                 "DSL"_ba,
-                                "server.example:8888"_ba};
+                                "server.example:8888"_ba,
+                                "0123456789abcdef0123456789abcdef"_ba};
     for (int field = 0; field < ResultRow::Origin; ++field)
         QCOMPARE(e.text(ResultRow::Field(field)).toByteArray(), staged[field]);
     // Only a list of several searches' rows names where a row came from.
@@ -241,7 +243,8 @@ void TstResults::intakeFillsEveryField()
     ResultListModel list;
     list.addrespondtolist(buffer, false);
     const QByteArrayList row{"Track.mp3"_ba, "1.5 kb"_ba, "192"_ba, "48000"_ba,
-                             "01:02:05"_ba,  "ann"_ba,    "DSL"_ba, "server.example:8888"_ba};
+                             "01:02:05"_ba,  "ann"_ba,    "DSL"_ba, "server.example:8888"_ba,
+                             "1"_ba}; // the only source of its file
     for (int c = 0; c < ResultListModel::ColumnCount; ++c) {
         QCOMPARE(list.text(0, c), row[c]);
         QCOMPARE(list.data(list.index(0, c)).toString(), QString::fromLatin1(row[c]));
@@ -854,10 +857,11 @@ void TstResults::tsvRowKeepsItsLineFormat()
     ResultBuffer buffer;
     ResultListModel list;
     serverTurn(buffer, list, "h:1"_ba, {{"C:\\a\tb\x1b[2K.mp3"_ba, "2048"_ba, "n\r\nk"_ba}});
-    QCOMPARE(list.tsvHeader(),
-             "Filename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn Server\tKey"_ba);
+    QCOMPARE(
+        list.tsvHeader(),
+        "Filename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn Server\tSources\tKey"_ba);
     QCOMPARE(list.tsvRow(0),
-             "a\\x09b\\x1b[2K.mp3\t2 kb\t128\t44100\t04:05\tn\\x0d\\x0ak\tCable\th:1\t"
+             "a\\x09b\\x1b[2K.mp3\t2 kb\t128\t44100\t04:05\tn\\x0d\\x0ak\tCable\th:1\t1\t"
              "\"C:\\a%09b%1B[2K.mp3\" 2048"_ba);
     QCOMPARE(list.tsvRow(1), QByteArray());
 }

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QToolTip>
 
 ResultView::ResultView(ResultListModel& model, QWidget* parent) : QTreeView(parent), m_model(model)
@@ -45,7 +46,7 @@ ResultView::ResultView(ResultListModel& model, QWidget* parent) : QTreeView(pare
     head->setSortIndicatorShown(true);
     connect(head, &QHeaderView::sectionClicked, this, &ResultView::onHeaderClicked);
     connect(head, &QHeaderView::sectionResized, this, [this](int column, int, int) {
-        if (m_fitting || column < 0 || column >= kResultColumns) return;
+        if (m_fitting || column < 0 || column >= ResultListModel::ColumnCount) return;
         m_userSized[size_t(column)] = true;
         // The user now arranges the columns: the name keeps the width it was shown with
         // and is saved with it, so the next start looks the same.
@@ -114,6 +115,10 @@ void ResultView::setlistsize(const std::array<int, kResultColumns>& twips)
         m_storedTwips[size_t(column)] = width;
         m_appliedPixels[size_t(column)] = pixels;
     }
+    // The Sources column has no stored width: a number needs no more than its caption.
+    if (!m_userSized[ResultListModel::SourcesColumn])
+        header()->resizeSection(ResultListModel::SourcesColumn,
+                                header()->sectionSizeHint(ResultListModel::SourcesColumn));
     m_fitting = false;
     // Widths the user never changed are the defaults; those leave Filename free to fill.
     m_fillName = twips == ConfigValues().columnwidths;
@@ -154,6 +159,22 @@ void ResultView::resizeEvent(QResizeEvent* event)
 {
     QTreeView::resizeEvent(event);
     fitColumns();
+}
+
+int ResultView::defaultColumnsWidth() const
+{
+    const ConfigValues defaults;
+    int width = 0;
+    for (int column = 0; column < m_model.columnCount(); ++column) {
+        const int stored = column < kResultColumns
+                               ? Twips::toPixelsX(defaults.columnwidths[size_t(column)], this)
+                               : 0;
+        // Every column but the name is widened to its caption at first start.
+        width += column == ResultListModel::FilenameColumn
+                     ? stored
+                     : qMax(stored, header()->sectionSizeHint(column));
+    }
+    return width + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
 }
 
 std::array<int, kResultColumns> ResultView::columnWidthsTwips() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/search/resultlistmodel.h"
 #include "client/settings/configvalues.h"
 
 #include <QByteArray>
@@ -30,6 +31,8 @@ public:
     // With the default widths the Filename column then fills the free width.
     void setlistsize(const std::array<int, kResultColumns>& twips);
     std::array<int, kResultColumns> columnWidthsTwips() const;
+    // Pixels the columns take at their first-start widths, with the list's frame.
+    int defaultColumnsWidth() const;
 
     // The selected row (the one with the focus when several are), or -1.
     int selectedRow() const;
@@ -85,7 +88,7 @@ private:
     // saved with its stored width, so rounding to pixels never makes widths drift.
     std::array<int, kResultColumns> m_storedTwips{};
     std::array<int, kResultColumns> m_appliedPixels{};
-    std::array<bool, kResultColumns> m_userSized{};
+    std::array<bool, ResultListModel::ColumnCount> m_userSized{}; // also the unsaved Sources column
     bool m_fillName = false;
     bool m_fitting = false;
     QByteArray m_noSelection = QByteArrayLiteral("Nothing selected!!");
