@@ -4,6 +4,9 @@
 #include <QByteArrayView>
 #include <QHash>
 
+#include <utility>
+#include <vector>
+
 // Two results are the same file when their sizes are equal, their display names are
 // equal after decoding and case folding, and, when both answers carry a checksum that is
 // not all zeros, their checksums are equal too. It is a guess from the names: the engine
@@ -12,8 +15,13 @@ namespace SameFile {
 
 // What two results of the same file share: the size, a NUL, the folded display name.
 QByteArray fileOf(QByteArrayView displayName, QByteArrayView size);
+// The same as a number, made without building the text: what a list keeps per row and
+// counts by. Equal files have equal numbers; a rare equal number of two files is told
+// apart by fileOf wherever sources are listed.
+quint64 fileHash(QByteArrayView displayName, QByteArrayView size);
 // Servers without checksums send zeros (or nothing): such a checksum matches any.
 bool knownChecksum(QByteArrayView checksum);
+bool checksumsAgree(QByteArrayView checksumA, QByteArrayView checksumB);
 bool matches(QByteArrayView fileA, QByteArrayView checksumA, QByteArrayView fileB,
              QByteArrayView checksumB);
 
@@ -24,19 +32,23 @@ bool matches(QByteArrayView fileA, QByteArrayView checksumA, QByteArrayView file
 class SameFileCounts
 {
 public:
-    void add(const QByteArray& file, QByteArrayView checksum);
-    void remove(const QByteArray& file, QByteArrayView checksum);
+    void add(quint64 file, QByteArrayView checksum);
+    void remove(quint64 file, QByteArrayView checksum);
     void clear() { m_files.clear(); }
     // The sources of `file` a result with `checksum` counts as the same file: all of them
     // for an unknown checksum, else those without a checksum and those with the same one.
-    int count(const QByteArray& file, QByteArrayView checksum) const;
+    int count(quint64 file, QByteArrayView checksum) const;
 
 private:
+    // Most files have one checksum or none, so the known ones are a short list (a hash
+    // table per file would cost an allocation of its own for every row).
     struct Counts
     {
         int all = 0;
         int unknown = 0;
-        QHash<QByteArray, int> byChecksum;
+        quint64 firstChecksum = 0; // the first known checksum, kept in place
+        int firstCount = 0;
+        std::vector<std::pair<quint64, int>> otherChecksums;
     };
-    QHash<QByteArray, Counts> m_files;
+    QHash<quint64, Counts> m_files;
 };

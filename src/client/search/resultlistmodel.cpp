@@ -455,7 +455,8 @@ void ResultListModel::reindexFrom(int first)
 
 ResultListModel::RowSources ResultListModel::sourcesOfNewRow(const ResultRow& row)
 {
-    return {SameFile::fileOf(row.text(ResultRow::DisplayName), row.text(ResultRow::Size)), {}, {}};
+    return {
+        SameFile::fileHash(row.text(ResultRow::DisplayName), row.text(ResultRow::Size)), {}, {}};
 }
 
 bool ResultListModel::keepSource(const ResultRow& held, RowSources& sources,
@@ -496,22 +497,29 @@ int ResultListModel::sourceCount(int row) const
                           m_rows[size_t(row)].text(ResultRow::Checksum));
 }
 
+QByteArray ResultListModel::fileOfRow(size_t row) const
+{
+    return SameFile::fileOf(m_rows[row].text(ResultRow::DisplayName),
+                            m_rows[row].text(ResultRow::Size));
+}
+
 QList<ResultListModel::Source> ResultListModel::sourcesOf(int row) const
 {
     QList<Source> found;
     if (!isRow(row)) return found;
-    const QByteArray& file = m_sources[size_t(row)].file;
+    const quint64 file = m_sources[size_t(row)].file;
+    const QByteArray exact = fileOfRow(size_t(row));
     const QByteArrayView checksum = m_rows[size_t(row)].text(ResultRow::Checksum);
     const auto take = [&](size_t i) {
         const ResultRow& r = m_rows[i];
         const RowSources& s = m_sources[i];
         const QByteArray key = r.text(ResultRow::Key).toByteArray();
-        if (SameFile::matches(file, checksum, s.file, r.text(ResultRow::Checksum)))
+        if (SameFile::checksumsAgree(checksum, r.text(ResultRow::Checksum)))
             found.append({key, r.text(ResultRow::Nick).toByteArray(),
                           r.text(ResultRow::Server).toByteArray(),
                           r.text(ResultRow::Speed).toByteArray()});
         for (qsizetype m = 0; m < s.moreChecksums.size(); ++m)
-            if (SameFile::matches(file, checksum, s.file, s.moreChecksums[m])) {
+            if (SameFile::checksumsAgree(checksum, s.moreChecksums[m])) {
                 Source more = s.more[size_t(m)];
                 more.key = key;
                 found.append(std::move(more));
@@ -519,7 +527,7 @@ QList<ResultListModel::Source> ResultListModel::sourcesOf(int row) const
     };
     take(size_t(row));
     for (size_t i = 0; i < m_rows.size(); ++i)
-        if (i != size_t(row) && m_sources[i].file == file) take(i);
+        if (i != size_t(row) && m_sources[i].file == file && fileOfRow(i) == exact) take(i);
     return found;
 }
 
@@ -536,9 +544,11 @@ QList<ResultListModel::Source> ResultListModel::otherSourcesFor(QByteArrayView f
         all = sourcesOf(row);
     } else {
         // Not a row of the list: any row of the same name and size names the file.
-        const QByteArray file = SameFile::fileOf(DisplayName(parts.filename), parts.filesize);
+        const QByteArray name = DisplayName(parts.filename);
+        const quint64 file = SameFile::fileHash(name, parts.filesize);
+        const QByteArray exact = SameFile::fileOf(name, parts.filesize);
         for (size_t i = 0; i < m_rows.size() && row < 0; ++i)
-            if (m_sources[i].file == file) row = int(i);
+            if (m_sources[i].file == file && fileOfRow(i) == exact) row = int(i);
         if (row >= 0) all = sourcesOf(row);
     }
     QList<Source> others;

@@ -144,7 +144,7 @@ private:
     // The further answers a row keeps, and which file it is, beside the row itself.
     struct RowSources
     {
-        QByteArray file; // SameFile::fileOf the row's name and size
+        quint64 file = 0; // SameFile::fileHash of the row's name and size
         std::vector<Source> more;
         QByteArrayList moreChecksums;
     };
@@ -154,6 +154,7 @@ private:
     bool keepSource(const ResultRow& held, RowSources& sources, const ResultRow& answer);
     void forgetSources(const ResultRow& row, const RowSources& sources);
     QByteArray sourcesToolTip(int row) const;
+    QByteArray fileOfRow(size_t row) const;
     static QByteArrayView cell(const ResultRow& row, int column);
 
     std::vector<ResultRow> m_rows;

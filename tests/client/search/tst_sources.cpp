@@ -127,6 +127,8 @@ void tst_Sources::sameFileRule()
     const QByteArray b = SameFile::fileOf(nameB, sizeB);
     QCOMPARE(SameFile::matches(a, sumA, b, sumB), same);
     QCOMPARE(SameFile::matches(b, sumB, a, sumA), same);
+    // The number a list counts by agrees with the text.
+    QCOMPARE(SameFile::fileHash(nameA, sizeA) == SameFile::fileHash(nameB, sizeB), a == b);
 
     // The list agrees: two rows of different paths count each other as sources or not.
     ResultListModel list;
