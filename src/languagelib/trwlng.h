@@ -175,4 +175,5 @@ inline constexpr TrwlngText kTrwlngMoreTexts[] = {
     {"t4s100", "Server IP:"},
     {"t4s101", "Server Network:"},
     {"t4s102", "Add"},
+    {"t4s103", "Sources"},
 };

@@ -19,6 +19,16 @@ QVariant CaptionedTableModel::headerData(int section, Qt::Orientation orientatio
     return QString::fromLatin1(m_captions.at(section));
 }
 
+bool CaptionedTableModel::setHeaderData(int section, Qt::Orientation orientation,
+                                        const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return false;
+    if (section < 0 || section >= m_captions.size()) return false;
+    setCaption(section, value.toString().toLatin1());
+    return true;
+}
+
 void CaptionedTableModel::setCaption(int column, const QByteArray& caption)
 {
     if (column < 0 || column >= m_captions.size()) return;

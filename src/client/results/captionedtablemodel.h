@@ -13,6 +13,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+    // A window's translator replaces captions this way.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
     // Replaces a default caption; a column outside the table is ignored.
     void setCaption(int column, const QByteArray& caption);
     QByteArray caption(int column) const;

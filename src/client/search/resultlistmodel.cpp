@@ -5,8 +5,8 @@
 #include "client/search/resultintake.h"
 #include "common/downloadinfo.h"
 #include "common/formatting.h"
-#include "common/nametext.h"
 #include "common/names.h"
+#include "common/nametext.h"
 #include "common/outsidetext.h"
 #include "common/textfields.h"
 

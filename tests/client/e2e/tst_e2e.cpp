@@ -218,16 +218,16 @@ void TestEndToEnd::namesInAnyEncodingPrintAsUtf8()
     };
     for (int i = 0; i < expected.size(); ++i) {
         const QByteArrayList fields = rows.at(i + 1).split('\t');
-        QCOMPARE(fields.size(), 9);
+        QCOMPARE(fields.size(), 10);
         QCOMPARE(fields.at(0), expected.at(i).at(0));
         QCOMPARE(fields.at(5), expected.at(i).at(1));
-        QCOMPARE(fields.at(8), expected.at(i).at(2));
+        QCOMPARE(fields.at(9), expected.at(i).at(2));
     }
     // The broken name holds the UTF-8 bytes of "Björk", so the UTF-8 request finds it;
     // as a whole it is no valid UTF-8 and shows as Windows-1252.
     const QByteArrayList broken = rows.at(3).split('\t');
     QCOMPARE(broken.at(0), u"BjÃ¶rk â€.mp3"_s.toUtf8());
-    QCOMPARE(broken.at(8), "\"C:\\mp3\\Bj\xC3\xB6rk %E2%80.mp3\" 3000"_ba);
+    QCOMPARE(broken.at(9), "\"C:\\mp3\\Bj\xC3\xB6rk %E2%80.mp3\" 3000"_ba);
 }
 
 // The saved advanced options go out with every method; the Wrapster and Video/Picture

@@ -92,10 +92,10 @@ private Q_SLOTS:
         const QByteArray line = list.tsvRow(0);
         QCOMPARE(decodeNameUtf8(line), line); // valid UTF-8 as it stands
         const QByteArrayList fields = line.split('\t');
-        QCOMPARE(fields.size(), 9);
+        QCOMPARE(fields.size(), 10);
         QCOMPARE(fields.at(0), name.toUtf8());
         QCOMPARE(fields.at(5), user.toUtf8());
-        QCOMPARE(keyFromPercentForm(fields.at(8)), std::optional<QByteArray>(list.keyAt(0)));
+        QCOMPARE(keyFromPercentForm(fields.at(9)), std::optional<QByteArray>(list.keyAt(0)));
 
         // The user's file browser shows and prints the same.
         BrowseListModel browse;
