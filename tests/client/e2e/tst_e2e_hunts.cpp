@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QByteArray kHeader =
-    "Hunt\tFilename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn Server\tKey";
+    "Hunt\tFilename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\tOn Server\tSources\tKey";
 const QByteArray kHarbour =
     "file = sharer | C:\\mp3\\Harbour Song.mp3 | 4000000 | 128 | 44100 | 200 | 8 | 6699\n";
 const QByteArray kOther =
@@ -72,7 +72,7 @@ void TestEndToEndHunts::huntsPrintOnlyWhatIsNew()
              (QByteArrayList{kHeader, "Harbour\tHarbour Song.mp3\t3.90 mb\t128\t44100\t03:20\t"
                                       "sharer\tDSL\t" +
                                           first->address() +
-                                          "\t\"C:\\mp3\\Harbour Song.mp3\" 4000000"}));
+                                          "\t1\t\"C:\\mp3\\Harbour Song.mp3\" 4000000"}));
     // The walk's lines name their hunt.
     QVERIFY2(run.err.contains("[Harbour] <STAT>Searching for: song"), run.err.constData());
 
