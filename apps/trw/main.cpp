@@ -236,8 +236,10 @@ int main(int argc, char** argv)
         QuitSignals quitSignals;
         MainWindow mainWindow(core);
         // A logout, a kill or Ctrl+C ends the client as its close button does.
-        QObject::connect(&quitSignals, &QuitSignals::quitRequested, &mainWindow,
-                         [&mainWindow] { mainWindow.close(); });
+        QObject::connect(&quitSignals, &QuitSignals::quitRequested, &mainWindow, [&mainWindow] {
+            mainWindow.leaveDownloadsRunning();
+            mainWindow.close();
+        });
         mainWindow.show();
         return app->exec();
     }

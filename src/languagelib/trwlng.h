@@ -176,4 +176,12 @@ inline constexpr TrwlngText kTrwlngMoreTexts[] = {
     {"t4s101", "Server Network:"},
     {"t4s102", "Add"},
     {"t4s103", "Sources"},
+    {"t4s104", "Start Category"},
+    {"t4s105", "Stop Category"},
+    {"t4s106", "Start Selected"},
+    {"t4s107", "State"},
+    {"t4s108", "Downloads at once:"},
+    {"t4s109", "How many downloads the Download Manager runs at the same time"},
+    {"t4s110", "Stop Downloads"},
+    {"t4s111", "Leave Running"},
 };

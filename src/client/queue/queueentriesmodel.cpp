@@ -12,7 +12,7 @@ constexpr int tableColumn(int column)
     return column + QueueModel::NrColumn;
 }
 static_assert(tableColumn(QueueEntriesModel::ServerColumn) == QueueModel::ServerColumn);
-static_assert(QueueEntriesModel::ColumnCount + 1 == QueueModel::ColumnCount);
+static_assert(QueueEntriesModel::ServerColumn + 2 == QueueModel::ColumnCount);
 
 } // namespace
 
@@ -36,6 +36,9 @@ QVariant QueueEntriesModel::data(const QModelIndex& index, int role) const
     if (role == Qt::ToolTipRole && index.column() == FilenameColumn)
         return decodeName(escapeControls(pathOfResultKey(e->key)));
     if (role != Qt::DisplayRole || index.column() >= ColumnCount) return {};
+    if (index.column() == StateColumn)
+        return stateOf ? QString::fromUtf8(decodeNameUtf8(escapeControls(stateOf(e->key))))
+                       : QString();
     return QueueModel::cellOf(*e, tableColumn(index.column()));
 }
 
@@ -44,6 +47,7 @@ QVariant QueueEntriesModel::headerData(int section, Qt::Orientation orientation,
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     if (section < 0 || section >= ColumnCount) return {};
     if (const auto it = m_captions.constFind(section); it != m_captions.constEnd()) return *it;
+    if (section == StateColumn) return QStringLiteral("State");
     return QueueModel::captionOf(tableColumn(section));
 }
 
@@ -63,6 +67,15 @@ void QueueEntriesModel::show(std::vector<QueueEntry> entries)
     beginResetModel();
     m_rows = std::move(entries);
     endResetModel();
+}
+
+void QueueEntriesModel::stateChanged(const QByteArray& key)
+{
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].key != key) continue;
+        const QModelIndex cell = index(int(row), StateColumn);
+        Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
+    }
 }
 
 const QueueEntry* QueueEntriesModel::entryAt(int row) const

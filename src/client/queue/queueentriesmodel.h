@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // The file list `entrys` of the download manager: the entries of the chosen category as
@@ -22,6 +23,7 @@ public:
         FilenameColumn,
         UsernameColumn,
         ServerColumn,
+        StateColumn, // where the entry stands in the queue run ("Waiting", "Running 42% ...")
         ColumnCount
     };
 
@@ -41,6 +43,11 @@ public:
     void clear() { show({}); }
     // Row `row`, or nullptr.
     const QueueEntry* entryAt(int row) const;
+
+    // The state column's text of an entry (the queue run's); without it the column is empty.
+    std::function<QByteArray(const QByteArray& key)> stateOf;
+    // The entry's state changed: its state cell is drawn again.
+    void stateChanged(const QByteArray& key);
 
 private:
     std::vector<QueueEntry> m_rows;

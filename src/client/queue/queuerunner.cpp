@@ -377,6 +377,8 @@ void QueueRunner::onOutput(const QByteArray& key)
         const EngineStatusLine status = EngineStatusLine::parse(line);
         if (status.kind != EngineStatusLine::Kind::None) onStatus(*r, status);
     }
+    // The log grew: an open log view follows it.
+    if (!lines.isEmpty()) Q_EMIT runChanged(key);
 }
 
 void QueueRunner::onStatus(QueueRun& run, const EngineStatusLine& status)
@@ -391,7 +393,6 @@ void QueueRunner::onStatus(QueueRun& run, const EngineStatusLine& status)
         if (ms > 0 && status.bytes >= run.bytes) run.rate = (status.bytes - run.bytes) * 1000 / ms;
         run.bytes = status.bytes;
         if (status.size > 0) run.size = status.size;
-        Q_EMIT runChanged(run.key);
         return;
     }
     case EngineStatusLine::Kind::End:

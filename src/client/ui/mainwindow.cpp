@@ -4,6 +4,7 @@
 #include "client/banner/bannerwatch.h"
 #include "client/messages/messagelog.h"
 #include "client/queue/downloadqueue.h"
+#include "client/queue/queuerunner.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/settings/clientsettings.h"
@@ -33,6 +34,7 @@
 #include "client/users/usersession.h"
 #include "client/users/whoisquery.h"
 #include "common/nametext.h"
+#include "common/outsidetext.h"
 #include "theme/theme.h"
 
 #include <algorithm>
@@ -148,7 +150,9 @@ void MainWindow::buildWindow()
     m_napigator = new ServerDirectoryForm(m_core.directory(), this);
 
     m_queue = std::make_unique<DownloadQueue>(m_core.appdir(), m_core.log());
-    m_query = std::make_unique<DownloadQueueWindow>(*m_queue, this);
+    m_runner = std::make_unique<QueueRunner>(*m_queue, m_handoff);
+    m_query = std::make_unique<DownloadQueueWindow>(*m_queue, this, m_runner.get());
+    connectQueueRun();
     connect(m_query.get(), &DownloadQueueWindow::downloadRequested, this,
             [this](const QueueEntry& entry) {
                 handOff(HandoffCaller::DownloadManager, entry.filename, entry.key, entry.user,
@@ -362,6 +366,9 @@ void MainWindow::startup()
 
     connectDriver();
     m_core.load();
+    applyQueueSettings();
+    // What a run of the last session (or an engine left running) finished is Done.
+    m_runner->markCompleteFiles();
     const ConfigValues& config = m_core.config();
     ResultView* list = m_search->resultList();
     list->setlistsize(config.columnwidths);
@@ -430,6 +437,12 @@ bool MainWindow::runShutdown()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!m_shutdownDone && !m_downloadsAnswered && m_runner->runningCount() > 0) {
+        // Asked without waiting; the answer closes the window again.
+        event->ignore();
+        askAboutRunningDownloads();
+        return;
+    }
     if (!m_shutdownDone && !runShutdown()) {
         // Closing now would lose every setting made since the start without a word.
         event->ignore();
@@ -898,4 +911,67 @@ void MainWindow::showMessage(QPointer<QMessageBox>& box, const char* objectName,
     box->setObjectName(QLatin1String(objectName));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+// The queue run: its settings, the tray message of a finished file, and its end.
+void MainWindow::connectQueueRun()
+{
+    connect(&m_core.settings(), &ClientSettings::changed, this, &MainWindow::applyQueueSettings);
+    connect(m_runner.get(), &QueueRunner::downloadComplete, this, [this](const QByteArray& name) {
+        m_tray->showMessage(QStringLiteral("Download Complete"),
+                            QString::fromUtf8(decodeNameUtf8(escapeControls(name))));
+    });
+    // Completed entries leave the queue (and TRW.que) once the run is over.
+    connect(m_runner.get(), &QueueRunner::finished, m_runner.get(), &QueueRunner::removeCompleted);
+    connect(m_runner.get(), &QueueRunner::logLine, this, [this](const QByteArray& line) {
+        m_core.log().addtomsgs(MessageLog::Plain, escapeControls(line));
+    });
+}
+
+void MainWindow::applyQueueSettings()
+{
+    const ConfigValues& config = m_core.config();
+    QByteArray folder = config.savepath;
+    if (folder.isEmpty()) folder = DefaultSavePath();
+    m_runner->downloadFolder = QString::fromLatin1(folder);
+    m_runner->setDownloadsAtOnce(config.downloads);
+    m_runner->whoisSettings = UserSessionSettings::fromConfig(config);
+}
+
+void MainWindow::leaveDownloadsRunning()
+{
+    m_downloadsAnswered = true;
+    m_runner->leaveRunning();
+}
+
+void MainWindow::askAboutRunningDownloads()
+{
+    if (m_runningBox) {
+        m_runningBox->raise();
+        return;
+    }
+    m_runningBox = new QMessageBox(
+        QMessageBox::Question, QStringLiteral("Trawler"),
+        QStringLiteral("%1 download(s) of the Download Manager are running. Stop them, or "
+                       "leave them running after Trawler has closed?")
+            .arg(m_runner->runningCount()),
+        QMessageBox::Cancel, this);
+    m_runningBox->setObjectName(QStringLiteral("runningDownloadsBox"));
+    QPushButton* stop =
+        m_runningBox->addButton(QStringLiteral("Stop Downloads"), QMessageBox::DestructiveRole);
+    stop->setObjectName(QStringLiteral("stopDownloads"));
+    QPushButton* leave =
+        m_runningBox->addButton(QStringLiteral("Leave Running"), QMessageBox::AcceptRole);
+    leave->setObjectName(QStringLiteral("leaveDownloads"));
+    m_runningBox->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_runningBox, &QMessageBox::buttonClicked, this, [this, stop, leave](auto* button) {
+        if (button != stop && button != leave) return;
+        m_downloadsAnswered = true;
+        if (button == stop)
+            m_runner->stopAll();
+        else
+            m_runner->leaveRunning();
+        QTimer::singleShot(0, this, &QWidget::close);
+    });
+    m_runningBox->open();
 }

@@ -13,6 +13,7 @@
 class BannerWatch;
 class ClientCore;
 class DownloadQueue;
+class QueueRunner;
 class GlobalIgnoreForm;
 class FileBrowserWindow;
 class WhoisWindow;
@@ -103,6 +104,10 @@ public:
     // The download manager: its table and file, its window `query` (hidden until the
     // "Download Manager" button shows it) and the submenu of the result list's menu.
     DownloadQueue& downloadQueue() { return *m_queue; }
+    QueueRunner& queueRunner() { return *m_runner; }
+    // The program is ending without the user (a signal): the queue's downloads go on
+    // without asking.
+    void leaveDownloadsRunning();
     DownloadQueueWindow* queryWindow() const { return m_query.get(); }
     // "Add to Download Manager", item `category` (0 is the title item and adds nothing);
     // kNewCategory asks for a new category first and adds the row there.
@@ -142,6 +147,9 @@ private:
     void shutdown();
     bool runShutdown();
     void askCloseWithoutSaving();
+    void askAboutRunningDownloads();
+    void connectQueueRun();
+    void applyQueueSettings();
     void applyStoredGeometry(const ConfigValues& config);
     void tabClicked();
     void showMessage(QPointer<QMessageBox>& box, const char* objectName, const QString& title,
@@ -182,6 +190,8 @@ private:
     WindowSlots<WhoisWindow, kUserWindowSlots> m_whoisWindows;
     QPointer<QMessageBox> m_couldNotAddBox;
     std::unique_ptr<DownloadQueue> m_queue;
+    std::unique_ptr<QueueRunner> m_runner;
+    QPointer<QMessageBox> m_runningBox;
     // Not a child: see DownloadQueueWindow. Gone before the queue it shows.
     std::unique_ptr<DownloadQueueWindow> m_query;
     QPushButton* m_queryButton = nullptr;
@@ -197,4 +207,5 @@ private:
     QPoint m_trayPlace;
     bool m_hasTrayPlace = false;
     bool m_closeWithoutSaving = false; // the user chose to close after a failed save
+    bool m_downloadsAnswered = false;  // stop or leave the queue's running downloads
 };

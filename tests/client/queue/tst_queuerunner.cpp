@@ -251,6 +251,7 @@ void TestQueueRunner::limitsHoldAtTheSharers()
 
     rig.runner->setDownloadsAtOnce(limit);
     QSignalSpy finished(rig.runner.get(), &QueueRunner::finished);
+    QSignalSpy announced(rig.runner.get(), &QueueRunner::downloadComplete);
     rig.runner->startCategory(1);
     QVERIFY2(finished.wait(60000), rig.describe().constData());
     for (const QByteArray& key : keys)
@@ -262,6 +263,12 @@ void TestQueueRunner::limitsHoldAtTheSharers()
         QCOMPARE(peer->connectionCount(), peer->nick == "dora" ? 1 : 2);
     for (const QByteArray& key : keys)
         QCOMPARE(QFileInfo(rig.runner->localFile(key)).size(), size);
+    // The tray message: once per file.
+    QSet<QByteArray> names;
+    for (const QList<QVariant>& call : announced)
+        names.insert(call.at(0).toByteArray());
+    QCOMPARE(announced.size(), keys.size());
+    QCOMPARE(names.size(), keys.size());
 }
 
 void TestQueueRunner::entriesStartInListOrder()

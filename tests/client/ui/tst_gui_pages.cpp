@@ -143,7 +143,7 @@ private Q_SLOTS:
         QFETCH(QString, fre);
         QFETCH(QString, compare);
         SearchDriver& driver = m_core->driver();
-        AdvancePanel panel(driver);
+        AdvancePanel panel(driver, m_core->settings());
         // Start from user picks in every list, so a reset is visible.
         child<QComboBox>(&panel, "compare2")->setCurrentIndex(1);
         child<QComboBox>(&panel, "br")->setCurrentIndex(5);
@@ -168,7 +168,7 @@ private Q_SLOTS:
     void advanceReportsAndMirrors()
     {
         SearchDriver& driver = m_core->driver();
-        AdvancePanel panel(driver);
+        AdvancePanel panel(driver, m_core->settings());
         QCOMPARE(child<QComboBox>(&panel, "maxresult")->currentText(), u"100"_s);
         QCOMPARE(child<QComboBox>(&panel, "br")->toolTip(), u"in KB/s"_s);
         QCOMPARE(child<QComboBox>(&panel, "fre")->toolTip(), u"in Hz"_s);

@@ -1,12 +1,14 @@
 #include "client/ui/queue/downloadqueuewindow.h"
 
 #include "client/queue/downloadqueue.h"
+#include "client/queue/queuerunner.h"
 #include "client/ui/frame/menus.h"
 #include "client/ui/frame/pagestyle.h"
 #include "client/ui/frame/titlestrip.h"
 #include "client/ui/frame/toolkeys.h"
 #include "client/ui/frame/twips.h"
 #include "client/ui/frame/windowplace.h"
+#include "client/ui/queue/queuelogwindow.h"
 #include "theme/theme.h"
 
 #include <QAction>
@@ -52,8 +54,9 @@ protected:
 
 } // namespace
 
-DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_queue(queue), m_owner(owner)
+DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner, QueueRunner* runner)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), m_queue(queue), m_runner(runner),
+      m_owner(owner)
 {
     setObjectName(QStringLiteral("query"));
     styleToolWindow(this, Theme::kSurface, PageStyle::listRules(QStringLiteral("entrys")));
@@ -108,6 +111,17 @@ DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner)
     // Captions the language texts replace are shown whole as well.
     connect(&m_shown, &QAbstractItemModel::headerDataChanged, this,
             &DownloadQueueWindow::fitColumns);
+    if (m_runner) {
+        m_shown.stateOf = [this](const QByteArray& key) {
+            const QueueRun* run = m_runner->run(key);
+            return run ? run->stateText() : QByteArray();
+        };
+        connect(m_runner, &QueueRunner::runChanged, this, [this](const QByteArray& key) {
+            m_shown.stateChanged(key);
+            showStateColumnIfUsed();
+        });
+    }
+    m_entrys->setColumnHidden(QueueEntriesModel::StateColumn, true);
 
     m_mnuRight = new QMenu(this);
     m_mnuRight->setObjectName(QStringLiteral("mnu_right"));
@@ -115,6 +129,15 @@ DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner)
     m_rem = addNamedEntry(m_mnuRight, "rem", "Remove Selected Categorie");
     connect(m_add, &QAction::triggered, this, [this] { askNewCategory(); });
     connect(m_rem, &QAction::triggered, this, &DownloadQueueWindow::removeSelectedCategory);
+    if (m_runner) {
+        m_mnuRight->addSeparator();
+        m_startCategory = addNamedEntry(m_mnuRight, "mnu_startcat", "Start Category");
+        m_stopCategory = addNamedEntry(m_mnuRight, "mnu_stopcat", "Stop Category");
+        connect(m_startCategory, &QAction::triggered, this,
+                &DownloadQueueWindow::startChosenCategory);
+        connect(m_stopCategory, &QAction::triggered, this,
+                &DownloadQueueWindow::stopChosenCategory);
+    }
 
     m_mnu2 = new QMenu(this);
     m_mnu2->setObjectName(QStringLiteral("mnu_2"));
@@ -124,6 +147,10 @@ DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner)
     m_header->setFont(bold);
     m_mnu2->setDefaultAction(m_header);
     m_dl = addNamedEntry(m_mnu2, "mnu_dl", "Download selected file");
+    if (m_runner) {
+        m_startSelected = addNamedEntry(m_mnu2, "mnu_startsel", "Start Selected");
+        connect(m_startSelected, &QAction::triggered, this, &DownloadQueueWindow::startSelected);
+    }
     m_mnu2->addSeparator()->setObjectName(QStringLiteral("mnu_line"));
     m_rmentry = addNamedEntry(m_mnu2, "mnu_rmentry", "Remove file from list");
     connect(m_dl, &QAction::triggered, this, &DownloadQueueWindow::downloadSelected);
@@ -168,7 +195,14 @@ DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner)
     onKey(QKeySequence(Qt::Key_Return), &DownloadQueueWindow::downloadSelected);
     onKey(QKeySequence(Qt::Key_Enter), &DownloadQueueWindow::downloadSelected);
     onKey(QKeySequence(Qt::Key_Delete), &DownloadQueueWindow::removeSelectedEntry);
-    connect(m_entrys, &QTreeView::doubleClicked, this, &DownloadQueueWindow::downloadSelected);
+    // A running entry of the queue run shows its log instead: it has an engine already.
+    connect(m_entrys, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        const QueueEntry* entry = m_shown.entryAt(index.row());
+        if (m_runner && entry && m_runner->state(entry->key) == QueueRunState::Running)
+            showLogOf(index.row());
+        else
+            downloadSelected();
+    });
 
     // A load and a category removal replace the table: no category is chosen afterwards.
     connect(&m_queue.all(), &QAbstractItemModel::modelReset, this,
@@ -234,10 +268,30 @@ void DownloadQueueWindow::chooseCategory(int row)
 void DownloadQueueWindow::fitColumns()
 {
     QHeaderView* head = m_entrys->header();
-    for (const int column : {QueueEntriesModel::UsernameColumn, QueueEntriesModel::ServerColumn})
+    showStateColumnIfUsed();
+    for (const int column : {QueueEntriesModel::UsernameColumn, QueueEntriesModel::ServerColumn,
+                             QueueEntriesModel::StateColumn})
         head->resizeSection(
             column, qMax(static_cast<const QAbstractItemView*>(m_entrys)->sizeHintForColumn(column),
                          head->sectionSizeHint(column)));
+}
+
+// The state column shows once an entry of the shown category has joined a run; until
+// then the list keeps its classic columns.
+void DownloadQueueWindow::showStateColumnIfUsed()
+{
+    bool used = false;
+    for (int row = 0; m_runner && row < m_shown.rowCount() && !used; ++row)
+        used = m_runner->state(m_shown.entryAt(row)->key) != QueueRunState::Idle;
+    if (used == !m_entrys->isColumnHidden(QueueEntriesModel::StateColumn)) return;
+    m_entrys->setColumnHidden(QueueEntriesModel::StateColumn, !used);
+    if (used) {
+        QHeaderView* head = m_entrys->header();
+        head->resizeSection(QueueEntriesModel::StateColumn,
+                            qMax(head->sectionSizeHint(QueueEntriesModel::StateColumn),
+                                 m_entrys->fontMetrics().horizontalAdvance(
+                                     QStringLiteral("Running 100% 999.9 kB/s"))));
+    }
 }
 
 void DownloadQueueWindow::askNewCategory(std::function<void(int)> thenUse)
@@ -326,9 +380,41 @@ void DownloadQueueWindow::removeSelectedEntry()
     selectCategory(category);
 }
 
+void DownloadQueueWindow::startChosenCategory()
+{
+    if (m_runner && m_chosen >= 0) m_runner->startCategory(m_chosen + 1);
+}
+
+void DownloadQueueWindow::stopChosenCategory()
+{
+    if (m_runner && m_chosen >= 0) m_runner->stopCategory(m_chosen + 1);
+}
+
+void DownloadQueueWindow::startSelected()
+{
+    const QueueEntry* entry = selectedEntry();
+    if (m_runner && entry) m_runner->start({entry->key});
+}
+
+void DownloadQueueWindow::showLogOf(int row)
+{
+    const QueueEntry* entry = m_shown.entryAt(row);
+    if (!m_runner || !entry || m_runner->state(entry->key) != QueueRunState::Running) return;
+    for (QueueLogWindow* open : findChildren<QueueLogWindow*>()) {
+        if (open->key() != entry->key) continue;
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* log = new QueueLogWindow(*m_runner, entry->key, this);
+    log->show();
+}
+
 QMenu* DownloadQueueWindow::prepareCategoryMenu()
 {
     m_rem->setEnabled(m_chosen >= 0);
+    if (m_startCategory) m_startCategory->setEnabled(m_chosen >= 0);
+    if (m_stopCategory) m_stopCategory->setEnabled(m_chosen >= 0);
     return m_mnuRight;
 }
 
@@ -339,6 +425,7 @@ QMenu* DownloadQueueWindow::prepareEntryMenu()
     m_header->setText(QLatin1String("-= ") + QString::fromLatin1(name) + QLatin1String(" =-"));
     m_dl->setEnabled(entry != nullptr);
     m_rmentry->setEnabled(entry != nullptr);
+    if (m_startSelected) m_startSelected->setEnabled(entry != nullptr);
     return m_mnu2;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 class DownloadQueue;
+class QueueRunner;
 class QAction;
 class QInputDialog;
 class QLabel;
@@ -31,7 +32,10 @@ class DownloadQueueWindow : public QWidget
     Q_OBJECT
 
 public:
-    explicit DownloadQueueWindow(DownloadQueue& queue, QWidget* owner = nullptr);
+    // With a runner, the menus start and stop the queue run and `entrys` shows each
+    // entry's state.
+    explicit DownloadQueueWindow(DownloadQueue& queue, QWidget* owner = nullptr,
+                                 QueueRunner* runner = nullptr);
 
     DownloadQueue& queue() const { return m_queue; }
 
@@ -54,6 +58,12 @@ public:
     // "Download selected file" and "Remove file from list" for the selected entry.
     void downloadSelected();
     void removeSelectedEntry();
+    // "Start Category", "Stop Category" and "Start Selected": the queue run.
+    void startChosenCategory();
+    void stopChosenCategory();
+    void startSelected();
+    // A double click on a running entry: its engine's log, in a window of its own.
+    void showLogOf(int row);
 
     // The menus as they pop up: the category menu follows the choice, the entry menu's
     // header names the selected file.
@@ -77,6 +87,7 @@ Q_SIGNALS:
 
 private:
     const QueueEntry* selectedEntry() const;
+    void showStateColumnIfUsed();
     void refillCategories();
     void forgetChoice();
     void showHint();
@@ -97,6 +108,10 @@ private:
     QAction* m_header = nullptr;
     QAction* m_dl = nullptr;
     QAction* m_rmentry = nullptr;
+    QAction* m_startCategory = nullptr;
+    QAction* m_stopCategory = nullptr;
+    QAction* m_startSelected = nullptr;
+    QueueRunner* m_runner = nullptr;
     QPointer<QInputDialog> m_askName;
     QPointer<QMessageBox> m_askRemove;
     QPointer<QWidget> m_owner;

@@ -1,6 +1,7 @@
 #include "client/ui/search/advancepanel.h"
 
 #include "client/search/searchdriver.h"
+#include "client/settings/clientsettings.h"
 #include "client/settings/searchencoding.h"
 #include "client/settings/searchoptions.h"
 #include "client/ui/frame/pagestyle.h"
@@ -23,8 +24,8 @@ void select(QComboBox* list, int position)
 
 } // namespace
 
-AdvancePanel::AdvancePanel(SearchDriver& driver, QWidget* parent)
-    : QWidget(parent), m_driver(driver)
+AdvancePanel::AdvancePanel(SearchDriver& driver, ClientSettings& settings, QWidget* parent)
+    : QWidget(parent), m_driver(driver), m_settings(settings)
 {
     setObjectName(QStringLiteral("advance"));
     PageStyle::makeCard(this);
@@ -58,6 +59,17 @@ AdvancePanel::AdvancePanel(SearchDriver& driver, QWidget* parent)
     connect(m_encoding, &QComboBox::currentIndexChanged, this, [this](int position) {
         if (!m_syncing) m_driver.setEncoding(position);
     });
+    m_downloads = new QSpinBox(this);
+    m_downloads->setObjectName(QStringLiteral("downloads"));
+    m_downloads->setRange(1, SettingsKeys::kMaxDownloads);
+    m_downloads->setToolTip(
+        QStringLiteral("How many downloads the Download Manager runs at the same time"));
+    m_downloads->setValue(m_settings.values().downloads);
+    connect(m_downloads, &QSpinBox::valueChanged, this, [this](int downloads) {
+        if (downloads != m_settings.values().downloads) m_settings.setDownloads(downloads);
+    });
+    connect(&m_settings, &ClientSettings::changed, this,
+            [this] { m_downloads->setValue(m_settings.values().downloads); });
 
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("Command8"));
@@ -85,10 +97,12 @@ AdvancePanel::AdvancePanel(SearchDriver& driver, QWidget* parent)
     grid->addWidget(m_parallel, 4, 1);
     grid->addWidget(PageStyle::makeLabel("lbl_encoding", "Names:", this), 5, 0);
     grid->addWidget(m_encoding, 5, 1);
+    grid->addWidget(PageStyle::makeLabel("lbl_downloads", "Downloads at once:", this), 6, 0);
+    grid->addWidget(m_downloads, 6, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(close);
-    grid->addLayout(buttons, 6, 0, 1, 3);
+    grid->addLayout(buttons, 7, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
 

@@ -4,6 +4,7 @@
 #include <QByteArrayList>
 #include <QWidget>
 
+class ClientSettings;
 class QComboBox;
 class QSpinBox;
 class SearchDriver;
@@ -11,12 +12,13 @@ class SearchDriver;
 // The advanced search options: maximum results, the line speed, bitrate and frequency
 // comparisons, and how many servers the walk searches at once. The driver's form is the
 // truth; the panel mirrors it on formChanged and reports the user's picks back.
+// "Downloads at once" (the download manager's queue) is bound to the settings' key.
 class AdvancePanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit AdvancePanel(SearchDriver& driver, QWidget* parent = nullptr);
+    AdvancePanel(SearchDriver& driver, ClientSettings& settings, QWidget* parent = nullptr);
 
     // Takes the option positions and enabled states from driver.form().
     void syncFromDriver();
@@ -39,5 +41,7 @@ private:
     QComboBox* m_fre = nullptr;
     QSpinBox* m_parallel = nullptr;
     QComboBox* m_encoding = nullptr;
+    QSpinBox* m_downloads = nullptr;
+    ClientSettings& m_settings;
     bool m_syncing = false;
 };

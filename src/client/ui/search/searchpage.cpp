@@ -174,7 +174,7 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     page->addWidget(bar);
     page->addWidget(m_content, 1);
 
-    m_advance = new AdvancePanel(m_driver, this);
+    m_advance = new AdvancePanel(m_driver, m_core.settings(), this);
     m_twl = new WordListPanel(core, this);
     for (QWidget* panel : {static_cast<QWidget*>(m_advance), static_cast<QWidget*>(m_twl)}) {
         floatAsCard(panel);
