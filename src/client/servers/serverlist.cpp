@@ -1,11 +1,13 @@
 #include "client/servers/serverlist.h"
 
 #include "common/atomicwrite.h"
+#include "common/setaside.h"
 #include "common/textfields.h"
 #include "common/textfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -54,18 +56,31 @@ void ServerList::setRows(QList<ServerRow> rows)
 
 QByteArrayList ServerList::loadserverlist(const QString& fileName)
 {
+    m_keepUnloaded = false;
     QFile file;
-    if (!OpenRegularFile(file, fileName).isEmpty()) {
+    QByteArrayList notes;
+    const QByteArray name = QFile::encodeName(QDir::toNativeSeparators(fileName));
+    if (const QString reason = OpenRegularFile(file, fileName); !reason.isEmpty()) {
         clear();
-        return {};
+        // A list that is there but could not be read must not be replaced by the next
+        // "Save to Disk" of an empty one.
+        if (QFileInfo(fileName).exists() || QFileInfo(fileName).isSymLink())
+            notes.append(
+                setAsideUnloaded(fileName, name + " was not loaded, it " + reason.toLatin1()));
+        return notes;
     }
     setRows(readServerList(file));
+    if (m_rows.size() >= kMaxRows || !file.atEnd()) {
+        // Only the first part was read: saving would lose the rest.
+        m_keepUnloaded = true;
+        notes.append(name + " holds more than " + QByteArray::number(kMaxRows) + " rows or " +
+                     QByteArray::number(kMaxFileBytes / (1024 * 1024)) +
+                     " MiB; the first part is searched, and the list is not saved over it.");
+    }
 
     // Said at once, with the line to mend, rather than as a connector error during the
     // next search.
-    QByteArrayList notes;
     qsizetype bad = 0;
-    const QByteArray name = QFile::encodeName(QDir::toNativeSeparators(fileName));
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const QByteArray problem = addressProblem(m_rows.at(i).address);
         if (problem.isEmpty()) continue;
@@ -128,8 +143,26 @@ QByteArray ServerList::rowProblem(const ServerRow& row)
     return addressProblem(row.address);
 }
 
+QByteArray ServerList::setAsideUnloaded(const QString& fileName, const QByteArray& why)
+{
+    if (!QFileInfo(fileName).isFile()) return why + "; the next save replaces it.";
+    QString renameProblem;
+    const QString aside = SetAsideUnloaded(fileName, &renameProblem);
+    if (!aside.isEmpty())
+        return why + "; it was moved to " + QFile::encodeName(aside) +
+               " and the server list starts empty.";
+    m_keepUnloaded = true;
+    return why + "; it could not be moved aside (" + renameProblem.toLatin1() +
+           "), so it is kept and the server list is not saved over it.";
+}
+
 bool ServerList::savelist(const QString& fileName)
 {
+    if (m_keepUnloaded) {
+        Q_EMIT saveFailed("Could not save " + QFile::encodeName(fileName) +
+                          ": it was not loaded whole at start-up and is kept as it is.");
+        return false;
+    }
     const QString reason = writeFileAtomically(fileName, serverListBytes(m_rows));
     if (reason.isEmpty()) return true;
     Q_EMIT saveFailed("Could not save " + QFile::encodeName(fileName) + ": " + reason.toLatin1());

@@ -57,8 +57,10 @@ public:
     void addRow(const QByteArray& address, const QByteArray& network);
     void setRows(QList<ServerRow> rows);
 
-    // Empties the list, then adds one row per line of the file. A missing or unreadable
-    // file leaves the list empty and is not reported. Lines that cannot be searched stay
+    // Empties the list, then adds one row per line of the file. A missing file leaves the
+    // list empty and is not reported; one that is there but cannot be read is moved aside
+    // (or, when that fails, never saved over), and one that is read only in part is never
+    // saved over; the result says so. Lines that cannot be searched stay
     // rows too; the result names each (file, line number, what is wrong), at most
     // kMaxLineNotes of them and then how many more there are.
     QByteArrayList loadserverlist(const QString& fileName);
@@ -98,6 +100,11 @@ Q_SIGNALS:
     void saveFailed(const QByteArray& message);
 
 private:
+    // Moves a list that could not be loaded out of the way; the line for the message log.
+    QByteArray setAsideUnloaded(const QString& fileName, const QByteArray& why);
+
     QList<ServerRow> m_rows;
+    // The file was not loaded whole and could not be moved aside: never saved over.
+    bool m_keepUnloaded = false;
     std::array<QString, 2> m_captions; // replaced captions; null keeps the own one
 };

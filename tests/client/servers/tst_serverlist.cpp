@@ -295,6 +295,37 @@ private Q_SLOTS:
         QVERIFY(list.loadserverlist(ServerList::fileIn(newAppDir())).isEmpty()); // missing
     }
 
+    // A list the client could not load whole is never replaced by a save of what it has.
+    void aListNotLoadedWholeIsNeverSavedOver()
+    {
+        const QString path = ServerList::fileIn(newAppDir());
+        QByteArray file;
+        for (qsizetype i = 0; i < ServerList::kMaxRows + 5; ++i)
+            file += "10.0.0.1:" + QByteArray::number(1000 + i % 60000) + "|Net\r\n";
+        QVERIFY(writeFile(path, file));
+        ServerList list;
+        QSignalSpy refused(&list, &ServerList::saveFailed);
+        const QByteArrayList notes = list.loadserverlist(path);
+        QCOMPARE(list.rows().size(), ServerList::kMaxRows);
+        QVERIFY2(notes.size() == 1 && notes.first().contains("is not saved over it"),
+                 notes.join('\n').constData());
+        QVERIFY(!list.savelist(path));
+        QCOMPARE(refused.size(), 1);
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), file);
+
+        // A list that cannot be read at all (here a folder of that name) leaves the list
+        // empty and says why, instead of loading as an empty list without a word.
+        const QString folder = ServerList::fileIn(newAppDir());
+        QVERIFY(QDir().mkpath(folder));
+        ServerList none;
+        const QByteArrayList why = none.loadserverlist(folder);
+        QCOMPARE(none.rows().size(), 0);
+        QCOMPARE(why.size(), 1);
+        QVERIFY2(why.first().contains("was not loaded"), why.first().constData());
+    }
+
     void loadReplacesTheList_data()
     {
         QTest::addColumn<QString>("how");
