@@ -184,4 +184,9 @@ inline constexpr TrwlngText kTrwlngMoreTexts[] = {
     {"t4s109", "How many downloads the Download Manager runs at the same time"},
     {"t4s110", "Stop Downloads"},
     {"t4s111", "Leave Running"},
+    {"t4s112", "Hunts"},
+    {"t4s113", "Keep Hunting"},
+    {"t4s114", "Repeat this search by itself and report only new files"},
+    {"t4s115", "Run Now"},
+    {"t4s116", "New files:"},
 };

@@ -202,6 +202,7 @@ bool ClientCore::loadWordList(const QString& path, QByteArray* messageBoxText)
     const bool ok = loadTwl(path, *m_log, entries, &box);
     if (messageBoxText) *messageBoxText = box;
     if (ok) {
+        m_wordListPath = path;
         m_driver->setWordList(entries);
         m_driver->refreshWordDisplay();
     }

@@ -2,6 +2,8 @@
 
 #include "client/app/clientcore.h"
 #include "client/banner/bannerwatch.h"
+#include "client/hunts/hunt.h"
+#include "client/hunts/huntscheduler.h"
 #include "client/messages/messagelog.h"
 #include "client/queue/downloadqueue.h"
 #include "client/queue/queuerunner.h"
@@ -9,11 +11,13 @@
 #include "client/search/searchdriver.h"
 #include "client/settings/clientsettings.h"
 #include "client/settings/configstore.h"
+#include "client/settings/searchoptions.h"
 #include "client/ui/banner/bannerview.h"
 #include "client/ui/frame/pictures.h"
 #include "client/ui/frame/titlestrip.h"
 #include "client/ui/frame/twips.h"
 #include "client/ui/frame/windowplace.h"
+#include "client/ui/hunts/huntswindow.h"
 #include "client/ui/ignore/advancedclearform.h"
 #include "client/ui/ignore/globalignoreform.h"
 #include "client/ui/languagecaptions.h"
@@ -43,6 +47,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -160,10 +165,19 @@ void MainWindow::buildWindow()
             });
     connect(this, &MainWindow::shuttingDown, m_queue.get(), &DownloadQueue::sQuery_Click);
     // Reachable from every tab, beside the tabs themselves.
-    m_queryButton = new QPushButton(QStringLiteral("Download Manager"), m_tabs);
+    auto* corner = new QWidget(m_tabs);
+    auto* cornerRow = new QHBoxLayout(corner);
+    cornerRow->setContentsMargins(0, 0, 0, 0);
+    cornerRow->setSpacing(4);
+    m_huntsButton = new QPushButton(QStringLiteral("Hunts"), corner);
+    m_huntsButton->setObjectName(QStringLiteral("huntscmd"));
+    m_huntsButton->setFocusPolicy(Qt::TabFocus);
+    m_queryButton = new QPushButton(QStringLiteral("Download Manager"), corner);
     m_queryButton->setObjectName(QStringLiteral("querycmd"));
     m_queryButton->setFocusPolicy(Qt::TabFocus);
-    m_tabs->setCornerWidget(m_queryButton, Qt::TopRightCorner);
+    cornerRow->addWidget(m_huntsButton);
+    cornerRow->addWidget(m_queryButton);
+    m_tabs->setCornerWidget(corner, Qt::TopRightCorner);
     connect(m_queryButton, &QPushButton::clicked, m_query.get(), &DownloadQueueWindow::showWindow);
 
     auto* body = new QVBoxLayout;
@@ -178,17 +192,13 @@ void MainWindow::buildWindow()
     frame->addWidget(m_stbar);
 
     ResultView* list = m_search->resultList();
-    connect(list, &ResultView::downloadSelectedFile, this, [this](int row) {
-        Q_EMIT downloadSelectedFile(row);
-        startdownload(row);
-    });
-    connect(list, &ResultView::browseUserFiles, this, [this](int row) { openHotlist(row); });
+    connect(list, &ResultView::downloadSelectedFile, this,
+            [this](int row) { Q_EMIT downloadSelectedFile(row); });
+    connectResultMenu(list);
     connect(m_search, &SearchPage::searchTextRefused, this,
             [this](const QString& note) { showStatus(m_panel1, note); });
-    connect(list, &ResultView::whoisUser, this, [this](int row) { openWhois(row); });
-    connect(list, &ResultView::queueMenuRefresh, this, &MainWindow::refreshQueueMenu);
-    connect(list, &ResultView::addToQueue, this, &MainWindow::addToQueue);
     connect(list, &ResultView::advancedClear, this, &MainWindow::openAdvancedClear);
+    buildHunts();
 
     setMinimumSize(Twips::toPixelsX(kMinWidth, this), Twips::toPixelsY(kMinHeight, this));
     // The classic first-start size, widened when this desktop's fonts would make the
@@ -387,6 +397,7 @@ void MainWindow::startup()
     m_core.writeStartupBanner();
     m_core.logServerListNotes();
     startBanner();
+    m_hunts->load();
 }
 
 // The banner page for the build and the user name, watched for the rest of the run.
@@ -691,9 +702,66 @@ void MainWindow::applyOptions()
     keepOnTop(this, m_core.config().ontop);
 }
 
+void MainWindow::connectResultMenu(ResultView* list)
+{
+    const ResultListModel& results = list->results();
+    connect(list, &ResultView::downloadSelectedFile, this,
+            [this, &results](int row) { startdownload(results, row); });
+    connect(list, &ResultView::browseUserFiles, this,
+            [this, &results](int row) { openHotlist(results, row); });
+    connect(list, &ResultView::whoisUser, this,
+            [this, &results](int row) { openWhois(results, row); });
+    connect(list, &ResultView::queueMenuRefresh, this, &MainWindow::refreshQueueMenu);
+    connect(list, &ResultView::addToQueue, this,
+            [this, &results](int row, int category) { addToQueue(results, row, category); });
+}
+
+// The hunts run in the background from the start; the button and "Keep Hunting" show them.
+void MainWindow::buildHunts()
+{
+    HuntScheduler::Sources sources;
+    sources.account = &m_core.trw1();
+    sources.servers = &m_core.servers();
+    sources.settings = &m_core.settings();
+    sources.userSearch = &m_core.driver();
+    sources.log = &m_core.log();
+    sources.queue = m_queue.get();
+    m_hunts = std::make_unique<HuntScheduler>(m_core.appdir(), sources);
+    m_huntsWindow = std::make_unique<HuntsWindow>(*m_hunts, this);
+    connectResultMenu(m_huntsWindow->finds());
+    connect(m_huntsButton, &QPushButton::clicked, m_huntsWindow.get(), &HuntsWindow::showWindow);
+    connect(m_search, &SearchPage::keepHuntingRequested, this, &MainWindow::keepHunting);
+    connect(
+        m_hunts.get(), &HuntScheduler::newFilesFound, this,
+        [this](const QByteArray& name, int count) {
+            if (m_tray)
+                m_tray->showMessage(
+                    QStringLiteral("Trawler"),
+                    QStringLiteral("%1 new files for %2").arg(count).arg(QString::fromUtf8(name)));
+        });
+}
+
+void MainWindow::keepHunting()
+{
+    const SearchDriver& driver = m_core.driver();
+    const SearchForm& form = driver.form();
+    Hunt search;
+    search.method = form.method;
+    search.options = driver.ownOptions().positions();
+    if (form.method == SearchOptions::WordlistSearch)
+        search.wordlist = QFile::encodeName(m_core.wordListPath());
+    else
+        search.text = form.searchText;
+    m_huntsWindow->keepHunting(search);
+}
+
 HandoffResult MainWindow::startdownload(int row)
 {
-    const ResultListModel& results = m_core.results();
+    return startdownload(m_core.results(), row);
+}
+
+HandoffResult MainWindow::startdownload(const ResultListModel& results, int row)
+{
     if (row < 0 || row >= results.rowCount()) return {};
     return handOff(HandoffCaller::ResultList, results.displayNameAt(row), results.keyAt(row),
                    results.text(row, ResultListModel::UserColumn),
@@ -748,13 +816,17 @@ void MainWindow::askForFolder(const QString& folder, const std::function<void()>
 
 FileBrowserWindow* MainWindow::openHotlist(int row)
 {
+    return openHotlist(m_core.results(), row);
+}
+
+FileBrowserWindow* MainWindow::openHotlist(const ResultListModel& results, int row)
+{
     const int slot = m_hotlists.firstFree();
     if (slot < 0) {
         showMessage(m_tooManyHotlistsBox, "tooManyHotlistsBox", QStringLiteral("Error"),
                     QStringLiteral("To many HotlistWindows Opened!"), QMessageBox::Critical);
         return nullptr;
     }
-    const ResultListModel& results = m_core.results();
     if (row < 0 || row >= results.rowCount()) return nullptr;
     auto browser =
         std::make_unique<FileBrowser>(results.text(row, ResultListModel::UserColumn),
@@ -781,13 +853,17 @@ FileBrowserWindow* MainWindow::openHotlist(int row)
 
 WhoisWindow* MainWindow::openWhois(int row)
 {
+    return openWhois(m_core.results(), row);
+}
+
+WhoisWindow* MainWindow::openWhois(const ResultListModel& results, int row)
+{
     const int slot = m_whoisWindows.firstFree();
     if (slot < 0) {
         showMessage(m_tooManyWhoisBox, "tooManyWhoisBox", QStringLiteral("Error"),
                     QStringLiteral("To many WhoisWindows Opened!"), QMessageBox::Critical);
         return nullptr;
     }
-    const ResultListModel& results = m_core.results();
     if (row < 0 || row >= results.rowCount()) return nullptr;
     auto* window = new WhoisWindow(
         std::make_unique<WhoisQuery>(results.text(row, ResultListModel::UserColumn),
@@ -823,7 +899,11 @@ void MainWindow::refreshQueueMenu(QMenu* submenu)
 
 void MainWindow::addToQueue(int row, int category)
 {
-    const ResultListModel& results = m_core.results();
+    addToQueue(m_core.results(), row, category);
+}
+
+void MainWindow::addToQueue(const ResultListModel& results, int row, int category)
+{
     if (row < 0 || row >= results.rowCount()) return;
     const QByteArray server = results.text(row, ResultListModel::OnServerColumn);
     const QByteArray key = queueKey(results.keyAt(row), server);

@@ -11,6 +11,9 @@
 #include <memory>
 
 class BannerWatch;
+class HuntScheduler;
+class HuntsWindow;
+class ResultListModel;
 class ClientCore;
 class DownloadQueue;
 class QueueRunner;
@@ -109,6 +112,11 @@ public:
     // without asking.
     void leaveDownloadsRunning();
     DownloadQueueWindow* queryWindow() const { return m_query.get(); }
+    // The hunts and their window `hunts`, shown by the "Hunts" button.
+    HuntScheduler& hunts() { return *m_hunts; }
+    HuntsWindow* huntsWindow() const { return m_huntsWindow.get(); }
+    // "Keep Hunting": a hunt of the search as it is set on the Search tab now.
+    void keepHunting();
     // "Add to Download Manager", item `category` (0 is the title item and adds nothing);
     // kNewCategory asks for a new category first and adds the row there.
     void addToQueue(int row, int category);
@@ -160,6 +168,13 @@ private:
     void startBanner();
     void applyBannerProxy();
     void refreshQueueMenu(QMenu* submenu);
+    void buildHunts();
+    // The result list's menu entries on `list`, for the rows of its own model.
+    void connectResultMenu(ResultView* list);
+    HandoffResult startdownload(const ResultListModel& results, int row);
+    void addToQueue(const ResultListModel& results, int row, int category);
+    FileBrowserWindow* openHotlist(const ResultListModel& results, int row);
+    WhoisWindow* openWhois(const ResultListModel& results, int row);
     HandoffResult handOff(HandoffCaller caller, const QByteArray& displayName,
                           const QByteArray& fileKey, const QByteArray& user,
                           const QByteArray& server);
@@ -195,6 +210,10 @@ private:
     // Not a child: see DownloadQueueWindow. Gone before the queue it shows.
     std::unique_ptr<DownloadQueueWindow> m_query;
     QPushButton* m_queryButton = nullptr;
+    // After the queue they file into; the window goes before the hunts it shows.
+    std::unique_ptr<HuntScheduler> m_hunts;
+    std::unique_ptr<HuntsWindow> m_huntsWindow;
+    QPushButton* m_huntsButton = nullptr;
     QPointer<GlobalIgnoreForm> m_form4;
     DownloadHandoff m_handoff;
     // The [Window] values read at start-up, so that an unchanged window is saved with

@@ -118,6 +118,13 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     find->setSpacing(8);
     find->addWidget(m_searchfield, 1);
     find->addWidget(m_start);
+    m_keepHunting = makeButton("keephunting", Pictures::startIcon(),
+                               "Repeat this search by itself and report only new files");
+    m_keepHunting->setText(QStringLiteral("Keep Hunting"));
+    m_keepHunting->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_keepHunting->setFixedSize(m_keepHunting->sizeHint().width() + 12, 32);
+    find->addWidget(m_keepHunting);
+    connect(m_keepHunting, &QToolButton::clicked, this, &SearchPage::keepHuntingRequested);
 
     auto* walk = new QHBoxLayout;
     walk->setSpacing(6);

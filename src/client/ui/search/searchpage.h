@@ -30,6 +30,7 @@ public:
     QComboBox* searchField() const { return m_searchfield; }
     QComboBox* methodSwitch() const { return m_method; }
     QToolButton* startButton() const { return m_start; }
+    QToolButton* keepHuntingButton() const { return m_keepHunting; }
     ResultView* resultList() const { return m_list; }
     AdvancePanel* advance() const { return m_advance; }
     WordListPanel* twl() const { return m_twl; }
@@ -56,6 +57,8 @@ Q_SIGNALS:
     // left out, or a search found no server to ask; `note` says so in one line, for the
     // status bar.
     void searchTextRefused(const QString& note);
+    // "Keep Hunting": the owner makes a hunt of the search as it is set now.
+    void keepHuntingRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,6 +79,7 @@ private:
     QComboBox* m_searchfield = nullptr;
     QComboBox* m_method = nullptr;
     QToolButton* m_start = nullptr;
+    QToolButton* m_keepHunting = nullptr;
     QToolButton* m_stop = nullptr;
     QToolButton* m_next = nullptr;
     QToolButton* m_pause = nullptr;
