@@ -68,7 +68,10 @@ bool SearchTurn::moveAllowed(State from, State to)
     case State::Dialing:
         return to == State::Connecting || to == State::Finished || to == State::Failed;
     case State::Connecting:
-        return to == State::LoggedIn || to == State::Finished || to == State::Failed;
+        // A server may end its answers before it acknowledges the login; a word list then
+        // sends its next word on the same connection.
+        return to == State::LoggedIn || to == State::Searching || to == State::Finished ||
+               to == State::Failed;
     case State::LoggedIn:
     case State::Searching: // a word list sends its next word on the same connection
         return to == State::Searching || to == State::Finished || to == State::Failed;

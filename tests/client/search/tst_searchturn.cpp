@@ -180,7 +180,9 @@ void tst_SearchTurn::movesOfATurn_data()
     QTest::newRow("let go while searching") << S::Searching << S::Idle << true;
     QTest::newRow("a failed dial") << S::Dialing << S::Failed << true;
     QTest::newRow("no dial without a server") << S::Idle << S::Dialing << false;
-    QTest::newRow("no search before the login") << S::Connecting << S::Searching << false;
+    // Answers that end before the login acknowledgement move a word list on.
+    QTest::newRow("next word before the login") << S::Connecting << S::Searching << true;
+    QTest::newRow("no search before the connection") << S::Scheduled << S::Searching << false;
     QTest::newRow("an ended turn does not connect") << S::Finished << S::Connecting << false;
     QTest::newRow("no login without a connection") << S::Scheduled << S::LoggedIn << false;
 }
