@@ -51,3 +51,16 @@ void fixClassicSize(QWidget* window, int widthTwips, int heightTwips)
     window->setFixedSize(qMax(least.width(), Twips::toPixelsX(widthTwips, window)),
                          qMax(least.height(), Twips::toPixelsY(heightTwips, window)));
 }
+
+void showAboveOwner(QWidget* window, const QWidget* owner, bool& placed)
+{
+    if (owner && owner->window()->windowHandle()) {
+        window->winId(); // the native window, to be kept above the owner's
+        window->windowHandle()->setTransientParent(owner->window()->windowHandle());
+    }
+    if (!placed) centreOnOwner(window, owner);
+    placed = true;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}

@@ -5,6 +5,9 @@
 // The secondary windows open centred on the window that owns them (on the screen when
 // they have no owner). `owner` defaults to the window's parent.
 void centreOnOwner(QWidget* window, const QWidget* owner = nullptr);
+// Shows a tool window above its owner's window, centred on it the first time (`placed`
+// remembers that), raised and active.
+void showAboveOwner(QWidget* window, const QWidget* owner, bool& placed);
 
 // Opens a window of which several may be open at once near its owner's top left corner,
 // one step down and right for each further `slot`, inside the owner's screen.

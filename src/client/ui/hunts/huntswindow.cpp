@@ -128,15 +128,7 @@ HuntsWindow::HuntsWindow(HuntScheduler& hunts, QWidget* owner)
 
 void HuntsWindow::showWindow()
 {
-    if (m_owner && m_owner->window()->windowHandle()) {
-        winId(); // the native window, to be kept above the owner's
-        windowHandle()->setTransientParent(m_owner->window()->windowHandle());
-    }
-    if (!m_placed) centreOnOwner(this, m_owner);
-    m_placed = true;
-    show();
-    raise();
-    activateWindow();
+    showAboveOwner(this, m_owner, m_placed);
 }
 
 HuntEditForm* HuntsWindow::editForm() const

@@ -212,15 +212,7 @@ DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner, Q
 
 void DownloadQueueWindow::showWindow()
 {
-    if (m_owner && m_owner->window()->windowHandle()) {
-        winId(); // the native window, to be kept above the owner's
-        windowHandle()->setTransientParent(m_owner->window()->windowHandle());
-    }
-    if (!m_placed) centreOnOwner(this, m_owner);
-    m_placed = true;
-    show();
-    raise();
-    activateWindow();
+    showAboveOwner(this, m_owner, m_placed);
 }
 
 void DownloadQueueWindow::refillCategories()
