@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Trawler and starts it.
 #   ./run.sh [trw options]   the search client on your own data folder
 #   ./run.sh --demo          two local napsim servers with sharers behind their files and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds with AddressSanitizer + UndefinedBehaviorSanitizer,
 # runs every test through CTest, then runs the fuzz targets over their corpora.
 set -euo pipefail

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A download whose first three sources fail (the user is offline, the peer answers
 // "FILE NOT SHARED", the peer serves another file of the same size after half the file
 // came from the good source in an earlier run) and whose fourth completes it, against the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Peak memory of `trw --whois` and `trw --browse` against napsim servers that flood them.
 // Each run is its own process; its peak resident set comes from wait4(). The baseline is
 // the same exchange with an ordinary server.

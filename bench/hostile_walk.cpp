@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Peak memory of `trw --search` over three servers that flood it. Each napsim server sends
 // 10,000 distinct results (argument 1) padded to a payload size, then the end of results;
 // the search runs as its own process and its peak resident set comes from wait4(). The

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The search walk over 32 napsim servers that answer every request 50 ms late, one
 // server at a time (the baseline) and eight at once, without and with two silent servers
 // among them. Prints the wall time of each walk, the ratio of eight at once to one at a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Inbound throughput of the protocol client: a stream of search-result packets fed in
 // 64 KiB arrivals through reassembly and dispatch into a receiver that counts them.
 // Prints results per second, MB/s, the time ratio of 10x the input to 1x (linear when

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Advanced clear by user name: half the rows of the result list removed, every other row,
 // at 100,000 rows against 10,000 as the baseline (linear gives 10). For reference, the
 // rescan loop that starts again from the first row after each removal, at 10,000 rows; as

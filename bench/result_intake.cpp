@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // 10,000 search results from a napsim server in one turn, through the real search walk
 // and result list. Prints the time from the first result to the rows being in the list,
 // the time of the move into the list alone, the longest stall of the event loop during

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Sorting the result list by "Filename" through the model's own header-click sort, at
 // 10,000 and 100,000 rows, against a plain std::stable_sort of the same names as the
 // baseline; by "Filesize" and "Time" (sorted by value) against a plain stable_sort of the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A large file from a local sharing peer over loopback through the real engine
 // (`trwdownload --headless`, a separate process) into a file, against a plain
 // socket-to-file copy of the same bytes from the same peer in the same run.

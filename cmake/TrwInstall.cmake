@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install layout, desktop integration and the Debian package. Included after the programs
 # and libraries, so that every target it names already exists.
 include(GNUInstallDirs)

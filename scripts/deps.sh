@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by test.sh and run.sh: installs the Debian packages the build needs.
 trw_install_deps() {
   local want=(cmake ninja-build g++ make qt6-base-dev pkg-config)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the committed PNG program icons from the SVG (needs rsvg-convert, Debian package
 # librsvg2-bin). Run it after changing assets/icons/org.trawler.Trawler.svg.
 set -euo pipefail

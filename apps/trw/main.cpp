@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "client/app/clientcore.h"
 #include "client/app/quitsignals.h"
 #include "client/headless/headlessbrowse.h"

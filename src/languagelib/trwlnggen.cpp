@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Turns a translation text file into the table of a language library.
 //
 // The text file is UTF-8, one "key=value" a line; blank lines and lines starting with

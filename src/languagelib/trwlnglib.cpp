@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A language library whose texts come from a table made from a translation text file.
 #include "languagelib/trwlng.h"
 

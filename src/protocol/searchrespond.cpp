@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "protocol/searchrespond.h"
 
 DottedAddress::DottedAddress(QByteArrayView number)

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "protocol/trw.h"
 
 #include "common/nickrule.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The one writer of the programs' files: whole or not at all, and never over something
 // that is not a regular file, even through a link.
 #include "common/atomicwrite.h"

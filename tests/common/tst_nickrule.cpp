@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The rule every form applies to a nick before it logs in with it.
 #include "common/nickrule.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The one file reader of both programs: only regular files, bounded, and CR, LF and
 // CR LF as line ends wherever a read happens to cut the bytes.
 #include "common/textfile.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Feeds arbitrary bytes to every reader of the search client's own files and of the
 // directory's answer, and checks what each promises: bounded output, no separators left
 // inside a field, a settings file that always loads, also once the client rewrote it, and

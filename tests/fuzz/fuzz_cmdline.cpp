@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The engine's command-line path: whatever path the search client quotes comes back
 // whole, however the command line was split into arguments, and unquoting only ever
 // takes a quote off each end.

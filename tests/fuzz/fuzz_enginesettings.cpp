@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The engine's reading of "TRW.ini". Whatever the bytes, it gives either the named
 // error or settings whose numbers are in range and whose texts fit on one line; the
 // settings it read, written back, read the same; and the engine logs in with the

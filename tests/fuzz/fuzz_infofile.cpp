@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes the fields of an information file from arbitrary bytes (separated by 0x1F,
 // three per source, up to 16 sources), once through the checked writer and once as raw
 // lines the way an unchecked writer would, and reads both back. The checked writer

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Feeds arbitrary bytes through the protocol client's reassembly and dispatch. The
 // first byte picks the arrival size, whether a receiver disconnects or starts a new
 // connection from inside an event, and whether the dispatch yields after every packet,

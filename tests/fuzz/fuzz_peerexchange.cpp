@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Feeds arbitrary peer streams to the engine's peer exchange, both directions, fresh and
 // resumed, cut into arrivals of varying size, and checks what the exchange promises
 // about the local file: the bytes before a resume's offset never change, nothing is

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Feeds arbitrary bytes to the INI reader as a file and checks what it promises: the
 // default, or a value of at most 254 characters without NUL and without trailing blanks,
 // and the same value's beginning when a caller passes a larger value area; the profile

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Feeds arbitrary bytes as a server's stream to the search walk: the protocol client with
 // the search driver attached, its result buffer and list. Three control bytes pick the
 // arrival size, the method, the size style, small caps on the list, a column to sort by

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The reader of a SOCKS5 proxy's replies. The first byte picks the expected reply (bit 7:
 // to the CONNECT request, else bit 6: to the username/password login, else to the method
 // selection) and, in its low six bits, the size of the pieces the rest arrives in. However the

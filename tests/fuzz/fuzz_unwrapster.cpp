@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Expands arbitrary archives and checks what the unpacker promises: nothing is created
 // outside the archive's own output folder, nothing there is a link, and no more bytes
 // come out than the archive holds.

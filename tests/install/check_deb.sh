@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check_deb.sh BUILD_DIR APP_ID VERSION: builds the Debian package of BUILD_DIR with cpack in a
 # temporary folder and checks its contents and control fields.
 set -euo pipefail

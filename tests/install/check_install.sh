@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check_install.sh BUILD_DIR APP_ID VERSION: installs BUILD_DIR into a temporary prefix and
 # checks the installed programs, the desktop entry, the metainfo and the icons.
 set -euo pipefail

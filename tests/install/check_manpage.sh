@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check_manpage.sh PROGRAM PAGE: every option PROGRAM --help prints is described in PAGE,
 # and PAGE formats without a warning.
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the install checks: installed_files APP_ID lists the files an installation
 # must hold, relative to its prefix.
 installed_files() {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Inbound half of the protocol client: reassembly, dispatch of every message type,
 // order and once-only guarantees when receivers act from inside events.
 #include "eventrecorder.h"

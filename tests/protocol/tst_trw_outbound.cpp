@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Outbound half of the protocol client: framing, the login, every command's exact
 // bytes on the wire, and the event sequences of failing connections.
 #include "eventrecorder.h"

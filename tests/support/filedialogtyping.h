@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Types a name into an open file dialog as a user does: the name field takes the focus,
 // the first part waits for the completion popup, the rest finishes the name. The dialog

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Lowers the largest file this process may write, so that any write past `bytes` fails
 // with EFBIG the way a full disk would. Root is bound by it too, unlike by permissions.

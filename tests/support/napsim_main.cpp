@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // napsim: the scriptable Napster-protocol server as a program of its own, for the demo
 // and for tests that run the client as a separate process.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Whole-file helpers for tests: a fixture file written in one go, a result read back.
 #include <QByteArray>

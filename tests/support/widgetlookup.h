@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The one way tests reach a control: by its objectName, failing loudly when it is missing, so a
 // renamed control shows as its name rather than as a null pointer crash further down.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Self-test of the server fixture and of napsim, spoken to through a bare socket with
 // framing written here, so that a fault in the fixture cannot hide behind the same fault
 // in the client's protocol code.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The connector's username/password login (RFC 1929) and its CONNECT by host name, against
 // the project's SOCKS5 proxy fixture: what goes on the wire, what the proxy grants or
 // refuses, and that the tunnel carries bytes once it is up.

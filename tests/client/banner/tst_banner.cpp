@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "client/banner/bannerbrowser.h"
 #include "client/banner/bannermarkup.h"
 #include "client/banner/bannerwatch.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The built `trw --search` against napsim servers started as separate processes.
 #include "closedport.h"
 #include "napsimprocess.h"

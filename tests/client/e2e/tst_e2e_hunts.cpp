@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The built `trw` with the hunt options: hunts added, listed and removed in the data
 // folder, and `--hunts` printing only the files no run reported before.
 #include "napsimprocess.h"

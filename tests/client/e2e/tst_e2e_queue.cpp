@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // `trw --run-queue` as its own process, with its engines, against a fixture server and
 // sharing peers in this test's event loop.
 #include "napserver.h"

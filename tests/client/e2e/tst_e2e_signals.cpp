@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The built `trw` window, run offscreen as its own process, ended by a signal: it closes
 // as its close button closes it, keeping the queue and writing TRW.ini, and exits 0.
 #include "testfiles.h"

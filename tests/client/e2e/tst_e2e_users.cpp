@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The built `trw --browse` and `trw --whois` against napsim servers started as separate
 // processes, without a display.
 #include "napsimprocess.h"

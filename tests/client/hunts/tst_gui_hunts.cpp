@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The Hunts window driven offscreen through the main window: "Keep Hunting" makes a hunt of
 // the search as set, "Run Now" lists the new files with the hunt's name, their menu files
 // them into the download manager, and the hunt is edited, switched off and removed.

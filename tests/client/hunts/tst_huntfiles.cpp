@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The hunts file and a hunt's record: what is written reads back, what the bounds leave
 // out, and files that cannot be read are refused and left as they are.
 #include "client/hunts/huntbook.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Hunt runs over scriptable servers on 127.0.0.1: only files not reported before are new,
 // servers that refused or dropped the login wait a whole interval, a run gives way to the
 // user's own search and goes on after it, and new files reach the download manager.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The global ignore window's list and the advanced clear of the result list.
 #include "client/ignore/advancedclear.h"
 #include "client/ignore/globalignorelist.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Language libraries for the tests, one per variant, chosen by the defines of the build:
 // TESTLNG_LANGUAGE, TESTLNG_NO_TRANSLATOR, TESTLNG_NULL_KEY, TESTLNG_LONG_KEY.
 // Every text is "<key>-x"; "t2s12" is an empty text. Each call is recorded, so a test

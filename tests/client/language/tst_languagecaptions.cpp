@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The language module's texts in a real main window, offscreen: the captions without a
 // library, with the shipped German library, and with a library that fails one key.
 #include "client/app/clientcore.h"

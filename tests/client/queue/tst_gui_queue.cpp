@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The download manager, the global ignore window and advanced clear, driven offscreen
 // through the main window: the result list's submenu, the manager's menus, the two small
 // windows and what reaches the files.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The download manager's queue run driven through the window offscreen: the menus that
 // start and stop it, the state column, an entry's log, the setting, the question at the
 // close and the files a former run completed.

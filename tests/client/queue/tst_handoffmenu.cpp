@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The result list's "Download selected File" for rows whose key, nick or server holds
 // a line break: such a row stays in the list but is never handed off.
 #include "client/search/resultbuffer.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The download manager's table and its file "TRW.que": what a save writes, what a load
 // reads back, and what damaged or unwritable files do.
 #include "client/messages/messagelog.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The download manager's queue run: real `trwdownload --headless` engines against a
 // fixture server and sharing peers in this test's event loop.
 #include "client/queue/enginereport.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The search walk over real connections: the driver and its protocol client against
 // scriptable servers on 127.0.0.1, the message log captured line by line.
 #include "client/app/clientcore.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The search driver's form and refusals without a walk, and the per-server counters and
 // word-list turns over real connections to scriptable servers on 127.0.0.1.
 #include "client/settings/searchoptions.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Searches in the encodings sharers announce in: what each server is asked, how the
 // answers of one search in two encodings merge, and a server that knows only Latin-1.
 #include "client/settings/searchencoding.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The search walk against servers that try to hold it or fill its memory: each such
 // server loses its turn in bounded time, the next server still gets its own, and the
 // result list stops at its cap.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The walk with several server turns at once: the same rows as one server after another,
 // each server exactly once, the controls over every running turn, and a flooding server
 // that costs the other turns nothing.

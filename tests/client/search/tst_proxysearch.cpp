@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A search walk behind a SOCKS5 proxy that wants a login, with the servers given by name:
 // the login of TRW.ini reaches the proxy, each name goes to the proxy unresolved, and
 // every turn (also those of several servers at once) gets its results through it.

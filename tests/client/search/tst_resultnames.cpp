@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Names in UTF-8, in Windows-1252 and in broken UTF-8 through the result list and the
 // browse list: what is shown, what the key keeps, what the TSV says, and how names
 // sort, are ignored and are cleared.

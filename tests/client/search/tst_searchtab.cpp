@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The Search tab's own controls apart from the main window: the result list's context
 // menu as a mouse opens it, the word-list "Go" and the walk's buttons, against the
 // scriptable Napster server on 127.0.0.1.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One search turn driven against a walk of the test's own: what the turn asks of its
 // walk and reports to it, without the search driver.
 #include "client/search/searchform.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The sources of a file in the result list: the same-file rule, the Sources column
 // through adds and clears, and the sources a download hands to the engine.
 #include "client/queue/downloadhandoff.h"

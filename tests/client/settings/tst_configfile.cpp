@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // "TRW.ini" as a file on disk: whatever the client writes must load again at the next
 // start, and a file that is there but cannot be used is named in the log with the reason.
 #include "client/app/clientcore.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window driven offscreen: controls found by name, clicked and typed into,
 // against the scriptable Napster server on 127.0.0.1.
 #include "client/app/clientcore.h"

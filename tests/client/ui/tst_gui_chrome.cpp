@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The main window's frame offscreen: where a stored window comes up, how it looks behind
 // its tabs, and how closing it ends the program.
 #include "client/app/clientcore.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How the main window looks and how far it can be reached: the contrast of its texts,
 // the options page at the smallest and a large window size, and the focus mark of every
 // button the keyboard reaches. Offscreen, on a fresh data folder.

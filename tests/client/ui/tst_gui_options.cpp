@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "client/app/clientcore.h"
 #include "client/messages/messagelog.h"
 #include "client/servers/serverdirectory.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the main window tells the user where it used to stay silent or say the wrong
 // thing: an empty server list, a banner link without a browser, Apply, a download folder
 // that is gone. Driven offscreen, controls found by name.

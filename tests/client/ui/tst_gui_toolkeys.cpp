@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The keys of every tool window: shown over a window whose list holds the keys, each one
 // takes the focus, Enter presses its default button and Escape does what its close
 // button does; the category dialogs of the download manager the same.

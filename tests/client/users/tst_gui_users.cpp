@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The user file browser and whois windows driven offscreen from the main window's result
 // list, against the scriptable Napster server on 127.0.0.1.
 #include "client/app/clientcore.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A user's file list, whois record and ping, each over its own protocol client, against
 // the scriptable server on 127.0.0.1.
 #include "client/settings/configvalues.h"

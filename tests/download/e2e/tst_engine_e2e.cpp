@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The built `trwdownload --headless` on real information files, against a fixture
 // Napster server and a sharing peer running in this test's event loop.
 #include "closedport.h"

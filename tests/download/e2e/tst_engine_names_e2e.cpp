@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The built `trwdownload --headless` on files shared under names in UTF-8, in
 // Windows-1252 and in broken UTF-8: the server and the peer are asked for the very bytes
 // the information file holds, and the local file is named with the decoded text.

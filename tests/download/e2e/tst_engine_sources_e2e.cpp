@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The built `trwdownload --headless` on an information file with several sources, against
 // the demo's two napsim servers as run.sh starts them: the song both share is fetched
 // from whichever of its users can give it, and a run whose sources all fail says why.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The engine behind a SOCKS5 proxy that wants a login: the user name and password of
 // TRW.ini reach the proxy, the server session runs through it, and the password shows in
 // no log line.

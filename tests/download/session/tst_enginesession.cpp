@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The engine's logic in one process: the peer exchange over arbitrarily cut byte
 // streams, the progress tick, the settings conversions and the session's start-up,
 // restarts and port search against the fixture server and sharing peer.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A file with several sources: the engine moves from a source that cannot give the file
 // to the next one, for every reason a source can fail, in both peer directions and across
 // servers; a source that serves other bytes never gets to write; a run whose sources all

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The engine's start-up sequence and its server session, in one process against the
 // fixture server: the decision on an existing local file, the settings as the session
 // applies them, the start-up failures, restarts and the queue-limit countdown.

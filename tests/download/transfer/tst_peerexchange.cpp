@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The peer exchange beside the plain byte stream: the byte counting for the rate label
 // (only reply and file bytes count, never the greeting, a refusal or the incoming header),
 // a resume's lines and file when the size and the first data come packed together, every

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "download/ui/unwrappool.h"
 #include "download/ui/unwrapwindow.h"
 #include "download/wrapster/unwrapster.h"

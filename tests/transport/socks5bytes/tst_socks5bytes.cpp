@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "transport/socketerrors.h"
 #include "transport/socks5.h"
 #include "transport/socks5reply.h"

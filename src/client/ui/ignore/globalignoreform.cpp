@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "client/ui/ignore/globalignoreform.h"
 
 #include "client/ui/frame/pagestyle.h"

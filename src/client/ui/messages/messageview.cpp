@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "client/ui/messages/messageview.h"
 
 #include "client/ui/frame/menus.h"
