@@ -19,10 +19,16 @@ quint16 readLe16(const char* p)
     return quint16(quint8(p[0]) | (quint8(p[1]) << 8));
 }
 
-// Servers send an MD5 of the file's head; a hash of the path is stable and looks the same.
-QByteArray checksumFor(const QByteArray& path)
+// Servers send the MD5 of the head of the bytes a sharer announced, so one file shared in
+// several folders or by several users carries one checksum. Pattern files are the same bytes
+// for the same size. A sharer of other bytes claims the genuine file's checksum, as a
+// renamed or faked file does; only its bytes tell it apart.
+QByteArray checksumFor(const NapServer::SharedFile& file)
 {
-    return QCryptographicHash::hash(path, QCryptographicHash::Md5).toHex();
+    constexpr qsizetype kHeadBytes = 300 * 1024;
+    const QByteArray head = file.content.isEmpty() ? "pattern " + QByteArray::number(file.size)
+                                                   : file.content.left(kHeadBytes);
+    return QCryptographicHash::hash(head, QCryptographicHash::Md5).toHex();
 }
 
 QByteArray quoted(const QByteArray& text)
@@ -210,8 +216,8 @@ QByteArray NapServer::frame(int type, const QByteArray& payload)
 
 QByteArray NapServer::resultPayload(const SharedFile& file)
 {
-    return quoted(file.path) + ' ' + checksumFor(file.path) + ' ' + QByteArray::number(file.size) +
-           ' ' + QByteArray::number(file.bitrate) + ' ' + QByteArray::number(file.freq) + ' ' +
+    return quoted(file.path) + ' ' + checksumFor(file) + ' ' + QByteArray::number(file.size) + ' ' +
+           QByteArray::number(file.bitrate) + ' ' + QByteArray::number(file.freq) + ' ' +
            QByteArray::number(file.length) + ' ' + file.nick + ' ' + QByteArray::number(file.ip) +
            ' ' + QByteArray::number(file.speed);
 }
@@ -438,7 +444,7 @@ void NapServer::answer(Client* client, int type, const QByteArray& payload)
             if (!sameNick(file.nick, nick)) continue;
             write(client,
                   frame(MessageType::BrowseResponse,
-                        file.nick + ' ' + quoted(file.path) + ' ' + checksumFor(file.path) + ' ' +
+                        file.nick + ' ' + quoted(file.path) + ' ' + checksumFor(file) + ' ' +
                             QByteArray::number(file.size) + ' ' + QByteArray::number(file.bitrate) +
                             ' ' + QByteArray::number(file.freq) + ' ' +
                             QByteArray::number(file.length)));
@@ -525,8 +531,8 @@ void NapServer::answerDownload(Client* client, DownloadMode mode, MessageType ac
                 }
                 write(client, frame(ackType, file.nick + ' ' + QByteArray::number(file.ip) + ' ' +
                                                  QByteArray::number(file.dataPort) + ' ' +
-                                                 quoted(file.path) + ' ' + checksumFor(file.path) +
-                                                 ' ' + QByteArray::number(file.speed)));
+                                                 quoted(file.path) + ' ' + checksumFor(file) + ' ' +
+                                                 QByteArray::number(file.speed)));
                 return;
             }
         }
