@@ -3,6 +3,7 @@
 #include "client/headless/headlessqueue.h"
 
 #include "client/app/clientcore.h"
+#include "client/app/queuewhois.h"
 #include "client/headless/headlessoutput.h"
 #include "client/messages/messagelog.h"
 #include "client/queue/downloadhandoff.h"
@@ -19,6 +20,7 @@ HeadlessQueue::HeadlessQueue(ClientCore& core, std::FILE* out, std::FILE* err, Q
       m_handoff(std::make_unique<DownloadHandoff>(core.appdir())),
       m_runner(std::make_unique<QueueRunner>(*m_queue, *m_handoff))
 {
+    m_runner->whoisProbe = queueWhoisProbe(core);
     connect(&m_core.log(), &MessageLog::lineAdded, this,
             [this](const MessageLog::Line& line) { writeHeadlessLine(m_err, line.text); });
     connect(m_runner.get(), &QueueRunner::logLine, this, [this](const QByteArray& line) {
@@ -38,7 +40,6 @@ bool HeadlessQueue::start(const QByteArray& category)
     if (folder.isEmpty()) folder = DefaultSavePath();
     m_runner->downloadFolder = QString::fromLatin1(folder);
     m_runner->setDownloadsAtOnce(config.downloads);
-    m_runner->whoisSettings = UserSessionSettings::fromConfig(config);
     m_runner->scaleRetryDelays(retryScale);
     m_runner->engineOptions = engineOptions;
 

@@ -5,7 +5,6 @@
 #include "client/queue/downloadhandoff.h"
 #include "client/queue/downloadqueue.h"
 #include "client/queue/engineprocess.h"
-#include "client/users/whoisquery.h"
 #include "common/downloadinfo.h"
 #include "common/names.h"
 
@@ -70,7 +69,8 @@ QueueRunner::~QueueRunner()
     const QList<QByteArray> keys = m_engines.keys();
     for (const QByteArray& key : keys)
         endEngine(key);
-    qDeleteAll(m_whois);
+    for (const RunningWhois& whois : std::as_const(m_whois))
+        delete whois.handle;
 }
 
 void QueueRunner::setDownloadsAtOnce(int count)
@@ -424,10 +424,7 @@ void QueueRunner::endEngine(const QByteArray& key)
     m_splitters.remove(key);
     m_rateClocks.remove(key);
     m_whoisPending.remove(key);
-    if (WhoisQuery* whois = m_whois.take(key)) {
-        whois->disconnect(this);
-        whois->deleteLater();
-    }
+    dropWhois(key);
     if (QueueRun* r = runOf(key)) holdServer(r->server, key, false);
     EngineProcess* engine = m_engines.take(key);
     if (!engine) return;
@@ -486,38 +483,63 @@ void QueueRunner::askWhois(QueueRun& run)
 {
     const QByteArray key = run.key;
     m_whoisPending.remove(key);
+    if (!whoisProbe) {
+        decide(run, {EngineEnd::Verdict::MayPass, "User offline or file not shared (no whois)"});
+        return;
+    }
     holdServer(run.server, key, true);
-    auto* whois = new WhoisQuery(run.user, run.server);
-    m_whois.insert(key, whois);
-    auto* deadline = new QTimer(whois);
+    const quint64 serial = ++m_whoisSerial;
+    // Answers come back from the event loop: a probe may answer inside its own start,
+    // before its handle is kept here.
+    auto done = [this, key, serial](const WhoisAnswer& answer) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, key, serial, answer] {
+                switch (answer.kind) {
+                case WhoisAnswer::Kind::Online:
+                    endWhois(key, serial,
+                             {EngineEnd::Verdict::Final, "File not shared (the user is online)"});
+                    return;
+                case WhoisAnswer::Kind::Offline:
+                    endWhois(key, serial,
+                             {EngineEnd::Verdict::MayPass,
+                              "User offline (the server says: not currently online)"});
+                    return;
+                case WhoisAnswer::Kind::Error:
+                    endWhois(key, serial,
+                             {EngineEnd::Verdict::MayPass,
+                              "User offline or file not shared (whois: " + answer.text + ')'});
+                    return;
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    std::unique_ptr<QObject> handle = whoisProbe(run.user, run.server, done);
+    if (!handle) handle = std::make_unique<QObject>();
+    auto* deadline = new QTimer(handle.get());
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, this, [this, key] {
-        endWhois(key, {EngineEnd::Verdict::MayPass,
-                       "User offline or file not shared (the whois got no answer)"});
-    });
-    connect(whois, &WhoisQuery::fieldsChanged, this, [this, key, whois] {
-        if (whois->recordArrived())
-            endWhois(key, {EngineEnd::Verdict::Final, "File not shared (the user is online)"});
-    });
-    connect(whois, &WhoisQuery::errorOccurred, this, [this, key, whois](const QByteArray& text) {
-        if (whois->recordArrived()) return;
-        if (text.contains("is not currently online"))
-            endWhois(key, {EngineEnd::Verdict::MayPass,
-                           "User offline (the server says: not currently online)"});
-        else
-            endWhois(key, {EngineEnd::Verdict::MayPass,
-                           "User offline or file not shared (whois: " + text + ')'});
+    connect(deadline, &QTimer::timeout, this, [this, key, serial] {
+        endWhois(key, serial,
+                 {EngineEnd::Verdict::MayPass,
+                  "User offline or file not shared (the whois got no answer)"});
     });
     deadline->start(whoisTimeout);
-    whois->start(whoisSettings);
+    m_whois.insert(key, {handle.release(), serial});
 }
 
-void QueueRunner::endWhois(const QByteArray& key, const EngineEnd& end)
+void QueueRunner::dropWhois(const QByteArray& key)
 {
-    WhoisQuery* whois = m_whois.take(key);
-    if (!whois) return;
-    whois->disconnect(this);
-    whois->deleteLater();
+    const RunningWhois whois = m_whois.take(key);
+    if (!whois.handle) return;
+    whois.handle->disconnect(this);
+    whois.handle->deleteLater();
+}
+
+void QueueRunner::endWhois(const QByteArray& key, quint64 serial, const EngineEnd& end)
+{
+    const auto found = m_whois.constFind(key);
+    if (found == m_whois.constEnd() || found->serial != serial) return;
+    dropWhois(key);
     QueueRun* r = runOf(key);
     if (!r) return;
     holdServer(r->server, key, false);

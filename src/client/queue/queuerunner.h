@@ -4,7 +4,7 @@
 
 #include "client/queue/enginereport.h"
 #include "client/queue/queuerunstate.h"
-#include "client/users/usersession.h"
+#include "client/queue/whoisprobe.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -24,7 +24,6 @@
 class DownloadHandoff;
 class DownloadQueue;
 class EngineProcess;
-class WhoisQuery;
 
 // One kept file as the queue run sees it.
 struct QueueRun
@@ -76,8 +75,10 @@ public:
     void setDownloadsAtOnce(int count);
     // The folder the files go to (the `savepath` setting as a local folder).
     QString downloadFolder;
-    // The search account the whois logs in with, and how long it may take.
-    UserSessionSettings whoisSettings;
+    // Tells an offline user from a file not shared after the server's one refusal for
+    // both; without it such a refusal waits for its retry like an offline user.
+    WhoisProbe whoisProbe;
+    // How long the whois may take.
     std::chrono::milliseconds whoisTimeout{std::chrono::seconds(30)};
     // The waits before the five retries: 2, 4, 8, 16 and 32 minutes.
     std::array<std::chrono::milliseconds, kRetries> retryDelays{
@@ -137,7 +138,8 @@ private:
     void onEngineEnded(const QByteArray& key, bool normalExit, int exitCode);
     void decide(QueueRun& run, const EngineEnd& end);
     void askWhois(QueueRun& run);
-    void endWhois(const QByteArray& key, const EngineEnd& end);
+    void endWhois(const QByteArray& key, quint64 serial, const EngineEnd& end);
+    void dropWhois(const QByteArray& key);
     void endEngine(const QByteArray& key);
     void addLog(QueueRun& run, const QByteArray& line);
     void armRetryTimer();
@@ -150,7 +152,13 @@ private:
     QHash<QByteArray, EngineProcess*> m_engines;
     QHash<QByteArray, EngineLineSplitter> m_splitters;
     QHash<QByteArray, QElapsedTimer> m_rateClocks;
-    QHash<QByteArray, WhoisQuery*> m_whois;
+    struct RunningWhois
+    {
+        QObject* handle = nullptr; // owned: deleting it ends the whois
+        quint64 serial = 0;        // an answer of an earlier whois is not this one's
+    };
+    QHash<QByteArray, RunningWhois> m_whois;
+    quint64 m_whoisSerial = 0;
     QSet<QByteArray> m_whoisPending; // refused entries whose whois waits for the server
     QHash<QByteArray, QByteArray> m_serverHeldBy; // server -> the entry in its exchange
     QHash<QByteArray, QDeadlineTimer> m_retryDue;

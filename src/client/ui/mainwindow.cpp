@@ -3,6 +3,7 @@
 #include "client/ui/mainwindow.h"
 
 #include "client/app/clientcore.h"
+#include "client/app/queuewhois.h"
 #include "client/banner/bannerwatch.h"
 #include "client/hunts/hunt.h"
 #include "client/hunts/huntscheduler.h"
@@ -158,6 +159,7 @@ void MainWindow::buildWindow()
 
     m_queue = std::make_unique<DownloadQueue>(m_core.appdir(), m_core.log());
     m_runner = std::make_unique<QueueRunner>(*m_queue, m_handoff);
+    m_runner->whoisProbe = queueWhoisProbe(m_core);
     m_query = std::make_unique<DownloadQueueWindow>(*m_queue, this, m_runner.get());
     connectQueueRun();
     connect(m_query.get(), &DownloadQueueWindow::downloadRequested, this,
@@ -1017,7 +1019,6 @@ void MainWindow::applyQueueSettings()
     if (folder.isEmpty()) folder = DefaultSavePath();
     m_runner->downloadFolder = QString::fromLatin1(folder);
     m_runner->setDownloadsAtOnce(config.downloads);
-    m_runner->whoisSettings = UserSessionSettings::fromConfig(config);
 }
 
 void MainWindow::leaveDownloadsRunning()

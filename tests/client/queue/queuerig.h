@@ -5,6 +5,7 @@
 // A download manager run against fixtures in this test's event loop: a data folder with
 // its TRW.ini, one category, a NapServer and one SharingPeer per user, and the built
 // `trwdownload` started by the QueueRunner under test.
+#include "client/app/queuewhois.h"
 #include "client/messages/messagelog.h"
 #include "client/queue/downloadhandoff.h"
 #include "client/queue/downloadqueue.h"
@@ -57,8 +58,12 @@ struct QueueRig
         // Short pauses, and stuck runs end within seconds.
         runner->engineOptions = {QStringLiteral("--time-scale"), QStringLiteral("0.01"),
                                  QStringLiteral("--limit-scale"), QStringLiteral("0.05")};
-        runner->whoisSettings.username = "me";
-        runner->whoisSettings.password = "secret";
+        runner->whoisProbe = queueWhoisProbe([] {
+            UserSessionSettings account;
+            account.username = "me";
+            account.password = "secret";
+            return account;
+        });
         runner->whoisTimeout = std::chrono::seconds(10);
         return true;
     }

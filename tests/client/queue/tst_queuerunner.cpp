@@ -309,6 +309,15 @@ void TestQueueRunner::endStatesAndReasons_data()
     QTest::newRow("offline") << "gone"_ba << Arrange([](QueueRig& rig) {
         rig.server.offlineNicks << "gone";
     }) << int(State::Retry) << "User offline (the server says: not currently online)"_ba;
+    // A probe may answer inside its own start, and hand back no handle at all.
+    QTest::newRow("whois answers at once") << "gone"_ba << Arrange([](QueueRig& rig) {
+        rig.server.offlineNicks << "gone";
+        rig.runner->whoisProbe = [](const QByteArray&, const QByteArray&,
+                                    const std::function<void(const WhoisAnswer&)>& done) {
+            done({WhoisAnswer::Kind::Online, {}});
+            return std::unique_ptr<QObject>();
+        };
+    }) << int(State::Failed) << "File not shared (the user is online)"_ba;
     QTest::newRow("not shared") << "amy"_ba << Arrange([](QueueRig& rig) {
         rig.addPeer("amy", 5000);
         rig.server.files.first().path = "C:\\MP3\\another.mp3";
