@@ -56,38 +56,39 @@ std::optional<EngineError> ParseEngineSettings(const QByteArray& ini, EngineSett
     // Keys and defaults come from the table the client saves with; dlname and dlpass
     // fall back to the account just read, verstring has the engine's own default.
     const IniDocument document(ini);
-    auto read = [&](const char* key) { return SettingsKeys::readForEngine(document, key); };
-    out.socksproxy = read("socksproxy");
-    out.proxyserver = read("proxyserver");
-    out.proxyport = read("proxyport");
-    out.socks5user = read("socks5user");
-    out.socks5passwd = read("socks5passwd");
+    using SettingsKeys::Setting;
+    auto read = [&](Setting key) { return SettingsKeys::readForEngine(document, key); };
+    out.socksproxy = read(Setting::socksproxy);
+    out.proxyserver = read(Setting::proxyserver);
+    out.proxyport = read(Setting::proxyport);
+    out.socks5user = read(Setting::socks5user);
+    out.socks5passwd = read(Setting::socks5passwd);
 
     bool ok = false;
-    const double closed = SettingNumber(read("closedlwind"), &ok);
+    const double closed = SettingNumber(read(Setting::closedlwind), &ok);
     if (!ok) return EngineError::TypeMismatch;
     if (closed != 0 && closed != 1 && closed != 2) return EngineError::InvalidPropertyValue;
     out.closedlwind = int(closed);
 
-    out.savepath = read("savepath");
-    out.tname = read("tname");
-    out.tpass = read("tpass");
-    out.dlname = read("dlname");
-    out.dlpass = read("dlpass");
-    out.sameuser = read("sameuser");
-    out.verstring = read("verstring");
+    out.savepath = read(Setting::savepath);
+    out.tname = read(Setting::tname);
+    out.tpass = read(Setting::tpass);
+    out.dlname = read(Setting::dlname);
+    out.dlpass = read(Setting::dlpass);
+    out.sameuser = read(Setting::sameuser);
+    out.verstring = read(Setting::verstring);
 
-    out.autowrap = SettingBoolean(read("autowrap"), &ok);
+    out.autowrap = SettingBoolean(read(Setting::autowrap), &ok);
     if (!ok) return EngineError::TypeMismatch;
 
-    out.ontop = read("ontop2");
+    out.ontop = read(Setting::ontop2);
     SettingNumber(out.ontop, &ok);
     if (!ok) return EngineError::TypeMismatch;
     // Only compared with 1 when the window needs it, like mindltotray.
-    out.clientOntop = read("ontop");
+    out.clientOntop = read(Setting::ontop);
 
-    out.mindltotray = read("mindltotray");
-    out.queryreconnect = read("queryreconnect");
-    out.useproxy = read("useproxy");
+    out.mindltotray = read(Setting::mindltotray);
+    out.queryreconnect = read(Setting::queryreconnect);
+    out.useproxy = read(Setting::useproxy);
     return {};
 }
