@@ -19,46 +19,6 @@
 
 namespace {
 
-// Sorting compares names without regard to letter case: each text is decoded as a
-// name and case-folded (plain ASCII by a table), then compared as UTF-8 bytes, which is
-// code point order, so digits come before letters and accented letters after "z".
-// Equal texts keep their order.
-struct FoldTable
-{
-    std::array<unsigned char, 128> lower;
-    FoldTable()
-    {
-        for (int c = 0; c < 128; ++c)
-            lower[size_t(c)] = (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-    }
-};
-
-// One row's folded text, as a slice of the block all folded texts of a sort share:
-// folding once up front and keeping the texts side by side makes each comparison a
-// memcmp over memory that is already close by.
-// The first eight folded bytes ride along as one big-endian number (zero-padded, which
-// orders a shorter text first, as memcmp does), so most comparisons never leave the item
-// array; only texts that share those bytes are compared in the block.
-struct SortItem
-{
-    quint64 prefix;
-    qsizetype offset;
-    qsizetype size;
-    int row;
-};
-
-struct FoldedLess
-{
-    const char* block;
-    bool operator()(const SortItem& a, const SortItem& b) const
-    {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const int c =
-            std::memcmp(block + a.offset, block + b.offset, size_t(std::min(a.size, b.size)));
-        return c != 0 ? c < 0 : a.size < b.size;
-    }
-};
-
 // The protocol sends sizes as decimal digits; anything else (or a number too long to
 // be a size) has no size text.
 std::optional<double> sizeInBytes(QByteArrayView text)
@@ -90,11 +50,10 @@ QByteArray sizeCellText(QByteArrayView digits, bool inBytes, QByteArrayView sepa
 } // namespace
 
 ResultListModel::ResultListModel(QObject* parent)
-    : CaptionedTableModel({"Filename", "Filesize", "Bitrate", "Freq", "Time", "User", "Linespeed",
-                           "On Server", "Sources"},
-                          parent)
+    : SortedRowsModel({"Filename", "Filesize", "Bitrate", "Freq", "Time", "User", "Linespeed",
+                       "On Server", "Sources"},
+                      parent)
 {
-    m_nextOrder.fill(Qt::AscendingOrder);
 }
 
 ResultListModel::ResultListModel(const QByteArray& originCaption, QObject* parent)
@@ -132,7 +91,8 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
     std::vector<RowSources> freshSources;
     fresh.reserve(size_t(buffer.count()));
     freshSources.reserve(size_t(buffer.count()));
-    m_keyIndex.reserve(first + buffer.count());
+    QHash<QByteArrayView, int>& keys = keyIndex();
+    keys.reserve(first + buffer.count());
     const QByteArray separator = DecimalSeparator();
     qsizetype rows = first;
     qsizetype bytes = m_textBytes;
@@ -140,9 +100,9 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
         if (rows >= maxRows || bytes + m_sourceBytes >= maxTextBytes) break;
         // Found before, on this or another server, in this or an earlier search. One
         // lookup both tests and claims the key.
-        const qsizetype known = m_keyIndex.size();
-        int& slot = m_keyIndex[entry.text(ResultRow::Key)];
-        if (m_keyIndex.size() == known) {
+        const qsizetype known = keys.size();
+        int& slot = keys[entry.text(ResultRow::Key)];
+        if (keys.size() == known) {
             // The same file at another user or on another server: a source of that row.
             const bool held = slot < first;
             const ResultRow& row = held ? m_rows[size_t(slot)] : fresh[size_t(slot - first)];
@@ -176,139 +136,53 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
     Q_EMIT filesFound(filesFoundText());
 }
 
-void ResultListModel::sort(int column, Qt::SortOrder order)
+bool ResultListModel::sortsAsText(int column) const
 {
-    if (!isColumn(column) || m_rows.size() < 2) return;
-    const bool byText = column == FilenameColumn || column == UserColumn ||
-                        column == OnServerColumn || column == OriginColumn;
-    reorder(byText ? rankByText(column, order) : rankByValue(column, order));
+    return column == FilenameColumn || column == UserColumn || column == OnServerColumn ||
+           column == OriginColumn;
 }
 
-std::vector<int> ResultListModel::rankByText(int column, Qt::SortOrder order) const
+QByteArrayView ResultListModel::sortText(int row, int column) const
 {
-    static const FoldTable table;
-    qsizetype total = 0;
-    for (const ResultRow& row : m_rows)
-        total += cell(row, column).size();
-    QByteArray block;
-    block.reserve(total);
-    std::vector<SortItem> items;
-    items.reserve(m_rows.size());
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const QByteArrayView text = cell(m_rows[i], column);
-        const qsizetype start = block.size();
-        bool ascii = true;
-        for (const char c : text) {
-            if (static_cast<unsigned char>(c) >= 0x80) {
-                ascii = false;
-                break;
-            }
-            block += char(table.lower[static_cast<unsigned char>(c)]);
-        }
-        if (!ascii) {
-            block.truncate(start);
-            block += foldedNameUtf8(text);
-        }
-        const qsizetype size = block.size() - start;
-        quint64 prefix = 0;
-        for (qsizetype n = 0; n < 8; ++n)
-            prefix = (prefix << 8) | (n < size ? static_cast<unsigned char>(block[start + n]) : 0);
-        items.push_back({prefix, start, size, int(i)});
+    return cell(m_rows[size_t(row)], column);
+}
+
+double ResultListModel::sortValue(int row, int column) const
+{
+    const ResultRow& r = m_rows[size_t(row)];
+    std::optional<double> value;
+    switch (column) {
+    case FilesizeColumn: // the server's digits, whatever style the cell shows
+        value = ColumnValue::number(r.text(ResultRow::Size));
+        break;
+    case TimeColumn:
+        value = ColumnValue::seconds(r.text(ResultRow::Time));
+        break;
+    case LinespeedColumn:
+        value = ColumnValue::linkSpeed(r.text(ResultRow::Speed));
+        break;
+    case SourcesColumn:
+        value = double(sourceCount(row));
+        break;
+    default:
+        value = ColumnValue::number(r.text(fieldOf(column)));
+        break;
     }
-    const FoldedLess less{block.constData()};
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(items.begin(), items.end(), less);
-    else
-        std::stable_sort(items.begin(), items.end(),
-                         [less](const SortItem& a, const SortItem& b) { return less(b, a); });
-    std::vector<int> ranking;
-    ranking.reserve(items.size());
-    for (const SortItem& item : items)
-        ranking.push_back(item.row);
-    return ranking;
+    return value.value_or(ColumnValue::kNone);
 }
 
-std::vector<int> ResultListModel::rankByValue(int column, Qt::SortOrder order) const
+void ResultListModel::moveRows(const std::vector<int>& ranking)
 {
-    std::vector<std::pair<double, int>> items;
-    items.reserve(m_rows.size());
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const ResultRow& row = m_rows[i];
-        std::optional<double> value;
-        switch (column) {
-        case FilesizeColumn: // the server's digits, whatever style the cell shows
-            value = ColumnValue::number(row.text(ResultRow::Size));
-            break;
-        case TimeColumn:
-            value = ColumnValue::seconds(row.text(ResultRow::Time));
-            break;
-        case LinespeedColumn:
-            value = ColumnValue::linkSpeed(row.text(ResultRow::Speed));
-            break;
-        case SourcesColumn:
-            value = double(sourceCount(int(i)));
-            break;
-        default:
-            value = ColumnValue::number(row.text(fieldOf(column)));
-            break;
-        }
-        items.emplace_back(value.value_or(ColumnValue::kNone), int(i));
-    }
-    const auto less = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
-        return a.first < b.first;
-    };
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(items.begin(), items.end(), less);
-    else
-        std::stable_sort(items.begin(), items.end(),
-                         [less](const auto& a, const auto& b) { return less(b, a); });
-    std::vector<int> ranking;
-    ranking.reserve(items.size());
-    for (const auto& item : items)
-        ranking.push_back(item.second);
-    return ranking;
-}
-
-void ResultListModel::reorder(const std::vector<int>& ranking)
-{
-    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> newRowOf(m_rows.size());
     std::vector<ResultRow> sorted;
     sorted.reserve(m_rows.size());
     std::vector<RowSources> sortedSources;
     sortedSources.reserve(m_rows.size());
     for (const int old : ranking) {
-        newRowOf[size_t(old)] = int(sorted.size());
         sorted.push_back(std::move(m_rows[size_t(old)]));
         sortedSources.push_back(std::move(m_sources[size_t(old)]));
     }
     m_rows = std::move(sorted);
     m_sources = std::move(sortedSources);
-    // Every row moved, so every index entry changes; walking the table avoids hashing
-    // each key again.
-    for (auto it = m_keyIndex.begin(); it != m_keyIndex.end(); ++it)
-        it.value() = newRowOf[size_t(it.value())];
-
-    // Selection and focus in a view follow their rows.
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& index : before)
-        after.append(index.isValid() && isRow(index.row())
-                         ? createIndex(newRowOf[size_t(index.row())], index.column())
-                         : QModelIndex());
-    changePersistentIndexList(before, after);
-    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
-Qt::SortOrder ResultListModel::sortColumnClicked(int column)
-{
-    if (!isColumn(column)) return Qt::AscendingOrder;
-    const Qt::SortOrder order = m_nextOrder[size_t(column)];
-    m_nextOrder[size_t(column)] =
-        order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-    sort(column, order);
-    return order;
 }
 
 void ResultListModel::clearAll()
@@ -317,7 +191,7 @@ void ResultListModel::clearAll()
     m_rows.clear();
     m_sources.clear();
     m_counts.clear();
-    m_keyIndex.clear();
+    keyIndex().clear();
     m_textBytes = 0;
     m_sourceBytes = 0;
     endResetModel();
@@ -330,7 +204,7 @@ std::vector<ResultRow> ResultListModel::releaseRows()
     beginResetModel();
     std::vector<ResultRow> rows = std::move(m_rows);
     m_rows.clear();
-    m_keyIndex.clear();
+    keyIndex().clear();
     m_textBytes = 0;
     endResetModel();
     Q_EMIT filesFound(filesFoundText());
@@ -341,7 +215,7 @@ bool ResultListModel::clearRow(int row)
 {
     if (!isRow(row)) return false;
     beginRemoveRows({}, row, row);
-    m_keyIndex.remove(m_rows[size_t(row)].text(ResultRow::Key));
+    keyIndex().remove(m_rows[size_t(row)].text(ResultRow::Key));
     m_textBytes -= m_rows[size_t(row)].bytesUsed();
     forgetSources(m_rows[size_t(row)], m_sources[size_t(row)]);
     m_rows.erase(m_rows.begin() + row);
@@ -373,13 +247,7 @@ int ResultListModel::clearRowsWhere(int column, const std::function<bool(QByteAr
             forgetSources(m_rows[i], m_sources[i]);
         }
     }
-    // Walking the key index in its own order, as the sort does, instead of one lookup per
-    // row: a lookup hashes the key and lands anywhere in a large table. The entries go
-    // while every row still holds its key, since the index's keys are views into the rows;
-    // erasing may bring an entry round to the walk again, so the removal tests only the mark.
-    for (auto it = m_keyIndex.begin(); it != m_keyIndex.end(); ++it)
-        if (size_t(it.value()) >= from) it.value() = newRowOf[size_t(it.value()) - from];
-    m_keyIndex.removeIf([](const auto& entry) { return entry.value() < 0; });
+    renumberKeys(int(from), newRowOf);
     for (size_t i = from; i < m_rows.size(); ++i)
         if (const int to = newRowOf[i - from]; to >= 0 && size_t(to) != i) {
             m_rows[size_t(to)] = std::move(m_rows[i]);
@@ -450,7 +318,7 @@ QByteArray ResultListModel::tsvRow(int row) const
 void ResultListModel::reindexFrom(int first)
 {
     for (size_t i = size_t(first); i < m_rows.size(); ++i)
-        m_keyIndex[m_rows[i].text(ResultRow::Key)] = int(i);
+        keyIndex()[m_rows[i].text(ResultRow::Key)] = int(i);
 }
 
 // --- the sources of a file ---

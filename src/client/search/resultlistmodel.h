@@ -4,13 +4,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 
-#include "client/results/captionedtablemodel.h"
 #include "client/results/samefile.h"
+#include "client/results/sortedrowsmodel.h"
 #include "client/search/resultbuffer.h"
 
-#include <array>
 #include <functional>
 #include <vector>
 
@@ -20,7 +18,7 @@
 // Keys are compared exactly, so keys that differ only in letter case are different
 // rows: the key names the remote file as the server spelled it and goes unchanged into
 // the download-information file, and peers may share both spellings.
-class ResultListModel : public CaptionedTableModel
+class ResultListModel : public SortedRowsModel
 {
     Q_OBJECT
 
@@ -61,10 +59,9 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // Sorts once, stably: Filename, User and On Server by their text (decoded as names
-    // and case-folded), the other columns by what they are worth
-    // (bytes, numbers, seconds, the line speed).
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // A sort (SortedRowsModel) takes Filename, User, On Server and Origin by their text, the
+    // other columns by what they are worth (bytes, numbers, seconds, the line speed, the
+    // count of sources).
 
     // Moves every used entry of `buffer` into the list in one insertion, then frees the
     // buffer and reports the row count. An entry whose key the list holds already adds no
@@ -85,10 +82,6 @@ public:
     // Row texts and the further sources the rows keep.
     qsizetype textBytes() const { return m_textBytes + m_sourceBytes; }
 
-    // A header click: flips that column's own direction (the first click sorts
-    // ascending) and sorts once. Returns the direction used.
-    Qt::SortOrder sortColumnClicked(int column);
-
     void clearAll();
     // Empties the list and hands its rows over, in list order.
     std::vector<ResultRow> releaseRows();
@@ -108,8 +101,6 @@ public:
     QByteArray filesFoundText() const;
     // The remote path as the server sent it (pathOfResultKey of the row's key).
     QByteArray pathAt(int row) const;
-    // The row holding `key`, or -1.
-    int rowOfKey(QByteArrayView key) const { return m_keyIndex.value(key, -1); }
 
     // The Sources column of `row`: its own sources and those of every row of the same file.
     int sourceCount(int row) const;
@@ -133,14 +124,16 @@ Q_SIGNALS:
     // and every removal ("Clear All", "Clear Selected", an advanced clear).
     void filesFound(const QByteArray& statusText);
 
+protected:
+    bool sortsAsText(int column) const override;
+    QByteArrayView sortText(int row, int column) const override;
+    double sortValue(int row, int column) const override;
+    void moveRows(const std::vector<int>& ranking) override;
+
 private:
     bool isRow(int row) const { return row >= 0 && size_t(row) < m_rows.size(); }
     bool isColumn(int column) const { return column >= 0 && column < columnCount(); }
     void reindexFrom(int first);
-    // The rows in their new order; every row moves, selection and focus follow them.
-    void reorder(const std::vector<int>& ranking);
-    std::vector<int> rankByText(int column, Qt::SortOrder order) const;
-    std::vector<int> rankByValue(int column, Qt::SortOrder order) const;
 
     static ResultRow::Field fieldOf(int column) { return ResultRow::Field(column + 1); }
     // The further answers a row keeps, and which file it is, beside the row itself.
@@ -164,8 +157,6 @@ private:
     SameFileCounts m_counts;
     qsizetype m_textBytes = 0;   // the rows' blocks together
     qsizetype m_sourceBytes = 0; // the further sources' texts together
-    // Keys point into the rows' own blocks, which stay in place when rows move.
-    QHash<QByteArrayView, int> m_keyIndex;
-    // The direction of each column's next click.
-    std::array<Qt::SortOrder, ColumnCount + 1> m_nextOrder;
+    // The key index's keys point into the rows' own blocks, which stay in place when rows
+    // move.
 };

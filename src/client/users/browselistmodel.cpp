@@ -12,8 +12,6 @@
 
 #include <QTimer>
 
-#include <algorithm>
-
 namespace {
 
 // The protocol sends sizes as decimal digits; anything else leaves the cell empty.
@@ -28,7 +26,7 @@ QByteArray sizeCell(const QByteArray& tsize)
 } // namespace
 
 BrowseListModel::BrowseListModel(QObject* parent)
-    : CaptionedTableModel({"Filename", "Filesize", "Bitrate", "Freq", "Time"}, parent)
+    : SortedRowsModel({"Filename", "Filesize", "Bitrate", "Freq", "Time"}, parent)
 {
 }
 
@@ -54,12 +52,13 @@ BrowseListModel::AddResult BrowseListModel::addFile(const QByteArray& filename,
 {
     if (filename.isEmpty()) return AddResult::NoName;
     QByteArray key = resultKey(filename, tsize);
-    if (m_keyIndex.contains(key)) return AddResult::Duplicate;
+    if (keyIndex().contains(key)) return AddResult::Duplicate;
     if (isFull()) return AddResult::Full;
-    m_keyIndex.insert(key, -1);
 
     Row& row = m_pending.emplace_back();
     row.key = std::move(key);
+    // The key's bytes stay where they are while the row moves, as the index needs.
+    keyIndex().insert(row.key, -1);
     row.columns[FilenameColumn] = DisplayName(filename);
     row.columns[FilesizeColumn] = sizeCell(tsize);
     row.columns[BitrateColumn] = bitrate;
@@ -91,7 +90,7 @@ void BrowseListModel::flush()
     const int last = first + int(m_pending.size()) - 1;
     beginInsertRows({}, first, last);
     for (size_t i = 0; i < m_pending.size(); ++i) {
-        m_keyIndex[m_pending[i].key] = first + int(i);
+        keyIndex()[m_pending[i].key] = first + int(i);
         m_rows.push_back(std::move(m_pending[i]));
     }
     m_pending.clear();
@@ -101,73 +100,34 @@ void BrowseListModel::flush()
 
 void BrowseListModel::sort(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= ColumnCount) return;
     flush();
-    if (m_rows.size() < 2) return;
+    SortedRowsModel::sort(column, order);
+}
 
-    std::vector<int> ranking(m_rows.size());
-    for (size_t i = 0; i < ranking.size(); ++i)
-        ranking[i] = int(i);
-    const auto rank = [&ranking, order](auto less) {
-        if (order == Qt::AscendingOrder)
-            std::stable_sort(ranking.begin(), ranking.end(), less);
-        else
-            std::stable_sort(ranking.begin(), ranking.end(),
-                             [&less](int a, int b) { return less(b, a); });
-    };
-    if (column == FilenameColumn) {
-        // Decode and fold once up front; the comparison is then a plain byte compare of
-        // UTF-8 (code point order), equal texts keep their order.
-        std::vector<QByteArray> folded;
-        folded.reserve(m_rows.size());
-        for (const Row& row : m_rows)
-            folded.push_back(foldedNameUtf8(row.columns[size_t(column)]));
-        rank([&folded](int a, int b) { return folded[size_t(a)] < folded[size_t(b)]; });
-    } else {
-        const size_t c = size_t(column);
-        rank([this, c](int a, int b) {
-            return m_rows[size_t(a)].values[c] < m_rows[size_t(b)].values[c];
-        });
-    }
+QByteArrayView BrowseListModel::sortText(int row, int column) const
+{
+    return m_rows[size_t(row)].columns[size_t(column)];
+}
 
-    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> newRowOf(m_rows.size());
+double BrowseListModel::sortValue(int row, int column) const
+{
+    return m_rows[size_t(row)].values[size_t(column)];
+}
+
+void BrowseListModel::moveRows(const std::vector<int>& ranking)
+{
     std::vector<Row> sorted;
     sorted.reserve(m_rows.size());
-    for (const int old : ranking) {
-        newRowOf[size_t(old)] = int(sorted.size());
+    for (const int old : ranking)
         sorted.push_back(std::move(m_rows[size_t(old)]));
-    }
     m_rows = std::move(sorted);
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        m_keyIndex[m_rows[i].key] = int(i);
-
-    // Selection and focus in a view follow their rows.
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& index : before)
-        after.append(index.isValid() && isRow(index.row())
-                         ? createIndex(newRowOf[size_t(index.row())], index.column())
-                         : QModelIndex());
-    changePersistentIndexList(before, after);
-    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 QByteArray BrowseListModel::sortKey(int column) const
 {
-    return column >= 0 && column < ColumnCount ? m_sortKeys[size_t(column)] : QByteArray();
-}
-
-Qt::SortOrder BrowseListModel::sortColumnClicked(int column)
-{
-    if (column < 0 || column >= ColumnCount) return Qt::AscendingOrder;
-    const QByteArray n = QByteArray::number(column + 1);
-    QByteArray& key = m_sortKeys[size_t(column)];
-    key = key == "T0&" + n ? "T1&" + n : "T0&" + n;
-    const Qt::SortOrder order = key.at(1) == '0' ? Qt::AscendingOrder : Qt::DescendingOrder;
-    sort(column, order);
-    return order;
+    const std::optional<Qt::SortOrder> last = lastClicked(column);
+    if (!last) return {};
+    return (*last == Qt::AscendingOrder ? "T0&" : "T1&") + QByteArray::number(column + 1);
 }
 
 QByteArray BrowseListModel::text(int row, int column) const
@@ -179,11 +139,6 @@ QByteArray BrowseListModel::text(int row, int column) const
 QByteArray BrowseListModel::keyAt(int row) const
 {
     return isRow(row) ? m_rows[size_t(row)].key : QByteArray();
-}
-
-int BrowseListModel::rowOfKey(const QByteArray& key) const
-{
-    return m_keyIndex.value(key, -1);
 }
 
 QByteArray BrowseListModel::tsvRow(int row) const

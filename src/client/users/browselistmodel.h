@@ -2,10 +2,9 @@
 
 #pragma once
 
-#include "client/results/captionedtablemodel.h"
+#include "client/results/sortedrowsmodel.h"
 
 #include <QByteArray>
-#include <QHash>
 
 #include <array>
 #include <vector>
@@ -15,7 +14,7 @@
 // event-loop turn, so a user sharing tens of thousands of files never stalls the window.
 // A header click sorts once, the names by their text and the other columns by what they
 // are worth (bytes, numbers, seconds); rows arriving later are appended.
-class BrowseListModel : public CaptionedTableModel
+class BrowseListModel : public SortedRowsModel
 {
     Q_OBJECT
 
@@ -37,6 +36,7 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The waiting rows join the list first, so that every row is sorted.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     int rowLimit = kDefaultRowLimit;
@@ -62,16 +62,13 @@ public:
     void flush();
 
     // The header's sort key "T0&n" or "T1&n" (n the 1-based column): the second
-    // character is the direction the last click sorted in; empty before any click.
+    // character is the direction the last click (sortColumnClicked) sorted in, "0"
+    // ascending; empty before any click.
     QByteArray sortKey(int column) const;
-    // A header click: flips that header's key and sorts once, ascending on "T0&",
-    // descending on "T1&". Returns the direction used.
-    Qt::SortOrder sortColumnClicked(int column);
 
     QByteArray text(int row, int column) const;
     QByteArray displayNameAt(int row) const { return text(row, FilenameColumn); }
     QByteArray keyAt(int row) const;
-    int rowOfKey(const QByteArray& key) const;
 
     // Tab-separated lines: a row's five texts then its key in percent form (the header is
     // tsvHeader()).
@@ -80,6 +77,12 @@ public:
 Q_SIGNALS:
     // A batch reached the list.
     void rowsFlushed();
+
+protected:
+    bool sortsAsText(int column) const override { return column == FilenameColumn; }
+    QByteArrayView sortText(int row, int column) const override;
+    double sortValue(int row, int column) const override;
+    void moveRows(const std::vector<int>& ranking) override;
 
 private:
     struct Row
@@ -93,11 +96,9 @@ private:
 
     bool isRow(int row) const { return row >= 0 && size_t(row) < m_rows.size(); }
 
+    // The key index holds a view of each row's key, -1 while the row waits in m_pending.
     std::vector<Row> m_rows;
     std::vector<Row> m_pending;
-    // Key -> row in m_rows, or -1 while it waits in m_pending.
-    QHash<QByteArray, int> m_keyIndex;
-    std::array<QByteArray, ColumnCount> m_sortKeys;
     bool m_flushScheduled = false;
     qsizetype m_textBytes = 0;
 };
