@@ -5,6 +5,7 @@
 #include "common/nametext.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -123,7 +124,12 @@ void SameFileCounts::remove(quint64 file, QByteArrayView checksum)
     if (SameFile::knownChecksum(checksum)) {
         const quint64 number = checksumNumber(checksum);
         if (counts.firstCount > 0 && counts.firstChecksum == number) {
-            --counts.firstCount;
+            // The first place is empty only while no other checksum is counted: add() fills
+            // it with the next checksum it sees, which may be one of the others.
+            if (--counts.firstCount == 0 && !counts.otherChecksums.empty()) {
+                std::tie(counts.firstChecksum, counts.firstCount) = counts.otherChecksums.back();
+                counts.otherChecksums.pop_back();
+            }
         } else {
             auto& others = counts.otherChecksums;
             const auto c = std::find_if(others.begin(), others.end(), [number](const auto& entry) {

@@ -186,6 +186,14 @@ void tst_Sources::checksumsSplitAFile()
     // ann and bob announce different bytes; cid's server sends no checksum, so he may be
     // either of them.
     QCOMPARE(sourceColumn(list), (QList<int>{2, 2, 3}));
+
+    // ann's copy goes, and another of bob's kind comes: the two of them count each other,
+    // whichever checksum the file was first seen with.
+    QVERIFY(list.clearRow(0));
+    QVERIFY(list.clearRow(1));
+    QCOMPARE(sourceColumn(list), (QList<int>{1}));
+    turn(list, "h:2", {{"D\\x.mp3", "9", "dan", two}, {"E\\x.mp3", "9", "eve", one}});
+    QCOMPARE(sourceColumn(list), (QList<int>{2, 2, 1}));
 }
 
 void tst_Sources::aRowKeepsABoundedNumberOfSources()
