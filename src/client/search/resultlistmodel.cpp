@@ -204,8 +204,13 @@ std::vector<ResultRow> ResultListModel::releaseRows()
     beginResetModel();
     std::vector<ResultRow> rows = std::move(m_rows);
     m_rows.clear();
+    // The sources go with their rows: left behind, they would be counted for the rows
+    // that come next.
+    m_sources.clear();
+    m_counts.clear();
     keyIndex().clear();
     m_textBytes = 0;
+    m_sourceBytes = 0;
     endResetModel();
     Q_EMIT filesFound(filesFoundText());
     return rows;

@@ -174,6 +174,15 @@ void tst_Sources::sourcesColumnThroughAddsAndClears()
     turn(list, "h:1", {{"C:\\m\\Tune.mp3", "500", "ann"}});
     QCOMPARE(sourceColumn(list), (QList<int>{1}));
     QCOMPARE(list.tsvRow(0).split('\t').at(ResultListModel::SourcesColumn), "1"_ba);
+
+    // Rows handed over (a hunt's run takes its new rows) leave nothing of theirs counted.
+    turn(list, "h:2", {{"C:\\m\\Tune.mp3", "500", "bob"}});
+    QCOMPARE(sourceColumn(list), (QList<int>{2}));
+    QCOMPARE(list.releaseRows().size(), size_t(1));
+    QCOMPARE(list.textBytes(), 0);
+    turn(list, "h:1", {{"C:\\x\\Other.mp3", "500", "ann"}, {"C:\\m\\Tune.mp3", "500", "cid"}});
+    QCOMPARE(sourceColumn(list), (QList<int>{1, 1}));
+    QCOMPARE(list.sourcesOf(1).size(), 1);
 }
 
 void tst_Sources::checksumsSplitAFile()
