@@ -97,25 +97,21 @@ socks5::~socks5()
 
 void socks5::Connect(const QByteArray& RemoteHost, const QByteArray& RemotePort)
 {
-    setStates(ConnectionState::Opening, SetupState::Connecting);
     dropSocket();
     qint64 port = 0;
     if (!readDecimal(RemotePort.trimmed(), port)) {
+        setStage(Stage::PortRefused);
         Q_EMIT SocksConnectError(ConnectorErrors::TypeMismatch, kTypeMismatch);
         return;
     }
-    if (port < 0 || port > 65535) {
-        Q_EMIT SocksConnectError(ConnectorErrors::Overflow, kOverflow);
-        return;
-    }
-    startConnection(RemoteHost, quint16(port));
+    Connect(RemoteHost, port);
 }
 
 void socks5::Connect(const QByteArray& RemoteHost, qint64 RemotePort)
 {
-    setStates(ConnectionState::Opening, SetupState::Connecting);
     dropSocket();
     if (RemotePort < 0 || RemotePort > 65535) {
+        setStage(Stage::PortRefused);
         Q_EMIT SocksConnectError(ConnectorErrors::Overflow, kOverflow);
         return;
     }
@@ -126,18 +122,20 @@ void socks5::startConnection(const QByteArray& RemoteHost, quint16 RemotePort)
 {
     m_remoteHost = RemoteHost;
     m_remotePort = RemotePort;
-    m_proxyMode = m_useproxy;
 
     QByteArray host = m_remoteHost;
     quint16 port = m_remotePort;
-    if (m_proxyMode) {
+    // The mode is fixed here: a settings change cannot reinterpret a running connection.
+    if (m_useproxy) {
         if (m_socksPort < 0 || m_socksPort > 65535) {
+            setStage(Stage::PortRefused);
             Q_EMIT SocksConnectError(ConnectorErrors::Overflow, kOverflow);
             return;
         }
         host = m_socksHost;
         port = quint16(m_socksPort);
     }
+    setStage(m_useproxy ? Stage::ReachingProxy : Stage::Connecting);
 
     // No parent: a receiver may destroy this component while the socket is inside one
     // of its own notifications, so the socket is only ever released with deleteLater.
@@ -158,7 +156,7 @@ void socks5::startConnection(const QByteArray& RemoteHost, quint16 RemotePort)
 void socks5::DisConnect()
 {
     dropSocket();
-    setStates(ConnectionState::Plain, SetupState::None);
+    setStage(Stage::Idle);
 }
 
 void socks5::SendData(const QByteArray& data)
@@ -189,8 +187,6 @@ void socks5::dropSocket()
 {
     ++m_generation;
     m_reply.clear();
-    m_negotiationOver = false;
-    m_socketFailed = false;
     QTcpSocket* socket = m_socket.data();
     m_socket = nullptr;
     if (!socket) return;
@@ -212,15 +208,15 @@ bool socks5::isCurrent(const QTcpSocket* socket) const
 void socks5::onSocketConnected(QTcpSocket* socket)
 {
     if (!isCurrent(socket)) return;
-    setStates(m_state, SetupState::MethodSent);
-    if (m_proxyMode) {
+    if (m_stage == Stage::ReachingProxy) {
+        setStage(Stage::MethodSent);
         // The login method is offered only with a user name to log in with.
         socket->write(m_socksUser.isEmpty() ? QByteArray("\x05\x01\x00", 3)
                                             : QByteArray("\x05\x02\x00\x02", 4));
-        return;
+    } else if (m_stage == Stage::Connecting) {
+        setStage(Stage::Direct);
+        Q_EMIT Connect();
     }
-    setStates(ConnectionState::Plain, SetupState::Direct);
-    Q_EMIT Connect();
 }
 
 void socks5::onSocketReadyRead(QTcpSocket* socket)
@@ -228,11 +224,20 @@ void socks5::onSocketReadyRead(QTcpSocket* socket)
     if (!isCurrent(socket)) return;
     const QByteArray data = socket->readAll();
     if (data.isEmpty()) return;
-    if (!m_proxyMode || m_state == ConnectionState::Tunnel) {
+    switch (m_stage) {
+    case Stage::Direct:
+    case Stage::Tunnel:
         Q_EMIT DataArrival(data, qint32(data.size()));
         return;
+    case Stage::MethodSent:
+    case Stage::LoginSent:
+    case Stage::ConnectSent:
+        HandleSocksReply(data);
+        return;
+    default:
+        // Refused: the proxy has nothing more to say that would be heard.
+        return;
     }
-    HandleSocksReply(data);
 }
 
 void socks5::onSocketDisconnected(QTcpSocket* socket)
@@ -245,10 +250,8 @@ void socks5::onSocketDisconnected(QTcpSocket* socket)
         onSocketReadyRead(socket);
         if (!self || m_generation != generation) return;
     }
-    const bool failed = m_socketFailed;
     dropSocket();
-    // A failure was already reported as SocksConnectionError; its close is no news.
-    if (!failed) Q_EMIT Close();
+    Q_EMIT Close();
 }
 
 void socks5::onSocketError(QTcpSocket* socket, QAbstractSocket::SocketError error)
@@ -256,13 +259,22 @@ void socks5::onSocketError(QTcpSocket* socket, QAbstractSocket::SocketError erro
     if (!isCurrent(socket)) return;
     // The peer closing is reported by the disconnected notification that follows, as Close.
     if (error == QAbstractSocket::RemoteHostClosedError) return;
-    m_socketFailed = true;
+    const QPointer<socks5> self(this);
+    const quint64 generation = m_generation;
     Q_EMIT SocksConnectionError(SocketErrorNumber(error), socket->errorString().toLatin1());
+    if (!self || m_generation != generation) return;
+    // Bytes the socket still holds came before the failure and are still the peer's.
+    if (socket->bytesAvailable() > 0) {
+        onSocketReadyRead(socket);
+        if (!self || m_generation != generation) return;
+    }
+    // The failure is the end: released now, the socket's close that follows is no news.
+    dropSocket();
 }
 
-void socks5::stopNegotiation()
+void socks5::refuse(Stage refused)
 {
-    m_negotiationOver = true;
+    setStage(refused);
     m_reply.clear();
 }
 
@@ -271,16 +283,15 @@ void socks5::stopNegotiation()
 // CONNECT reply is already the remote host's data.
 void socks5::HandleSocksReply(const QByteArray& arrival)
 {
-    if (m_negotiationOver) return;
     m_reply += arrival;
     for (;;) {
         SocksReplyStep step = SocksReplyStep::Method;
-        if (m_sockState == SetupState::ConnectSent) {
+        if (m_stage == Stage::ConnectSent) {
             step = SocksReplyStep::Connect;
-        } else if (m_sockState == SetupState::LoginSent) {
+        } else if (m_stage == Stage::LoginSent) {
             step = SocksReplyStep::Login;
-        } else if (m_sockState != SetupState::MethodSent) {
-            // No reply is expected in any other sub-state.
+        } else if (m_stage != Stage::MethodSent) {
+            // No reply is expected in any other stage.
             m_reply.clear();
             return;
         }
@@ -295,7 +306,7 @@ void socks5::HandleSocksReply(const QByteArray& arrival)
         if (step == SocksReplyStep::Method) {
             const bool login = reply.code == 2 && !m_socksUser.isEmpty();
             if (reply.status != SocksReply::Accepted && !login) {
-                stopNegotiation();
+                refuse(Stage::MethodRefused);
                 Q_EMIT SocksError(reply.code, methodRefusalText(reply.code));
                 return;
             }
@@ -307,7 +318,7 @@ void socks5::HandleSocksReply(const QByteArray& arrival)
 
         if (step == SocksReplyStep::Login) {
             if (reply.status != SocksReply::Accepted) {
-                stopNegotiation();
+                refuse(Stage::LoginRefused);
                 Q_EMIT SocksError(reply.code, "The SOCKS5 proxy refused the login of \"" +
                                                   m_socksUser + "\" (status " +
                                                   QByteArray::number(reply.code) +
@@ -325,12 +336,11 @@ void socks5::HandleSocksReply(const QByteArray& arrival)
             const quint8 code = reply.status == SocksReply::UnknownAddressType
                                     ? quint8(kAddressTypeNotSupported)
                                     : reply.code;
-            setStates(m_state, SetupState::None);
-            stopNegotiation();
+            refuse(Stage::ConnectRefused);
             Q_EMIT SocksConnectError(code, connectRefusalText(code));
             return;
         }
-        setStates(ConnectionState::Tunnel, SetupState::Granted);
+        setStage(Stage::Tunnel);
         const QPointer<socks5> self(this);
         const quint64 generation = m_generation;
         Q_EMIT Connect();
@@ -344,13 +354,13 @@ void socks5::HandleSocksReply(const QByteArray& arrival)
 bool socks5::sendLogin()
 {
     if (m_socksUser.size() > kMaxSocksField || m_socksPassword.size() > kMaxSocksField) {
-        stopNegotiation();
+        refuse(Stage::LoginUnsendable);
         Q_EMIT SocksError(ConnectorErrors::InvalidArgument,
                           "The SOCKS5 Username and Password may hold at most 255 characters "
                           "each.");
         return false;
     }
-    setStates(m_state, SetupState::LoginSent);
+    setStage(Stage::LoginSent);
     m_socket->write(QByteArray(1, '\x01') + char(m_socksUser.size()) + m_socksUser +
                     char(m_socksPassword.size()) + m_socksPassword);
     return true;
@@ -358,14 +368,14 @@ bool socks5::sendLogin()
 
 bool socks5::sendConnectRequest()
 {
-    setStates(m_state, SetupState::ConnectSent);
     AddressBytes error;
     const QByteArray request = connectRequest(m_remoteHost, m_remotePort, &error);
     if (request.isEmpty()) {
-        stopNegotiation();
+        refuse(Stage::RequestUnsendable);
         Q_EMIT SocksError(error.errorNumber, error.errorText);
         return false;
     }
+    setStage(Stage::ConnectSent);
     m_socket->write(request);
     return true;
 }
@@ -392,10 +402,75 @@ QByteArray socks5::connectRequest(const QByteArray& host, quint16 port, AddressB
     return QByteArray("\x05\x01\x00\x03", 4) + char(host.size()) + host + PortToBytes(port);
 }
 
-void socks5::setStates(ConnectionState state, SetupState setup)
+bool socks5::moveAllowed(Stage from, Stage to)
 {
-    m_state = state;
-    m_sockState = setup;
+    if (from == to) return true;
+    // Connect and DisConnect drop whatever runs and start over.
+    if (to == Stage::Idle || to == Stage::PortRefused || to == Stage::Connecting ||
+        to == Stage::ReachingProxy)
+        return true;
+    switch (from) {
+    case Stage::Connecting:
+        return to == Stage::Direct;
+    case Stage::ReachingProxy:
+        return to == Stage::MethodSent;
+    case Stage::MethodSent:
+        return to == Stage::MethodRefused || to == Stage::LoginSent ||
+               to == Stage::LoginUnsendable || to == Stage::ConnectSent ||
+               to == Stage::RequestUnsendable;
+    case Stage::LoginSent:
+        return to == Stage::LoginRefused || to == Stage::ConnectSent ||
+               to == Stage::RequestUnsendable;
+    case Stage::ConnectSent:
+        return to == Stage::ConnectRefused || to == Stage::Tunnel;
+    case Stage::Idle:
+    case Stage::PortRefused:
+    case Stage::Direct:
+    case Stage::MethodRefused:
+    case Stage::LoginUnsendable:
+    case Stage::LoginRefused:
+    case Stage::RequestUnsendable:
+    case Stage::ConnectRefused:
+    case Stage::Tunnel:
+        return false;
+    }
+    return false;
+}
+
+socks5::StageNumbers socks5::numbersOf(Stage stage)
+{
+    switch (stage) {
+    case Stage::Idle:
+        return {0, 0};
+    case Stage::PortRefused:
+    case Stage::Connecting:
+    case Stage::ReachingProxy:
+        return {1, 1};
+    case Stage::Direct:
+        return {0, 7};
+    case Stage::MethodSent:
+    case Stage::MethodRefused:
+    case Stage::LoginUnsendable:
+        return {1, 2};
+    case Stage::LoginSent:
+    case Stage::LoginRefused:
+        return {1, 5};
+    case Stage::ConnectSent:
+    case Stage::RequestUnsendable:
+        return {1, 3};
+    case Stage::ConnectRefused:
+        return {1, 0};
+    case Stage::Tunnel:
+        return {7, 4};
+    }
+    return {};
+}
+
+void socks5::setStage(Stage next)
+{
+    Q_ASSERT_X(moveAllowed(m_stage, next), "socks5::setStage",
+               "a move the connection does not make");
+    m_stage = next;
 }
 
 socks5::AddressBytes socks5::IpToBytes(QByteArrayView host)

@@ -52,28 +52,40 @@ public:
     static constexpr qint64 kDefaultMaxQueuedBytes = 4 * 1024 * 1024;
     qint64 maxQueuedBytes = kDefaultMaxQueuedBytes;
 
-    // Where arrivals go: to the negotiation while a proxied connection is opening, else
-    // to DataArrival. The values are the ones State() reports.
-    enum class ConnectionState
+    // How far the connection has got; the numbers are the State() and SockState() pair
+    // each stage reports. A close or a socket error releases the socket and leaves the
+    // stage where it was. After a refusal nothing more is sent, whatever the proxy says
+    // next is ignored, and the connection stays open for the receiver to close.
+    enum class Stage
     {
-        Plain = 0,   // new, disconnected, or connected without a proxy
-        Opening = 1, // Connect called; through a proxy, until CONNECT is granted
-        Tunnel = 7,  // the proxy granted CONNECT
+        Idle,              // 0 0  new, or DisConnect called
+        PortRefused,       // 1 1  Connect refused the port (or the proxy's): nothing started
+        Connecting,        // 1 1  no proxy: TCP connection under way
+        ReachingProxy,     // 1 1  proxy: TCP connection to it under way
+        Direct,            // 0 7  no proxy: connected; arrivals are the remote host's
+        MethodSent,        // 1 2  proxy: methods offered, its choice awaited
+        MethodRefused,     // 1 2  proxy: it chose no method this connector can use
+        LoginUnsendable,   // 1 2  proxy: it chose the login; user name or password too long
+        LoginSent,         // 1 5  proxy: username/password login sent
+        LoginRefused,      // 1 5  proxy: it refused the login
+        ConnectSent,       // 1 3  proxy: CONNECT request sent
+        RequestUnsendable, // 1 3  proxy: the remote host cannot go into a CONNECT request
+        ConnectRefused,    // 1 0  proxy: it refused the CONNECT request
+        Tunnel,            // 7 4  proxy: CONNECT granted; arrivals are the remote host's
     };
-    // The step of the connection set-up; the values are the ones SockState() reports.
-    enum class SetupState
-    {
-        None = 0,        // new, disconnected, or CONNECT refused
-        Connecting = 1,  // TCP connection under way
-        MethodSent = 2,  // proxy: method selection sent
-        ConnectSent = 3, // proxy: method accepted, CONNECT request sent
-        Granted = 4,     // proxy: CONNECT granted
-        LoginSent = 5,   // proxy: username/password method chosen, login sent
-        Direct = 7,      // no proxy: TCP connected
-    };
+    Stage stage() const { return m_stage; }
+    // Whether the connection may move from `from` to `to`; Connect and DisConnect start
+    // over from any stage.
+    static bool moveAllowed(Stage from, Stage to);
 
-    int State() const { return int(m_state); }
-    int SockState() const { return int(m_sockState); }
+    struct StageNumbers
+    {
+        int state = 0;
+        int sockState = 0;
+    };
+    static StageNumbers numbersOf(Stage stage);
+    int State() const { return numbersOf(m_stage).state; }
+    int SockState() const { return numbersOf(m_stage).sockState; }
 
     // Number of characters of InString before the first WhatString: its 1-based
     // position minus the length of WhatString; the length of InString when absent.
@@ -133,11 +145,12 @@ private:
     // Sends the login or the CONNECT request; false when a refusal was reported instead.
     bool sendLogin();
     bool sendConnectRequest();
-    void stopNegotiation();
+    // Ends the negotiation in one of the refused stages.
+    void refuse(Stage refused);
     void dropSocket();
     bool isCurrent(const QTcpSocket* socket) const;
-    // The one place both states change.
-    void setStates(ConnectionState state, SetupState setup);
+    // The one place the stage changes.
+    void setStage(Stage next);
 
     QPointer<QTcpSocket> m_socket;
     QByteArray m_socksHost = QByteArrayLiteral("127.0.0.1");
@@ -148,13 +161,9 @@ private:
 
     QByteArray m_remoteHost;
     quint16 m_remotePort = 0;
-    bool m_proxyMode = false; // the mode of the running connection
-    ConnectionState m_state = ConnectionState::Plain;
-    SetupState m_sockState = SetupState::None;
+    Stage m_stage = Stage::Idle;
     // Bumped whenever the socket is dropped, so a notification can tell that a receiver
     // reconnected or disconnected underneath it.
     quint64 m_generation = 0;
-    bool m_socketFailed = false;    // an error was reported; its close is not a Close
-    bool m_negotiationOver = false; // a refusal was reported; later replies are ignored
-    QByteArray m_reply;             // proxy reply bytes not yet consumed
+    QByteArray m_reply; // proxy reply bytes not yet consumed
 };

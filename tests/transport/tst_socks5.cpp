@@ -186,6 +186,8 @@ private Q_SLOTS:
     void receiverReenters_data();
     void receiverReenters();
     void peerThatDoesNotRead();
+    void movesOfAConnection_data();
+    void movesOfAConnection();
 };
 
 void TestSocks5::newComponentAndProperties()
@@ -248,10 +250,12 @@ void TestSocks5::directConnection()
     socks5 connector;
     Recorder rec(&connector);
     connector.Connect("127.0.0.1", QByteArray::number(target.port()));
+    QCOMPARE(connector.stage(), socks5::Stage::Connecting);
     QCOMPARE(connector.State(), 1);
     QCOMPARE(connector.SockState(), 1);
 
     QTRY_COMPARE(rec.events, QByteArrayList{"Connect"});
+    QCOMPARE(connector.stage(), socks5::Stage::Direct);
     QCOMPARE(connector.State(), 0);
     QCOMPARE(connector.SockState(), 7);
     QTRY_COMPARE(target.peers.size(), 1);
@@ -279,7 +283,9 @@ void TestSocks5::proxyConnection()
     throughProxy(connector, proxy);
 
     connector.Connect("127.0.0.1", target.port());
+    QCOMPARE(connector.stage(), socks5::Stage::ReachingProxy);
     QTRY_COMPARE(rec.events, QByteArrayList{"Connect"});
+    QCOMPARE(connector.stage(), socks5::Stage::Tunnel);
     QCOMPARE(connector.State(), 7);
     QCOMPARE(connector.SockState(), 4);
     QCOMPARE(proxy.negotiationBytes(1), kGreeting + connectRequest(kLoopback, target.port()));
@@ -331,6 +337,7 @@ void TestSocks5::connectRequestBytes()
     connector.Connect(host, port);
     QVERIFY(negotiated.wait());
     QCOMPARE(proxy.negotiationBytes(1), kGreeting + request);
+    QCOMPARE(connector.stage(), socks5::Stage::ConnectSent);
     QCOMPARE(connector.State(), 1);
     QCOMPARE(connector.SockState(), 3);
     QCOMPARE(rec.events, QByteArrayList{});
@@ -367,6 +374,7 @@ void TestSocks5::methodRefused()
 
     connector.Connect("127.0.0.1", target.port());
     QTRY_COMPARE(rec.events, QByteArrayList{error("SocksError", method, text)});
+    QCOMPARE(connector.stage(), socks5::Stage::MethodRefused);
     QCOMPARE(connector.State(), 1);
     QCOMPARE(connector.SockState(), 2);
 
@@ -415,6 +423,7 @@ void TestSocks5::connectRefused()
     connector.Connect("127.0.0.1", target.port());
     const QByteArray refusal = error("SocksConnectError", code, text);
     QTRY_COMPARE(rec.events, QByteArrayList{refusal});
+    QCOMPARE(connector.stage(), socks5::Stage::ConnectRefused);
     QCOMPARE(connector.State(), 1);
     QCOMPARE(connector.SockState(), 0);
     QCOMPARE(proxy.negotiationBytes(1), kGreeting + connectRequest(kLoopback, target.port()));
@@ -455,6 +464,7 @@ void TestSocks5::unusableRemoteHost()
 
     connector.Connect(host, 80);
     QTRY_COMPARE(rec.events, QByteArrayList{error("SocksError", num, text)});
+    QCOMPARE(connector.stage(), socks5::Stage::RequestUnsendable);
     QCOMPARE(connector.State(), 1);
     QCOMPARE(connector.SockState(), 3);
 
@@ -598,6 +608,7 @@ void TestSocks5::portArgument()
         return;
     }
     QCOMPARE(rec.events, QByteArrayList{failure});
+    QCOMPARE(connector.stage(), socks5::Stage::PortRefused);
     QCOMPARE(connector.State(), 1);
     QCOMPARE(connector.SockState(), 1);
 
@@ -638,8 +649,13 @@ void TestSocks5::connectionRefused()
     const QByteArray prefix = "SocksConnectionError 10061 ";
     QVERIFY2(rec.events.at(0).startsWith(prefix), rec.events.at(0).constData());
     QVERIFY(rec.events.at(0).size() > prefix.size());
+    // The stage stays where the failure found it, and the failed socket is let go.
+    QCOMPARE(connector.stage(), proxy ? socks5::Stage::ReachingProxy : socks5::Stage::Connecting);
     QCOMPARE(connector.State(), 1);
     QCOMPARE(connector.SockState(), 1);
+    connector.SendData("x");
+    QCOMPARE(rec.events.last(), error("ConError", 10057, "Socket is not connected"));
+    QCOMPARE(rec.events.size(), 2);
 }
 
 void TestSocks5::disconnectRaisesNothing_data()
@@ -889,9 +905,6 @@ void TestSocks5::receiverReenters()
     }
 }
 
-QTEST_GUILESS_MAIN(TestSocks5)
-#include "tst_socks5.moc"
-
 // What waits to be sent to a peer that reads nothing stays bounded, and the sender hears
 // why its data went nowhere.
 void TestSocks5::peerThatDoesNotRead()
@@ -926,3 +939,49 @@ void TestSocks5::peerThatDoesNotRead()
     QVERIFY2(mostQueued <= connector.maxQueuedBytes, QByteArray::number(mostQueued).constData());
     QVERIFY2(rec.events.last().contains("does not read"), rec.events.last().constData());
 }
+
+void TestSocks5::movesOfAConnection_data()
+{
+    using S = socks5::Stage;
+    QTest::addColumn<S>("from");
+    QTest::addColumn<S>("to");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("direct: connected") << S::Connecting << S::Direct << true;
+    QTest::newRow("proxy reached: methods offered") << S::ReachingProxy << S::MethodSent << true;
+    QTest::newRow("no acceptable method") << S::MethodSent << S::MethodRefused << true;
+    QTest::newRow("login chosen") << S::MethodSent << S::LoginSent << true;
+    QTest::newRow("login too long to send") << S::MethodSent << S::LoginUnsendable << true;
+    QTest::newRow("no login: CONNECT") << S::MethodSent << S::ConnectSent << true;
+    QTest::newRow("host not sendable") << S::MethodSent << S::RequestUnsendable << true;
+    QTest::newRow("login refused") << S::LoginSent << S::LoginRefused << true;
+    QTest::newRow("login accepted: CONNECT") << S::LoginSent << S::ConnectSent << true;
+    QTest::newRow("CONNECT refused") << S::ConnectSent << S::ConnectRefused << true;
+    QTest::newRow("CONNECT granted") << S::ConnectSent << S::Tunnel << true;
+    QTest::newRow("DisConnect from the tunnel") << S::Tunnel << S::Idle << true;
+    QTest::newRow("Connect after a refusal") << S::LoginRefused << S::ReachingProxy << true;
+    QTest::newRow("a bad port after a connection") << S::Direct << S::PortRefused << true;
+
+    QTest::newRow("no tunnel without CONNECT") << S::MethodSent << S::Tunnel << false;
+    QTest::newRow("no CONNECT before the methods") << S::ReachingProxy << S::ConnectSent << false;
+    QTest::newRow("a direct connection negotiates nothing")
+        << S::Connecting << S::MethodSent << false;
+    QTest::newRow("a proxied one is never direct") << S::ReachingProxy << S::Direct << false;
+    QTest::newRow("the method is not refused after the login")
+        << S::LoginSent << S::MethodRefused << false;
+    QTest::newRow("no second login") << S::ConnectSent << S::LoginSent << false;
+    QTest::newRow("a refusal stays a refusal") << S::ConnectRefused << S::Tunnel << false;
+    QTest::newRow("nor does a refused method go on") << S::MethodRefused << S::ConnectSent << false;
+    QTest::newRow("a granted tunnel is not refused") << S::Tunnel << S::ConnectRefused << false;
+    QTest::newRow("nothing follows a refused port") << S::PortRefused << S::Direct << false;
+}
+
+void TestSocks5::movesOfAConnection()
+{
+    QFETCH(socks5::Stage, from);
+    QFETCH(socks5::Stage, to);
+    QFETCH(bool, allowed);
+    QCOMPARE(socks5::moveAllowed(from, to), allowed);
+}
+
+QTEST_GUILESS_MAIN(TestSocks5)
+#include "tst_socks5.moc"

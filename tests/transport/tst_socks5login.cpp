@@ -162,6 +162,7 @@ void TestSocks5Login::refusals_data()
     QTest::addColumn<QByteArray>("wire"); // what the proxy receives; %P is the target's port
     QTest::addColumn<QByteArray>("event");
     QTest::addColumn<int>("sockState");
+    QTest::addColumn<socks5::Stage>("stage");
 
     const QByteArray wrongLogin = login("alice", "wrong");
     QTest::newRow("wrong password")
@@ -169,26 +170,26 @@ void TestSocks5Login::refusals_data()
         << kLoginGreeting + wrongLogin
         << QByteArray("SocksError 1 The SOCKS5 proxy refused the login of \"alice\" (status 1): "
                       "check the proxy's Username and Password.")
-        << 5;
+        << 5 << socks5::Stage::LoginRefused;
     // Without a user name the login is not offered; the proxy has nothing to choose.
     QTest::newRow("no user name for a proxy that wants one")
         << QByteArray() << QByteArray() << QByteArray("127.0.0.1") << kPlainGreeting
-        << QByteArray("SocksError 255 No Acceptable Methods") << 2;
+        << QByteArray("SocksError 255 No Acceptable Methods") << 2 << socks5::Stage::MethodRefused;
     QTest::newRow("user name too long")
         << QByteArray(256, 'u') << QByteArray("pw") << QByteArray("127.0.0.1") << kLoginGreeting
         << QByteArray("SocksError 5 The SOCKS5 Username and Password may hold at most 255 "
                       "characters each.")
-        << 2;
+        << 2 << socks5::Stage::LoginUnsendable;
     QTest::newRow("name the proxy cannot resolve")
         << QByteArray("alice") << QByteArray("secret") << QByteArray("nowhere.test")
         << kLoginGreeting + login("alice", "secret") + byName("nowhere.test", 0)
-        << QByteArray("SocksConnectError 4 Host unreachable") << 0;
+        << QByteArray("SocksConnectError 4 Host unreachable") << 0 << socks5::Stage::ConnectRefused;
     QTest::newRow("name too long")
         << QByteArray("alice") << QByteArray("secret") << QByteArray(256, 'h')
         << kLoginGreeting + login("alice", "secret")
         << QByteArray("SocksError 5 A host name for the SOCKS5 proxy may hold at most 255 "
                       "characters.")
-        << 3;
+        << 3 << socks5::Stage::RequestUnsendable;
 }
 
 // Each refusal is one event that names what went wrong (never the password), nothing
@@ -201,6 +202,7 @@ void TestSocks5Login::refusals()
     QFETCH(QByteArray, wire);
     QFETCH(QByteArray, event);
     QFETCH(int, sockState);
+    QFETCH(socks5::Stage, stage);
     Target target;
     SocksProxy proxy;
     QVERIFY(proxy.listen());
@@ -219,6 +221,7 @@ void TestSocks5Login::refusals()
     QTRY_COMPARE(events.lines, QByteArrayList{event});
     QVERIFY(!event.contains("wrong") && !event.contains("secret"));
     QCOMPARE(connector.SockState(), sockState);
+    QCOMPARE(connector.stage(), stage);
     // Anything sent after the refusal would be on the wire before this mark.
     connector.SendData("mark");
     QTRY_COMPARE(proxy.negotiationBytes(1), wire + "mark");
