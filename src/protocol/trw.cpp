@@ -147,6 +147,7 @@ void trw::Napster_Connect(const QByteArray& IP, const QByteArray& Port)
         return;
     }
     resetStream();
+    setState(ConnectionState::Connecting);
     m_tcp->setUseproxy(m_useSocks5);
     m_tcp->DisConnect();
     m_tcp->Connect(IP, Port);
@@ -165,6 +166,7 @@ void trw::endConnection()
 {
     m_tcp->DisConnect();
     resetStream();
+    setState(ConnectionState::NotConnected);
     Q_EMIT NapsterDisConnected();
 }
 
@@ -173,9 +175,40 @@ void trw::resetStream()
     ++m_stream;
     m_buffer.clear();
     m_readPos = 0;
-    m_pendingEnd = PendingEnd::None;
     m_pendingErrorText.clear();
     m_unansweredPings = 0;
+}
+
+bool trw::moveAllowed(ConnectionState from, ConnectionState to)
+{
+    using S = ConnectionState;
+    if (from == to || to == S::NotConnected || to == S::Connecting) return true;
+    switch (to) {
+    case S::LoggingIn:
+        return from == S::Connecting;
+    case S::LoggedIn:
+        return from == S::LoggingIn;
+    case S::Closing:
+    case S::Failing:
+        // Whatever this side thought, the connector's word on the wire holds; but an
+        // end already waiting is the one reported.
+        return from != S::Closing && from != S::Failing;
+    case S::NotConnected:
+    case S::Connecting:
+        return true;
+    }
+    return false;
+}
+
+void trw::setState(ConnectionState next)
+{
+    Q_ASSERT_X(moveAllowed(m_state, next), "trw::setState", "a move the connection does not make");
+    m_state = next;
+}
+
+bool trw::endPending() const
+{
+    return m_state == ConnectionState::Closing || m_state == ConnectionState::Failing;
 }
 
 bool trw::Send_Napster_Packed(int DATA_TYPE, const QByteArray& data)
@@ -187,6 +220,9 @@ bool trw::Send_Napster_Packed(int DATA_TYPE, const QByteArray& data)
 
 void trw::sendLogin()
 {
+    // Once per connection, and not for one that has ended meanwhile.
+    if (m_state != ConnectionState::Connecting) return;
+    setState(ConnectionState::LoggingIn);
     const QByteArray port = QByteArray::number(m_firewalled ? 0 : m_port);
     Send_Napster_Packed(MessageType::Login,
                         m_username + ' ' + m_password + ' ' + port + " \"" + m_version + "\" 0");
@@ -303,8 +339,10 @@ bool trw::backlogPending() const
 
 void trw::onClose()
 {
+    // An end that waits already is the one reported.
+    if (endPending()) return;
     if (backlogPending()) {
-        if (m_pendingEnd == PendingEnd::None) m_pendingEnd = PendingEnd::Close;
+        setState(ConnectionState::Closing);
         return;
     }
     endConnection();
@@ -312,12 +350,11 @@ void trw::onClose()
 
 void trw::onSocketError(qint32 num, const QByteArray& desc)
 {
+    if (endPending()) return;
     if (backlogPending()) {
-        if (m_pendingEnd == PendingEnd::None) {
-            m_pendingEnd = PendingEnd::Error;
-            m_pendingErrorNum = num;
-            m_pendingErrorText = desc;
-        }
+        setState(ConnectionState::Failing);
+        m_pendingErrorNum = num;
+        m_pendingErrorText = desc;
         return;
     }
     reportTransportError(num, desc);
@@ -333,11 +370,9 @@ void trw::reportTransportError(qint32 num, const QByteArray& desc)
 
 void trw::finishPendingEnd()
 {
-    const PendingEnd end = m_pendingEnd;
-    m_pendingEnd = PendingEnd::None;
-    if (end == PendingEnd::Close)
+    if (m_state == ConnectionState::Closing)
         endConnection();
-    else if (end == PendingEnd::Error)
+    else if (m_state == ConnectionState::Failing)
         reportTransportError(m_pendingErrorNum, std::exchange(m_pendingErrorText, {}));
 }
 
@@ -368,8 +403,7 @@ void trw::ProcessBuffer()
             // A receiver that let the event loop run in there may have received the new
             // connection's first bytes or its close meanwhile; they are taken up next.
             m_processing = false;
-            if (NextPacket(QByteArrayView(m_buffer).sliced(m_readPos)) ||
-                m_pendingEnd != PendingEnd::None)
+            if (NextPacket(QByteArrayView(m_buffer).sliced(m_readPos)) || endPending())
                 scheduleContinuation();
             return;
         }
@@ -391,7 +425,7 @@ void trw::ProcessBuffer()
         scheduleContinuation();
         return;
     }
-    if (m_pendingEnd != PendingEnd::None) finishPendingEnd();
+    if (endPending()) finishPendingEnd();
 }
 
 void trw::scheduleContinuation()
@@ -425,6 +459,8 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         break;
     }
     case MessageType::LoginAck:
+        // Raised for every acknowledgement; only the one the login waits for moves on.
+        if (m_state == ConnectionState::LoggingIn) setState(ConnectionState::LoggedIn);
         Q_EMIT NapsterConnected();
         break;
     case MessageType::SearchRespond: {

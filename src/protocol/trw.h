@@ -64,6 +64,22 @@ public:
     socks5* tcp() const { return m_tcp; }
 
     // --- connection ---
+    // Where the connection with the server stands.
+    enum class ConnectionState
+    {
+        NotConnected, // new, or ended: NapsterDisConnected has been raised
+        Connecting,   // Napster_Connect made; the connector opens the connection
+        LoggingIn,    // the connector is connected and the login sent
+        LoggedIn,     // the server acknowledged the login
+        Closing,      // closed behind packets still to dispatch; then NapsterDisConnected
+        Failing,      // failed behind packets still to dispatch; then its error
+    };
+    ConnectionState connectionState() const { return m_state; }
+    // Whether the connection may move from `from` to `to`. Napster_Connect and an end
+    // start over from any state; an end the connector reports waits behind the packets
+    // received before it, and the first one counts.
+    static bool moveAllowed(ConnectionState from, ConnectionState to);
+
     void Napster_Connect(const QByteArray& IP, const QByteArray& Port);
     void Napster_Connect(const QByteArray& IP, qint64 Port);
     void Napster_DisConnect();
@@ -175,9 +191,12 @@ private:
     void scheduleContinuation();
     void DispatchMessage(quint16 type, QByteArrayView payload);
     bool backlogPending() const;
+    bool endPending() const;
     void finishPendingEnd();
     void endConnection();
     void resetStream();
+    // The one place the connection state changes.
+    void setState(ConnectionState next);
 
     socks5* m_tcp = nullptr;
     QByteArray m_username;
@@ -198,16 +217,9 @@ private:
     quint64 m_userCalls = 0;
     bool m_processing = false;
     bool m_continuationPending = false;
-    // A close or socket error that came while packets received before it were still
-    // waiting: reported once they are dispatched, so the order holds.
-    enum class PendingEnd
-    {
-        None,
-        Close,
-        Error
-    };
-    PendingEnd m_pendingEnd = PendingEnd::None;
+    ConnectionState m_state = ConnectionState::NotConnected;
     qint64 m_unansweredPings = 0;
+    // The error a Failing connection raises once the packets before it are dispatched.
     qint32 m_pendingErrorNum = 0;
     QByteArray m_pendingErrorText;
 };
