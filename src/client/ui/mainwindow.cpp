@@ -23,7 +23,6 @@
 #include "client/ui/hunts/huntswindow.h"
 #include "client/ui/ignore/advancedclearform.h"
 #include "client/ui/ignore/globalignoreform.h"
-#include "client/ui/languagecaptions.h"
 #include "client/ui/messages/messageview.h"
 #include "client/ui/options/optionspage.h"
 #include "client/ui/queue/downloadqueuewindow.h"
@@ -359,6 +358,22 @@ void MainWindow::connectDriver()
     });
 }
 
+void MainWindow::applyTexts(const LanguageModule& language)
+{
+    const auto tab = [&](const char* key, int number) {
+        if (const std::optional<QByteArray> text = language.text(key))
+            m_tabs->setTabText(number, QString::fromLatin1(*text));
+    };
+    tab("t3s1", OptionsTab);
+    tab("t2s1", SearchTab);
+    tab("t1s1", MessagesTab);
+    m_options->applyTexts(language);
+    m_search->applyTexts(language);
+    m_msgs->applyTexts(language);
+    m_query->applyTexts(language);
+    m_huntsWindow->applyTexts(language);
+}
+
 // The window steps of the start-up; ClientCore does the rest.
 void MainWindow::startup()
 {
@@ -366,7 +381,7 @@ void MainWindow::startup()
     // with its stored geometry and flags instead of moving after the first paint.
     LanguageModule& language = m_core.language();
     language.LNG_MOD();
-    applyLanguageTexts(*this, m_core, language);
+    applyTexts(language);
     if (!language.loadedFile().isEmpty()) {
         // The further texts: this window now, every other window as it is shown.
         m_translator = new WindowTranslator(language, this);

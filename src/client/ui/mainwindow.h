@@ -15,6 +15,7 @@
 class BannerWatch;
 class HuntScheduler;
 class HuntsWindow;
+class LanguageModule;
 class ResultListModel;
 class ClientCore;
 class DownloadQueue;
@@ -75,6 +76,9 @@ public:
     void openCommonMenu(const QPoint& globalPos);
     // Whether "minimize to tray" hides the window; without a tray it only minimizes.
     bool trayUsable() const;
+
+    // The language library's captions: the tabs here, every page and window its own.
+    void applyTexts(const LanguageModule& language);
 
     // Every value "TRW.ini" holds, from the controls, the driver and the window.
     ConfigValues collectValues() const;

@@ -128,6 +128,11 @@ HuntsWindow::HuntsWindow(HuntScheduler& hunts, QWidget* owner)
     refreshButtons();
 }
 
+void HuntsWindow::applyTexts(const LanguageModule& language)
+{
+    m_finds->applyTexts(language);
+}
+
 void HuntsWindow::showWindow()
 {
     showAboveOwner(this, m_owner, m_placed);

@@ -10,6 +10,7 @@
 
 class HuntEditForm;
 class HuntScheduler;
+class LanguageModule;
 class QLabel;
 class QPushButton;
 class QTreeView;
@@ -32,6 +33,8 @@ public:
     void showWindow();
     // "Keep Hunting": a hunt of `search` under a name of its own, then the window.
     void keepHunting(Hunt search);
+    // The language library's captions of the list of new files.
+    void applyTexts(const LanguageModule& language);
 
     QByteArray selectedName() const;
     void select(const QByteArray& name);

@@ -2,6 +2,7 @@
 
 #include "client/ui/messages/messageview.h"
 
+#include "client/ui/frame/captiontable.h"
 #include "client/ui/frame/menus.h"
 #include "common/nametext.h"
 #include "theme/theme.h"
@@ -42,6 +43,12 @@ MessageView::MessageView(MessageLog& log, QWidget* parent) : QPlainTextEdit(pare
     });
 
     connect(&log, &MessageLog::lineAdded, this, &MessageView::addLine);
+}
+
+void MessageView::applyTexts(const LanguageModule& language)
+{
+    static constexpr KeyedCaption kCaptions[] = {{"t1s2", "clearMsgs"}};
+    applyKeyedCaptions(*this, kCaptions, language);
 }
 
 void MessageView::addLine(const MessageLog::Line& line)

@@ -6,6 +6,7 @@
 
 #include <QPlainTextEdit>
 
+class LanguageModule;
 class QMenu;
 class QAction;
 
@@ -19,6 +20,8 @@ public:
     explicit MessageView(MessageLog& log, QWidget* parent = nullptr);
 
     void addLine(const MessageLog::Line& line);
+    // The language library's caption of the menu entry.
+    void applyTexts(const LanguageModule& language);
 
     // The context menu as it pops up; tests read it without showing it.
     QMenu* contextMenu() const { return m_menu; }

@@ -3,10 +3,12 @@
 #include "client/ui/options/optionspage.h"
 
 #include "client/app/clientcore.h"
+#include "client/language/languagemodule.h"
 #include "client/messages/messagelog.h"
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
 #include "client/settings/clientsettings.h"
+#include "client/ui/frame/captiontable.h"
 #include "client/ui/frame/filedialogs.h"
 #include "client/ui/frame/pagestyle.h"
 #include "client/ui/frame/twips.h"
@@ -534,6 +536,23 @@ void OptionsPage::setGlobalIgnore(const QByteArray& words)
     m_glignoreword = words;
     m_globalignore->setText(text(words));
     m_globalignore->setCursorPosition(0);
+}
+
+void OptionsPage::applyTexts(const LanguageModule& language)
+{
+    static constexpr KeyedCaption kCaptions[] = {
+        {"t3s2", "Frame2"},          {"t3s3", "Label1"},       {"t3s4", "Label2"},
+        {"t3s5", "Label3"},          {"t3s6", "Frame3"},       {"t3s7", "Label8"},
+        {"t3s8", "ontop"},           {"t3s9", "ontop2"},       {"t3s10", "mindltotray"},
+        {"t3s11", "queryreconnect"}, {"t3s12", "autowrap"},    {"t3s13", "closedlwind"},
+        {"t3s14", "useproxy"},       {"t3s15", "socks5proxy"}, {"t3s16", "Label4"},
+        {"t3s17", "Label5"},         {"t3s18", "Command1"},    {"t3s19", "Command2"},
+        {"t3s20", "Command5"},       {"t3s21", "Command3"},    {"t3s22", "Command4"},
+    };
+    applyKeyedCaptions(*this, kCaptions, language);
+    // Otherwise the frame's caption follows the directory host.
+    if (const std::optional<QByteArray> text = language.text("t3s23"))
+        setServerFrameTranslation(*text);
 }
 
 void OptionsPage::refreshServerFrameCaption()

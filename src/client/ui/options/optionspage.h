@@ -10,6 +10,7 @@
 #include <optional>
 
 class ClientCore;
+class LanguageModule;
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
@@ -40,6 +41,8 @@ public:
     // language library gave it a caption of its own.
     void refreshServerFrameCaption();
     void setServerFrameTranslation(const QByteArray& caption);
+    // The language library's captions of the page's controls and of the server frame.
+    void applyTexts(const LanguageModule& language);
 
     // `glignoreword`: edited by the global ignore window, saved with the other options.
     QByteArray globalIgnore() const { return m_glignoreword; }

@@ -2,6 +2,7 @@
 
 #include "client/ui/queue/downloadqueuewindow.h"
 
+#include "client/language/languagemodule.h"
 #include "client/queue/downloadqueue.h"
 #include "client/queue/queuerunner.h"
 #include "client/ui/frame/menus.h"
@@ -402,6 +403,13 @@ void DownloadQueueWindow::showLogOf(int row)
     }
     auto* log = new QueueLogWindow(*m_runner, entry->key, this);
     log->show();
+}
+
+void DownloadQueueWindow::applyTexts(const LanguageModule& language)
+{
+    m_noSelection = language.shared(LanguageModule::NoSelection);
+    m_shown.setHeaderData(QueueEntriesModel::FilenameColumn, Qt::Horizontal,
+                          QString::fromLatin1(language.columnCaption(0)));
 }
 
 QMenu* DownloadQueueWindow::prepareCategoryMenu()

@@ -11,6 +11,7 @@
 #include <functional>
 
 class DownloadQueue;
+class LanguageModule;
 class QueueRunner;
 class QAction;
 class QInputDialog;
@@ -77,6 +78,9 @@ public:
 
     // The no-selection text of the entry menu's header; the language module may replace it.
     void setNoSelectionText(const QByteArray& text) { m_noSelection = text; }
+    // The language library's no-selection text, and the result list's name caption for
+    // the file list's.
+    void applyTexts(const LanguageModule& language);
 
     QListWidget* categoryList() const { return m_list; }
     QTreeView* entryList() const { return m_entrys; }

@@ -6,6 +6,7 @@
 #include "client/settings/clientsettings.h"
 #include "client/settings/searchencoding.h"
 #include "client/settings/searchoptions.h"
+#include "client/ui/frame/captiontable.h"
 #include "client/ui/frame/pagestyle.h"
 #include "common/settingskeys.h"
 
@@ -124,6 +125,15 @@ QComboBox* AdvancePanel::addList(const char* objectName, const QByteArrayList& e
     list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(list, &QComboBox::currentIndexChanged, this, &AdvancePanel::reportOptions);
     return list;
+}
+
+void AdvancePanel::applyTexts(const LanguageModule& language)
+{
+    static constexpr KeyedCaption kCaptions[] = {
+        {"t2s29", "Label9"},  {"t2s30", "Label14"},  {"t2s31", "Label13"},
+        {"t2s32", "Label12"}, {"t2s33", "Command8"},
+    };
+    applyKeyedCaptions(*this, kCaptions, language);
 }
 
 void AdvancePanel::syncFromDriver()

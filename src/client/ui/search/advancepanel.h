@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class ClientSettings;
+class LanguageModule;
 class QComboBox;
 class QSpinBox;
 class SearchDriver;
@@ -24,6 +25,8 @@ public:
 
     // Takes the option positions and enabled states from driver.form().
     void syncFromDriver();
+    // The language library's captions of the labels and the close button.
+    void applyTexts(const LanguageModule& language);
 
 Q_SIGNALS:
     // "Close" (Command8) hid the panel.

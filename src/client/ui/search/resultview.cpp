@@ -2,7 +2,9 @@
 
 #include "client/ui/search/resultview.h"
 
+#include "client/language/languagemodule.h"
 #include "client/search/resultlistmodel.h"
+#include "client/ui/frame/captiontable.h"
 #include "client/ui/frame/menus.h"
 #include "client/ui/frame/twips.h"
 #include "common/downloadinfo.h"
@@ -203,6 +205,23 @@ int ResultView::selectedRow() const
         return current.row();
     const QModelIndexList rows = selection->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void ResultView::applyTexts(const LanguageModule& language)
+{
+    static constexpr KeyedCaption kCaptions[] = {
+        {"t2s23", "mnu_download_filename"},
+        {"t2s24", "mnu_copy_filename"},
+        {"t2s25", "clearsearch"},
+        {"t2s26", "clear_all"},
+        {"t2s27", "mnu_clear_Selected"},
+        {"t2s28", "mnu_advanced_clear"},
+        {"t2s34", "brwfiles"},
+    };
+    applyKeyedCaptions(*this, kCaptions, language);
+    for (int column = 0; column < ResultListModel::SourcesColumn; ++column)
+        m_model.setCaption(column, language.columnCaption(column));
+    m_noSelection = language.shared(LanguageModule::NoSelection);
 }
 
 QMenu* ResultView::prepareMenu()

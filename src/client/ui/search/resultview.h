@@ -10,6 +10,7 @@
 
 #include <array>
 
+class LanguageModule;
 class QAction;
 class QMenu;
 class ResultListModel;
@@ -44,6 +45,9 @@ public:
 
     // The no-selection text of the menu header; the language module may replace it.
     void setNoSelectionText(const QByteArray& text) { m_noSelection = text; }
+    // The language library's menu captions, no-selection text and the captions of the
+    // eight classic columns of the list's model; Sources keeps its own caption.
+    void applyTexts(const LanguageModule& language);
 
     // Steps before the menu shows: the queue submenu is refreshed, the header names the
     // selected file and the row entries follow the selection. Returns the menu `mnu`.

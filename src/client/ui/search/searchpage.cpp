@@ -3,12 +3,14 @@
 #include "client/ui/search/searchpage.h"
 
 #include "client/app/clientcore.h"
+#include "client/language/languagemodule.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
-#include "client/settings/searchencoding.h"
 #include "client/servers/serverlist.h"
+#include "client/settings/searchencoding.h"
 #include "client/settings/searchoptions.h"
 #include "client/ui/banner/bannerview.h"
+#include "client/ui/frame/captiontable.h"
 #include "client/ui/frame/pictures.h"
 #include "client/ui/frame/twips.h"
 #include "client/ui/search/advancepanel.h"
@@ -344,6 +346,21 @@ void SearchPage::toggleWordList()
     m_twl->show();
     placePanels();
     m_twl->raise();
+}
+
+void SearchPage::applyTexts(const LanguageModule& language)
+{
+    static constexpr KeyedCaption kCaptions[] = {{"t2s2", "Label6"}, {"t2s13", "Command7"}};
+    applyKeyedCaptions(*this, kCaptions, language);
+    const char* methodKeys[] = {"t2s3", "t2s4", "t2s5"};
+    for (int i = 0; i < 3 && i < m_method->count(); ++i)
+        if (const std::optional<QByteArray> text = language.text(methodKeys[i]))
+            m_method->setItemText(i, QString::fromLatin1(*text));
+    m_driver.wordlistLabel = language.shared(LanguageModule::WordlistLabel);
+    m_driver.noWordlistText = language.shared(LanguageModule::WordlistHint);
+    m_twl->applyTexts(language);
+    m_advance->applyTexts(language);
+    m_list->applyTexts(language);
 }
 
 void SearchPage::refillHistory()

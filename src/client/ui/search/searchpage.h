@@ -8,6 +8,7 @@
 class AdvancePanel;
 class BannerView;
 class ClientCore;
+class LanguageModule;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -50,6 +51,10 @@ public:
     // `setsearchhistory`'s drop-down refill: the history entries, the first one in the
     // box and selected whole.
     void refillHistory();
+
+    // The language library's captions of the page and its panels, the first three
+    // methods by position, and the word-list texts the driver shows in the search box.
+    void applyTexts(const LanguageModule& language);
 
 Q_SIGNALS:
     // Enter or "Start Search" started nothing because the account is missing etc. is

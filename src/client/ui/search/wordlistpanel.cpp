@@ -4,6 +4,7 @@
 
 #include "client/app/clientcore.h"
 #include "client/search/searchdriver.h"
+#include "client/ui/frame/captiontable.h"
 #include "client/ui/frame/filedialogs.h"
 #include "client/ui/frame/pagestyle.h"
 #include "common/nametext.h"
@@ -123,6 +124,15 @@ void WordListPanel::filesChosen(const QStringList& paths)
         return;
     }
     loadFile(paths.first());
+}
+
+void WordListPanel::applyTexts(const LanguageModule& language)
+{
+    static constexpr KeyedCaption kCaptions[] = {
+        {"t2s8", "Label11"},    {"t2s9", "Label10"},   {"t2s10", "wordload"},
+        {"t2s11", "Command10"}, {"t2s12", "Command9"},
+    };
+    applyKeyedCaptions(*this, kCaptions, language);
 }
 
 void WordListPanel::openDialog()

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class ClientCore;
+class LanguageModule;
 class QFileDialog;
 class QLineEdit;
 class QPushButton;
@@ -25,6 +26,8 @@ public:
     bool loadFile(const QString& path);
     // The files chosen in the dialog: exactly one is loaded, several are refused.
     void filesChosen(const QStringList& paths);
+    // The language library's captions of the labels and buttons.
+    void applyTexts(const LanguageModule& language);
 
 Q_SIGNALS:
     // "Close", or a word-list search started by "Go": the owner may relayout.
