@@ -191,4 +191,5 @@ inline constexpr TrwlngText kTrwlngMoreTexts[] = {
     {"t4s114", "Repeat this search by itself and report only new files"},
     {"t4s115", "Run Now"},
     {"t4s116", "New files:"},
+    {"t4s230", "Copy Selected Rows"},
 };

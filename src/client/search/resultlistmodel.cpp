@@ -320,6 +320,24 @@ QByteArray ResultListModel::tsvRow(int row) const
     return line;
 }
 
+QByteArray ResultListModel::tsvText(QList<int> rows) const
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const bool withOrigin = columnCount() > ColumnCount;
+    QByteArray header = withOrigin ? caption(OriginColumn) + '\t' : QByteArray();
+    for (int c = 0; c < ColumnCount; ++c)
+        header += caption(c) + '\t';
+    // Captions are one byte per letter, as the language library gives them.
+    QByteArray text = QString::fromLatin1(header + "Key").toUtf8() + '\n';
+    for (const int row : std::as_const(rows)) {
+        if (!isRow(row)) continue;
+        if (withOrigin) text += nameForTerminal(cell(m_rows[size_t(row)], OriginColumn)) + '\t';
+        text += tsvRow(row) + '\n';
+    }
+    return text;
+}
+
 void ResultListModel::reindexFrom(int first)
 {
     for (size_t i = size_t(first); i < m_rows.size(); ++i)

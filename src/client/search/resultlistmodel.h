@@ -118,6 +118,10 @@ public:
     // text (nameForTerminal), then the row key in its percent form, which reads back to
     // the key's bytes (the header line is tsvHeader()).
     QByteArray tsvRow(int row) const;
+    // The same lines for `rows` (in list order, each once) after the header line, each
+    // ended by a line feed, as UTF-8: what a copy of rows puts on the clipboard. A list with
+    // an origin column starts each line with it, as `trw --hunts` does.
+    QByteArray tsvText(QList<int> rows) const;
 
 Q_SIGNALS:
     // "N Files found!" for the second status bar panel, after every move into the list

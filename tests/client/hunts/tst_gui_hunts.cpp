@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -110,6 +111,26 @@ void TestGuiHunts::keepHuntingRunsAndListsNewFiles()
     QCOMPARE(window.downloadQueue().all().entriesOf(1).size(), size_t(1));
     QVERIFY(window.downloadQueue().all().entriesOf(1).front().key.startsWith(
         "\"C:\\mp3\\harbour song.mp3\" 4000"));
+
+    // A copy of the new files as `trw --hunts` prints them: the hunt's name first. The
+    // keyboard selects them all; the menu opened on one of them keeps the selection.
+    finds->setFocus();
+    QTest::keyClick(finds, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(finds->selectionModel()->selectedRows().size(), 2);
+    const QPoint onFirst = finds->visualRect(finds->model()->index(0, 0)).center();
+    QTest::mousePress(finds->viewport(), Qt::RightButton, {}, onFirst);
+    QVERIFY(finds->menu()->isVisible());
+    finds->menu()->close();
+    QTest::mouseRelease(finds->viewport(), Qt::RightButton, {}, onFirst);
+    finds->menuAction(u"mnu_copy_rows"_s)->trigger();
+    const QStringList lines = QApplication::clipboard()->text().split(u'\n');
+    QCOMPARE(lines.size(), 4); // the header, two rows, nothing after the last line break
+    QCOMPARE(lines.at(0), u"Hunt\tFilename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\t"
+                          u"On Server\tSources\tKey"_s);
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(lines.at(row + 1), u"song\t"_s + QString::fromUtf8(finds->results().tsvRow(row)));
+    }
+    QCOMPARE(lines.at(3), QString());
 
     // Edited, switched off.
     hunts->editSelected();

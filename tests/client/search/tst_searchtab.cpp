@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -193,6 +194,75 @@ private Q_SLOTS:
         list->menuAction(u"mnu_download_filename"_s)->trigger();
         QCOMPARE(download.size(), 1);
         QCOMPARE(download.first().first().toInt(), clickedRow);
+    }
+
+    // "Copy Selected Rows" puts every selected row on the clipboard as `trw --search` prints
+    // them, the header first and the rows in list order. A menu opened on a row of the
+    // selection keeps all of it; one opened on another row selects that row alone.
+    void copyOfSelectedRows()
+    {
+        ResultBuffer& buffer = m_core->buffer();
+        const auto add = [&](const QByteArray& name, const QByteArray& nick) {
+            buffer.AddToResultBuffer("\"C:\\" + name + "\" 100", name, "100", "128", "44100",
+                                     "3:00", nick, "Cable", "127.0.0.1:8888");
+        };
+        add("one.mp3", "ann");
+        add("two\tparts.mp3", "ann");
+        add("three.mp3", "ann");
+        add("two\tparts.mp3", "bob"); // a second source of the same row
+        m_core->results().addrespondtolist(buffer, true);
+        QCOMPARE(m_core->results().rowCount(), 3);
+        QWidget holder;
+        ResultView* list = showList(holder);
+        QAction* copyRows = list->menuAction(u"mnu_copy_rows"_s);
+        QVERIFY(copyRows);
+        QCOMPARE(copyRows->text(), u"Copy Selected Rows"_s);
+
+        const QString header = u"Filename\tFilesize\tBitrate\tFreq\tTime\tUser\tLinespeed\t"
+                               u"On Server\tSources\tKey\n"_s;
+        const QString one = u"one.mp3\t100 bytes\t128\t44100\t3:00\tann\tCable\t"
+                            u"127.0.0.1:8888\t1\t\"C:\\one.mp3\" 100\n"_s;
+        // A tab inside a field is written out, so the columns stay where they are.
+        const QString two = u"two\\x09parts.mp3\t100 bytes\t128\t44100\t3:00\tann\tCable\t"
+                            u"127.0.0.1:8888\t2\t\"C:\\two%09parts.mp3\" 100\n"_s;
+        const QString three = u"three.mp3\t100 bytes\t128\t44100\t3:00\tann\tCable\t"
+                              u"127.0.0.1:8888\t1\t\"C:\\three.mp3\" 100\n"_s;
+
+        // Without a selection the entry is off and copies nothing.
+        QApplication::clipboard()->setText(u"untouched"_s);
+        list->prepareMenu();
+        QVERIFY(!copyRows->isEnabled());
+        copyRows->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), u"untouched"_s);
+
+        // The last row, then up to the second with Shift: both, in list order.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 2));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(list, 1));
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 2);
+        for (const auto& [button, modifiers] :
+             {std::pair{Qt::RightButton, Qt::KeyboardModifiers()},
+              std::pair{Qt::LeftButton, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+            QTest::mousePress(list->viewport(), button, modifiers, rowCentre(list, 2));
+            QVERIFY(list->menu()->isVisible());
+            QCOMPARE(list->menu()->defaultAction()->text(), u"-= three.mp3 =-"_s);
+            QVERIFY(copyRows->isEnabled());
+            list->menu()->close();
+            QTest::mouseRelease(list->viewport(), button, modifiers, rowCentre(list, 2));
+            QCOMPARE(list->selectionModel()->selectedRows().size(), 2);
+            copyRows->trigger();
+            QCOMPARE(QApplication::clipboard()->text(), header + two + three);
+        }
+        // "Copy Filename" stays the one row the menu names.
+        list->menuAction(u"mnu_copy_filename"_s)->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), u"three.mp3"_s);
+
+        // A menu on a row outside the selection: that row alone.
+        QTest::mousePress(list->viewport(), Qt::RightButton, {}, rowCentre(list, 0));
+        QVERIFY(list->menu()->isVisible());
+        list->menu()->close();
+        QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, rowCentre(list, 0));
+        copyRows->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), header + one);
     }
 
     // "Go" in the word-list panel is a word-list search whatever method the drop-down

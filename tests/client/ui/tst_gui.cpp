@@ -7,8 +7,8 @@
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
-#include "client/settings/searchencoding.h"
 #include "client/settings/configstore.h"
+#include "client/settings/searchencoding.h"
 #include "client/ui/frame/titlestrip.h"
 #include "client/ui/frame/twips.h"
 #include "client/ui/mainwindow.h"
@@ -660,7 +660,8 @@ void TestGui::resultMenuEntries()
              (QStringList{QStringLiteral("mnu_header"), QStringLiteral("mnu_download_filename"),
                           QStringLiteral("mnu_addtoquery"), QStringLiteral("brwfiles"),
                           QStringLiteral("whoisuser_mnu"), QStringLiteral("mnu_copy_filename"),
-                          QStringLiteral("line"), QStringLiteral("clearsearch")}));
+                          QStringLiteral("mnu_copy_rows"), QStringLiteral("line"),
+                          QStringLiteral("clearsearch")}));
     QCOMPARE(actionNames(list->clearMenu()),
              (QStringList{QStringLiteral("clear_all"), QStringLiteral("mnu_clear_Selected"),
                           QStringLiteral("line2"), QStringLiteral("mnu_advanced_clear")}));

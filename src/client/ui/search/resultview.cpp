@@ -32,7 +32,7 @@ ResultView::ResultView(ResultListModel& model, QWidget* parent) : QTreeView(pare
     setUniformRowHeights(true);
     setAlternatingRowColors(true);
     setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -78,6 +78,7 @@ ResultView::ResultView(ResultListModel& model, QWidget* parent) : QTreeView(pare
     m_browse = addNamedEntry(m_menu, "brwfiles", "Browse User Files");
     m_whois = addNamedEntry(m_menu, "whoisuser_mnu", "Whois/Ping User");
     m_copy = addNamedEntry(m_menu, "mnu_copy_filename", "Copy Filename");
+    m_copyRows = addNamedEntry(m_menu, "mnu_copy_rows", "Copy Selected Rows");
     m_menu->addSeparator()->setObjectName(QStringLiteral("line"));
 
     m_clearMenu = new QMenu(QStringLiteral("Clear-Menue"), m_menu);
@@ -103,6 +104,7 @@ ResultView::ResultView(ResultListModel& model, QWidget* parent) : QTreeView(pare
         if (const int row = selectedRow(); row >= 0) Q_EMIT whoisUser(row);
     });
     connect(m_copy, &QAction::triggered, this, &ResultView::copyFilename);
+    connect(m_copyRows, &QAction::triggered, this, &ResultView::copySelectedRows);
     connect(clearAllEntry, &QAction::triggered, this, &ResultView::clearAll);
     connect(clearSelectedEntry, &QAction::triggered, this, &ResultView::clearSelected);
     connect(advancedClearEntry, &QAction::triggered, this, &ResultView::advancedClear);
@@ -237,7 +239,8 @@ QMenu* ResultView::prepareMenu()
     const int row = selectedRow();
     const QByteArray name = row >= 0 ? m_model.displayNameAt(row) : m_noSelection;
     m_header->setText(QLatin1String("-= ") + QString::fromLatin1(name) + QLatin1String(" =-"));
-    for (QAction* entry : {m_download, m_copy, m_clearsearch, m_browse, m_addToQueue, m_whois})
+    for (QAction* entry :
+         {m_download, m_copy, m_copyRows, m_clearsearch, m_browse, m_addToQueue, m_whois})
         entry->setEnabled(row >= 0);
     m_download->setEnabled(canDownload(row));
     return m_menu;
@@ -271,6 +274,17 @@ void ResultView::copyFilename()
     QGuiApplication::clipboard()->setText(decodeName(m_model.displayNameAt(row)));
 }
 
+void ResultView::copySelectedRows()
+{
+    const QItemSelectionModel* selection = selectionModel();
+    if (!selection) return;
+    QList<int> rows;
+    for (const QModelIndex& index : selection->selectedRows())
+        rows.append(index.row());
+    if (rows.isEmpty()) return;
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(m_model.tsvText(rows)));
+}
+
 void ResultView::clearSelected()
 {
     const int row = selectedRow();
@@ -284,10 +298,22 @@ void ResultView::clearAll()
 
 void ResultView::mousePressEvent(QMouseEvent* event)
 {
-    // The press selects the row under the pointer first, so the menu names that row.
-    QTreeView::mousePressEvent(event);
-    if (opensContextMenu(event->button(), event->modifiers()))
-        openMenu(event->globalPosition().toPoint());
+    if (!opensContextMenu(event->button(), event->modifiers())) {
+        QTreeView::mousePressEvent(event);
+        return;
+    }
+    // The row under the pointer gets the focus first, so the menu names that row. A row
+    // outside the selection becomes the selection; one inside it keeps the selection
+    // whole, for a copy of all of it (Ctrl would otherwise take it out).
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (at.isValid() && selectionModel()) {
+        const bool selected = selectionModel()->isRowSelected(at.row(), at.parent());
+        selectionModel()->setCurrentIndex(at, selected ? QItemSelectionModel::NoUpdate
+                                                       : QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
+    }
+    event->accept();
+    openMenu(event->globalPosition().toPoint());
 }
 
 void ResultView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -19,8 +19,10 @@ class ResultListModel;
 // Header clicks sort once through the model; column widths are kept in 1/1440 inch.
 // Until the user sizes a column, the Filename column takes the width the others leave
 // free and the size column grows to show its longest text.
-// The menu's own entries ("Copy Filename", "Clear All", "Clear Selected") work here; the
-// entries that open other windows or start downloads are reported as signals.
+// The menu's own entries ("Copy Filename", "Copy Selected Rows", "Clear All", "Clear
+// Selected") work here; the entries that open other windows or start downloads are
+// reported as signals. Several rows can be selected for a copy; the other entries act on
+// the row with the focus.
 class ResultView : public QTreeView
 {
     Q_OBJECT
@@ -62,6 +64,8 @@ public:
     QAction* menuAction(const QString& objectName) const;
 
     void copyFilename();
+    // Every selected row as tab-separated lines, the header first (ResultListModel::tsvText).
+    void copySelectedRows();
     void clearSelected();
     void clearAll();
 
@@ -107,5 +111,6 @@ private:
     QAction* m_browse = nullptr;
     QAction* m_whois = nullptr;
     QAction* m_copy = nullptr;
+    QAction* m_copyRows = nullptr;
     QAction* m_clearsearch = nullptr;
 };
