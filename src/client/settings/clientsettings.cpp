@@ -12,20 +12,7 @@
 
 namespace {
 
-bool connectionDiffers(const ConfigValues& a, const ConfigValues& b)
-{
-    return a.tname != b.tname || a.tpass != b.tpass || a.useproxy != b.useproxy ||
-           a.socksproxy != b.socksproxy || a.proxyserver != b.proxyserver ||
-           a.proxyport != b.proxyport || a.verstring != b.verstring ||
-           a.directoryhost != b.directoryhost || a.directoryport != b.directoryport ||
-           a.socks5user != b.socks5user || a.socks5passwd != b.socks5passwd;
-}
-
-bool searchSettingsDiffer(const ConfigValues& a, const ConfigValues& b)
-{
-    return a.globalignore != b.globalignore || a.nomotd != b.nomotd ||
-           a.filesizeinbyte != b.filesizeinbyte;
-}
+using SettingsKeys::Setting;
 
 } // namespace
 
@@ -64,17 +51,60 @@ QString ClientSettings::load(const QString& appdir)
     return problem;
 }
 
+QByteArray ClientSettings::text(Setting key) const
+{
+    return ConfigStore::text(m_values, SettingsKeys::key(key));
+}
+
+bool ClientSettings::set(Setting key, const QByteArray& value)
+{
+    const SettingsKeys::Key& row = SettingsKeys::key(key);
+    if (!SettingsKeys::holds(row, value)) return false;
+    ConfigValues next = m_values;
+    ConfigStore::setText(next, row, value);
+    const ConfigValues was = m_values;
+    setValues(next);
+    return !(was == m_values);
+}
+
+bool ClientSettings::setFlag(Setting key, bool on)
+{
+    const SettingsKeys::Key& row = SettingsKeys::key(key);
+    if (row.conversion == SettingsKeys::Conversion::TrueFalse)
+        return set(key, on ? QByteArrayLiteral("true") : QByteArrayLiteral("false"));
+    return set(key, on ? QByteArrayLiteral("1") : QByteArrayLiteral("0"));
+}
+
+bool ClientSettings::setNumber(Setting key, int number)
+{
+    return set(key, QByteArray::number(number));
+}
+
 void ClientSettings::setValues(const ConfigValues& values)
 {
     ConfigValues next = values;
     applyFirewallRule(next);
     if (next == m_values) return;
     const ConfigValues was = std::exchange(m_values, next);
-    if (connectionDiffers(was, m_values)) Q_EMIT connectionChanged();
-    if (searchSettingsDiffer(was, m_values)) Q_EMIT searchSettingsChanged();
-    if (was.searchOptions() != m_values.searchOptions()) Q_EMIT searchOptionsChanged();
-    if (was.searchhistory != m_values.searchhistory) Q_EMIT searchHistoryChanged();
-    Q_EMIT changed();
+    QList<Setting> keys;
+    bool connection = false;
+    bool search = false;
+    bool options = false;
+    bool history = false;
+    for (const SettingsKeys::Key& key : SettingsKeys::table()) {
+        if (ConfigStore::text(was, key) == ConfigStore::text(m_values, key)) continue;
+        keys << key.id;
+        connection = connection || key.traits.applied;
+        search = search || key.traits.readBySearch;
+        options = options || key.traits.isSearchOption;
+        history = history || key.sectionId == SettingsKeys::Section::SearchHistory;
+    }
+    if (connection) Q_EMIT connectionChanged();
+    if (search) Q_EMIT searchSettingsChanged();
+    if (options) Q_EMIT searchOptionsChanged();
+    if (history) Q_EMIT searchHistoryChanged();
+    for (const Setting key : keys)
+        Q_EMIT changed(key);
 }
 
 void ClientSettings::setSearchOptions(const SearchOptionPositions& positions)

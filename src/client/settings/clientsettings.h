@@ -9,8 +9,9 @@
 
 // The values of "TRW.ini" while the client runs. Everything that reads a setting (the
 // options page, the advanced options, the search, the windowless search, the hand-off)
-// reads it here, and the widgets write the user's edits here, so the rules between the
-// values are kept in one place and every reader sees the same thing.
+// reads it here, and every edit comes in here through set(), so the rules between the
+// values are kept in one place and every reader sees the same thing. Each key that
+// changes is signalled with changed(key).
 class ClientSettings : public QObject
 {
     Q_OBJECT
@@ -20,10 +21,20 @@ public:
 
     const ConfigValues& values() const { return m_values; }
 
+    // One value as the file holds it ("0"/"1", "true"/"false", a number, a text; an empty
+    // text for a length the window has not given yet).
+    QByteArray text(SettingsKeys::Setting key) const;
+    // Sets one value, given as the file holds it. A value the key cannot hold (a list
+    // position outside its list, a check box other than "0" or "1") is refused, and the
+    // firewall rule below applies. Returns whether any value changed.
+    bool set(SettingsKeys::Setting key, const QByteArray& value);
+    bool setFlag(SettingsKeys::Setting key, bool on);
+    bool setNumber(SettingsKeys::Setting key, int number);
+
     // Reads "TRW.ini" from `appdir` (every key's default when it is missing or cannot be
     // used). Returns why a file that is there could not be used, else an empty text.
     QString load(const QString& appdir);
-    // Takes new values, after the rules below; signals what changed.
+    // Takes new values, after the rules below; signals each key that changed.
     void setValues(const ConfigValues& values);
     // The user's own positions of the seven search option lists ([Options]).
     void setSearchOptions(const SearchOptionPositions& positions);
@@ -53,8 +64,8 @@ public:
     static bool applyMethodPresets(int method, SearchOptionPositions& positions);
 
 Q_SIGNALS:
-    // Any value changed.
-    void changed();
+    // The value of `key` changed.
+    void changed(SettingsKeys::Setting key);
     // The values "Apply" pushes into the connectors changed (they still wait for Apply).
     void connectionChanged();
     // The options the search reads whenever it needs them changed: the global ignore
