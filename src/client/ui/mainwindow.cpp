@@ -25,6 +25,7 @@
 #include "client/ui/ignore/globalignoreform.h"
 #include "client/ui/messages/messageview.h"
 #include "client/ui/options/optionspage.h"
+#include "client/ui/options/settingbinder.h"
 #include "client/ui/queue/downloadqueuewindow.h"
 #include "client/ui/queue/missingfolderbox.h"
 #include "client/ui/search/advancepanel.h"
@@ -140,6 +141,7 @@ void MainWindow::buildWindow()
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tab_index"));
+    m_binder = new SettingBinder(m_core.settings(), this);
     m_tabs->setDocumentMode(false);
     m_tabs->addTab(buildOptionsPage(), QStringLiteral("Options"));
     m_search = new SearchPage(m_core);
@@ -402,14 +404,14 @@ void MainWindow::startup()
     ResultView* list = m_search->resultList();
     list->setlistsize(config.columnwidths);
 
-    m_options->setValues(config);
-    selectTab(config.lasttab);
+    // The options page shows the loaded values through its bindings; the tab follows
+    // LastTAB from here on, both ways.
+    m_binder->bind(m_tabs, SettingsKeys::Setting::lasttab);
 
-    applyStoredGeometry(config);
+    applyStoredGeometry();
     // Translated captions are measured right only once the shown window has laid out.
     if (!language.loadedFile().isEmpty() && !config.width)
         QTimer::singleShot(0, this, &MainWindow::widenForOptions);
-    m_loadedWindow = config;
 
     m_search->refillHistory();
     applyOptions();
@@ -425,9 +427,7 @@ void MainWindow::startBanner()
     connect(m_search->banner(), &BannerView::linkNotOpened, m_panel1, &QLabel::setText);
     m_bannerWatch = new BannerWatch(*m_search->banner(), this);
     m_bannerWatch->setHost(m_core.config().bannerhost);
-    auto* tname = m_options->findChild<QLineEdit*>(QStringLiteral("tname"));
-    m_bannerWatch->setUserNameSource(
-        [tname] { return tname ? tname->text().toLatin1() : QByteArray(); });
+    m_bannerWatch->setUserNameSource([this] { return m_core.config().tname; });
     applyBannerProxy();
     m_bannerWatch->start();
 }
@@ -638,50 +638,56 @@ bool MainWindow::trayUsable() const
     return QSystemTrayIcon::isSystemTrayAvailable() && m_tray && m_tray->isVisible();
 }
 
-ConfigValues MainWindow::collectValues() const
+// What only the window knows goes into the settings through the same setter as every
+// option: the result columns' widths and the window's place and size.
+void MainWindow::storeWindowState()
 {
-    // The settings hold the user's own search options; the page's controls are taken
-    // once more so that nothing they show is lost, then what only the window knows.
-    ConfigValues values = m_options->collect(m_core.config());
-    values.lasttab = currentTab();
-    values.columnwidths = m_search->resultList()->columnWidthsTwips();
+    using SettingsKeys::Setting;
+    ClientSettings& settings = m_core.settings();
+    const std::array<int, kResultColumns> widths = m_search->resultList()->columnWidthsTwips();
+    static_assert(int(Setting::column8) - int(Setting::column1) + 1 == kResultColumns);
+    for (int column = 0; column < kResultColumns; ++column)
+        settings.setNumber(Setting(int(Setting::column1) + column), widths[size_t(column)]);
 
     // A maximized or minimized window is saved with the size it comes back to.
     QRect frame = geometry();
     if ((windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) && normalGeometry().isValid())
         frame = normalGeometry();
-    // A value read at start-up that still gives the same pixels is written back as it was,
-    // so nothing drifts through rounding; one the window could not take (a size beyond
-    // the screen, a position off it) is replaced by what the window has.
-    const auto keep = [](const std::optional<int>& loaded, int now, int loadedPixels, int twips) {
-        return loaded && now == loadedPixels ? *loaded : twips;
+    // A stored value that still gives the same pixels is kept as it is, so nothing drifts
+    // through rounding; one the window could not take (a size beyond the screen, a
+    // position off it) is replaced by what the window has.
+    const ConfigValues& stored = m_core.config();
+    const auto store = [&settings](Setting key, const std::optional<int>& was, int now,
+                                   int wasPixels, int twips) {
+        if (!(was && now == wasPixels)) settings.setNumber(key, twips);
     };
-    const ConfigValues& was = m_loadedWindow;
-    values.left = keep(was.left, frame.x(), was.left ? Twips::toPixelsX(*was.left, this) : 0,
-                       Twips::fromPixelsX(frame.x(), this));
-    values.top = keep(was.top, frame.y(), was.top ? Twips::toPixelsY(*was.top, this) : 0,
-                      Twips::fromPixelsY(frame.y(), this));
-    values.width =
-        keep(was.width, frame.width(), was.width ? Twips::toPixelsX(*was.width, this) : 0,
-             Twips::fromPixelsX(frame.width(), this));
-    values.height =
-        keep(was.height, frame.height(), was.height ? Twips::toPixelsY(*was.height, this) : 0,
-             Twips::fromPixelsY(frame.height(), this));
-    return values;
+    store(Setting::left, stored.left, frame.x(),
+          stored.left ? Twips::toPixelsX(*stored.left, this) : 0,
+          Twips::fromPixelsX(frame.x(), this));
+    store(Setting::top, stored.top, frame.y(), stored.top ? Twips::toPixelsY(*stored.top, this) : 0,
+          Twips::fromPixelsY(frame.y(), this));
+    store(Setting::width, stored.width, frame.width(),
+          stored.width ? Twips::toPixelsX(*stored.width, this) : 0,
+          Twips::fromPixelsX(frame.width(), this));
+    store(Setting::height, stored.height, frame.height(),
+          stored.height ? Twips::toPixelsY(*stored.height, this) : 0,
+          Twips::fromPixelsY(frame.height(), this));
 }
 
 bool MainWindow::savealltoini()
 {
+    storeWindowState();
     const QScreen* where = screen();
     const int screenHeight = where ? Twips::fromPixelsY(where->geometry().height(), this) : 0;
-    return m_core.savealltoini(collectValues(), screenHeight);
+    return m_core.savealltoini(m_core.config(), screenHeight);
 }
 
 // Each [Window] value on its own replaces the current one. A frameless window has no
 // system title bar to fetch it back with, so one that would come up larger than its
 // screen or with its title strip off every screen is fitted onto a screen.
-void MainWindow::applyStoredGeometry(const ConfigValues& config)
+void MainWindow::applyStoredGeometry()
 {
+    const ConfigValues& config = m_core.config();
     if (!config.left && !config.top && !config.width && !config.height) return;
     QRect frame = geometry();
     if (config.width) frame.setWidth(Twips::toPixelsX(*config.width, this));
@@ -854,7 +860,7 @@ FileBrowserWindow* MainWindow::openHotlist(const ResultListModel& results, int r
     for (int column = 0; column < BrowseListModel::ColumnCount; ++column)
         browser->list().setCaption(column, results.caption(column));
 
-    const ConfigValues values = m_options->collect(m_core.config());
+    const ConfigValues& values = m_core.config();
     auto* window = new FileBrowserWindow(std::move(browser), this);
     const auto& widths = values.columnwidths;
     window->setColumnWidths({4 * widths[0], widths[1], widths[2], widths[3], widths[4]},
@@ -890,7 +896,7 @@ WhoisWindow* MainWindow::openWhois(const ResultListModel& results, int row)
         this);
     m_whoisWindows.put(slot, window);
     window->translate = [this](const QString& text) { return m_core.language().translated(text); };
-    window->query().start(UserSessionSettings::fromConfig(m_options->collect(m_core.config())));
+    window->query().start(UserSessionSettings::fromConfig(m_core.config()));
     placeNearOwner(window, this, slot);
     window->show();
     return window;
@@ -964,13 +970,10 @@ void MainWindow::keepInQueue(int category, const QByteArray& key, const QByteArr
 void MainWindow::openGlobalIgnore()
 {
     if (!m_form4) {
-        m_form4 = new GlobalIgnoreForm(m_options->globalIgnore(), this);
+        m_form4 = new GlobalIgnoreForm(m_core.config().globalignore, this);
         connect(m_form4, &GlobalIgnoreForm::accepted, this, [this](const QByteArray& words) {
             // Into the settings at once: the next search ignores the new words.
-            m_options->setGlobalIgnore(words);
-            ConfigValues values = m_core.config();
-            values.globalignore = words;
-            m_core.settings().setValues(values);
+            m_core.settings().set(SettingsKeys::Setting::globalignore, words);
         });
     }
     m_form4->show();

@@ -39,6 +39,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class ResultView;
 class SearchPage;
+class SettingBinder;
 class TitleStrip;
 
 // The search client's main window `form1`: a frameless window with its own title strip,
@@ -80,11 +81,10 @@ public:
     // The language library's captions: the tabs here, every page and window its own.
     void applyTexts(const LanguageModule& language);
 
-    // Every value "TRW.ini" holds, from the controls, the driver and the window.
-    ConfigValues collectValues() const;
-    // `savealltoini` from the controls; false (and the old file kept) when it failed.
+    // `savealltoini`: the window's column widths and geometry into the settings, then the
+    // settings into the file; false (and the old file kept) when it failed.
     bool savealltoini();
-    // "Apply" from the controls into the protocol client and the directory connector.
+    // "Apply" from the settings into the protocol client and the directory connector.
     void applyOptions();
 
     TitleStrip* titleStrip() const { return m_title; }
@@ -164,7 +164,8 @@ private:
     void askAboutRunningDownloads();
     void connectQueueRun();
     void applyQueueSettings();
-    void applyStoredGeometry(const ConfigValues& config);
+    void applyStoredGeometry();
+    void storeWindowState();
     void tabClicked();
     void showMessage(QPointer<QMessageBox>& box, const char* objectName, const QString& title,
                      const QString& text, int icon);
@@ -222,9 +223,8 @@ private:
     QPushButton* m_huntsButton = nullptr;
     QPointer<GlobalIgnoreForm> m_form4;
     DownloadHandoff m_handoff;
-    // The [Window] values read at start-up, so that an unchanged window is saved with
-    // the same values it was read with.
-    ConfigValues m_loadedWindow;
+    // Binds the tabs to LastTAB.
+    SettingBinder* m_binder = nullptr;
     bool m_inRsize = false;
     bool m_shutdownDone = false;
     WindowTranslator* m_translator = nullptr;

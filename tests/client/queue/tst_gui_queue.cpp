@@ -619,8 +619,9 @@ void TestGuiQueue::globalIgnoreWindow()
 
     QTest::mouseClick(form->button(ok ? "Command3" : "Command4"), Qt::LeftButton);
     QTRY_VERIFY(!form);
-    QCOMPARE(w.window->options()->globalIgnore(), stored);
-    QCOMPARE(w.window->collectValues().globalignore, stored);
+    QCOMPARE(w.window->options()->findChild<QLineEdit*>(u"glignoreword"_s)->text(),
+             QString::fromLatin1(stored));
+    QCOMPARE(w.core->config().globalignore, stored);
     // It reaches the file with the next save of the options.
     QVERIFY(w.window->close());
     QCOMPARE(ConfigStore::load(w.home.path()).globalignore, stored);

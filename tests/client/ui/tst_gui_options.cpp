@@ -4,6 +4,7 @@
 #include "client/messages/messagelog.h"
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
+#include "client/settings/clientsettings.h"
 #include "client/settings/configvalues.h"
 #include "client/ui/options/optionspage.h"
 #include "directoryserver.h"
@@ -67,7 +68,7 @@ ConfigValues everythingChanged()
     return v;
 }
 
-// Keys the page does not hold: collect() must hand them through from its base.
+// Keys the page does not hold, set before the page's own values.
 ConfigValues baseWithForeignKeys()
 {
     ConfigValues b;
@@ -127,34 +128,27 @@ private Q_SLOTS:
         QFETCH(ConfigValues, values);
         OptionsPage page(*m_core);
         QSignalSpy changed(&page, &OptionsPage::optionChanged);
-        page.setValues(values);
+        m_core->settings().setValues(baseWithForeignKeys());
+        m_core->settings().setValues(values);
         QCOMPARE(changed.count(), 0); // filling the page is not a user edit
+        // Showing the values wrote nothing back: the settings hold what was given.
+        QVERIFY(m_core->config() == values);
 
-        const ConfigValues base = baseWithForeignKeys();
-        ConfigValues expected = values;
-        expected.lasttab = base.lasttab;
-        expected.bannerhost = base.bannerhost;
-        expected.searchhistory = base.searchhistory;
-        expected.columnwidths = base.columnwidths;
-        expected.maxresult = base.maxresult;
-        expected.compare1 = base.compare1;
-        expected.compare2 = base.compare2;
-        expected.compare3 = base.compare3;
-        expected.speed = base.speed;
-        expected.br = base.br;
-        expected.fre = base.fre;
-        expected.left = base.left;
-        expected.top = base.top;
-        expected.width = base.width;
-        expected.height = base.height;
-        QCOMPARE(page.collect(base), expected);
-
-        // What the user sees matches: the controls, not just a cached copy.
-        QCOMPARE(child<QLineEdit>(&page, "tname")->text(), QString::fromLatin1(values.tname));
-        QCOMPARE(child<QComboBox>(&page, "verstring")->currentText(),
-                 QString::fromLatin1(values.verstring));
-        QCOMPARE(child<QCheckBox>(&page, "autowrap")->isChecked(), values.autowrap);
-        QCOMPARE(page.globalIgnore(), values.globalignore);
+        // What the user sees matches: the controls, not just a cached copy; a page built
+        // later shows the same.
+        OptionsPage later(*m_core);
+        for (OptionsPage* shown : {&page, &later}) {
+            QCOMPARE(child<QLineEdit>(shown, "tname")->text(), QString::fromLatin1(values.tname));
+            QCOMPARE(child<QLineEdit>(shown, "tpass")->text(), QString::fromLatin1(values.tpass));
+            QCOMPARE(child<QLineEdit>(shown, "proxyport")->text(),
+                     QString::fromLatin1(values.proxyport));
+            QCOMPARE(child<QComboBox>(shown, "verstring")->currentText(),
+                     QString::fromLatin1(values.verstring));
+            QCOMPARE(child<QCheckBox>(shown, "autowrap")->isChecked(), values.autowrap);
+            QCOMPARE(child<QCheckBox>(shown, "socks5proxy")->isChecked(), values.socksproxy);
+            QCOMPARE(child<QLineEdit>(shown, "glignoreword")->text(),
+                     QString::fromLatin1(values.globalignore));
+        }
     }
 
     void passwordsAreMasked()
@@ -245,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(verstring->itemText(1), u"v2.0 BETA 4"_s);
         QCOMPARE(verstring->itemText(10), u"Napster RuleZ"_s);
         verstring->setCurrentIndex(8);
-        QCOMPARE(page.collect({}).verstring, "FileNavigator"_ba);
+        QCOMPARE(m_core->config().verstring, "FileNavigator"_ba);
     }
 
     void firewallRuleAtLoad_data()
@@ -273,23 +267,23 @@ private Q_SLOTS:
         ConfigValues before;
         before.useproxy = !useproxy;
         before.socksproxy = !socksproxy;
-        page.setValues(before);
+        m_core->settings().setValues(before);
 
         ConfigValues v;
         v.useproxy = useproxy;
         v.socksproxy = socksproxy;
-        page.setValues(v);
+        m_core->settings().setValues(v);
         auto* socks = child<QCheckBox>(&page, "socks5proxy");
         QCOMPARE(socks->isChecked(), socksChecked);
         QCOMPARE(socks->isEnabled(), socksEnabled);
         QCOMPARE(child<QGroupBox>(&page, "proframe")->isEnabled(), frameEnabled);
-        QCOMPARE(page.collect({}).socksproxy, socksChecked);
+        QCOMPARE(m_core->config().socksproxy, socksChecked);
     }
 
     void firewallRuleByClicks()
     {
         OptionsPage page(*m_core);
-        page.setValues(ConfigValues{});
+        m_core->settings().setValues(ConfigValues{});
         page.show();
         auto* useproxy = child<QCheckBox>(&page, "useproxy");
         auto* socks = child<QCheckBox>(&page, "socks5proxy");
@@ -318,7 +312,7 @@ private Q_SLOTS:
         QVERIFY(!socks->isChecked());
         QVERIFY(!socks->isEnabled());
         QVERIFY(!frame->isEnabled());
-        const ConfigValues v = page.collect({});
+        const ConfigValues v = m_core->config();
         QVERIFY(!v.useproxy);
         QVERIFY(!v.socksproxy);
         QVERIFY(changed.count() > 0);
@@ -329,7 +323,7 @@ private Q_SLOTS:
     void editsReachTheSettings()
     {
         OptionsPage page(*m_core);
-        page.setValues(ConfigValues{});
+        m_core->settings().setValues(ConfigValues{});
         page.show();
         QTest::keyClicks(child<QLineEdit>(&page, "tname"), QStringLiteral("ann"));
         child<QCheckBox>(&page, "nomotd")->click();
@@ -350,7 +344,7 @@ private Q_SLOTS:
         OptionsPage page(*m_core);
         ConfigValues v;
         v.sameuser = true;
-        page.setValues(v);
+        m_core->settings().setValues(v);
         page.show();
         auto* trwuser = child<QRadioButton>(&page, "trwuser");
         auto* downuser = child<QRadioButton>(&page, "downuser");
@@ -371,13 +365,13 @@ private Q_SLOTS:
         sameuser->click();
         QVERIFY(dlname->isEnabled() && dlpass->isEnabled());
         QTest::keyClicks(dlname, u"other"_s);
-        QCOMPARE(page.collect({}).dlname, "other"_ba);
-        QVERIFY(!page.collect({}).sameuser);
+        QCOMPARE(m_core->config().dlname, "other"_ba);
+        QVERIFY(!m_core->config().sameuser);
 
         trwuser->click();
         QVERIFY(tname->isVisible() && !dlname->isVisible() && !sameuser->isVisible());
         // The enabled rule follows the box, also while the fields are hidden.
-        page.setValues(v);
+        m_core->settings().setValues(v);
         QVERIFY(!dlname->isEnabled());
     }
 
@@ -408,7 +402,7 @@ private Q_SLOTS:
         v.tname = "searcher"_ba;
         v.sameuser = true;
         v.dlname = "down load"_ba; // not used while the box is ticked
-        page.setValues(v);
+        m_core->settings().setValues(v);
         page.show();
         QSignalSpy apply(&page, &OptionsPage::applyClicked);
         QSignalSpy save(&page, &OptionsPage::saveAndApplyClicked);
@@ -442,7 +436,7 @@ private Q_SLOTS:
 
         // A stored nick with a control character is named as the page opens.
         v.tname = "a\tb"_ba;
-        page.setValues(v);
+        m_core->settings().setValues(v);
         QVERIFY(rule->isVisible());
         QVERIFY(rule->text().contains(u"\"a\\x09b\" holds a control character"_s));
         command4->click();
@@ -463,7 +457,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, control);
         OptionsPage page(*m_core);
-        page.setValues(everythingChanged());
+        m_core->settings().setValues(everythingChanged());
         page.show();
         QSignalSpy changed(&page, &OptionsPage::optionChanged);
         QWidget* w = child<QWidget>(&page, control.constData());
@@ -479,7 +473,7 @@ private Q_SLOTS:
         OptionsPage page(*m_core);
         ConfigValues v;
         v.savepath = QFile::encodeName(m_dir->path());
-        page.setValues(v);
+        m_core->settings().setValues(v);
         page.show();
         QVERIFY(child<QLineEdit>(&page, "dldir")->isReadOnly());
         child<QPushButton>(&page, "Command6")->click();
@@ -491,7 +485,7 @@ private Q_SLOTS:
                  u"Please select the Folder to save the mp3s, downloaded from Trawler"_s);
 
         dialog->reject(); // cancelling leaves the folder as it was
-        QCOMPARE(page.collect({}).savepath, v.savepath);
+        QCOMPARE(m_core->config().savepath, v.savepath);
 
         QVERIFY(QDir(m_dir->path()).mkpath(u"chosen"_s));
         child<QPushButton>(&page, "Command6")->click();
@@ -499,7 +493,7 @@ private Q_SLOTS:
         dialog->setDirectory(m_dir->path());
         dialog->selectFile(m_dir->filePath(u"chosen"_s));
         static_cast<QDialog*>(dialog)->accept(); // as the Open button does
-        QCOMPARE(page.collect({}).savepath,
+        QCOMPARE(m_core->config().savepath,
                  QFile::encodeName(QDir::toNativeSeparators(m_dir->filePath(u"chosen"_s))));
     }
 
@@ -512,7 +506,7 @@ private Q_SLOTS:
         OptionsPage page(*m_core);
         ConfigValues v;
         v.savepath = QFile::encodeName(m_dir->path());
-        page.setValues(v);
+        m_core->settings().setValues(v);
         page.show();
         child<QPushButton>(&page, "Command6")->click();
         auto* dialog = page.findChild<QFileDialog*>();
@@ -521,7 +515,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed()) return;
         static_cast<QDialog*>(dialog)->accept(); // as its button does
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(page.collect({}).savepath,
+        QCOMPARE(m_core->config().savepath,
                  QFile::encodeName(QDir::toNativeSeparators(m_dir->filePath(u"chosen"_s))));
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
     }
@@ -594,8 +588,10 @@ private Q_SLOTS:
         directory.response = "HTTP/1.0 200 OK\r\n\r\n1.2.3.4 8888 NetA\n"_ba;
         // Typed into the page, the directory is used at once and kept with the options.
         QTest::keyClicks(child<QLineEdit>(&page, "directoryhost"), u"127.0.0.1"_s);
-        QTest::keyClicks(child<QLineEdit>(&page, "directoryport"),
-                         QString::number(directory.port()));
+        auto* port = child<QLineEdit>(&page, "directoryport");
+        QCOMPARE(port->text(), u"80"_s); // the default, until the user gives another
+        port->selectAll();
+        QTest::keyClicks(port, QString::number(directory.port()));
         QCOMPARE(m_core->config().directoryhost, "127.0.0.1"_ba);
         QCOMPARE(m_core->config().directoryport, QByteArray::number(directory.port()));
         QCOMPARE(child<QGroupBox>(&page, "Frame1")->title(), u"127.0.0.1 - Serverlist"_s);
@@ -613,7 +609,7 @@ private Q_SLOTS:
         auto* frame = child<QGroupBox>(&page, "Frame1");
         ConfigValues v;
         v.directoryhost = "198.51.100.4"_ba;
-        page.setValues(v);
+        m_core->settings().setValues(v);
         QCOMPARE(frame->title(), u"198.51.100.4 - Serverlist"_s);
         m_core->directory().setDirectory("203.0.113.9"_ba);
         page.refreshServerFrameCaption();

@@ -12,6 +12,7 @@
 #include "client/ui/frame/filedialogs.h"
 #include "client/ui/frame/pagestyle.h"
 #include "client/ui/frame/twips.h"
+#include "client/ui/options/settingbinder.h"
 #include "client/ui/servers/addserverform.h"
 #include "common/nickrule.h"
 
@@ -118,8 +119,17 @@ OptionsPage::OptionsPage(ClientCore& core, QWidget* parent) : QWidget(parent), m
     // firewall rule.
     m_trwuser->setChecked(true);
     m_proframe->setEnabled(false);
+
+    // Every option control shows its key of the settings from now on, and writes the
+    // user's edits there.
+    m_binder = new SettingBinder(m_core.settings(), this);
+    connect(&m_core.settings(), &ClientSettings::changed, this, &OptionsPage::settingChanged);
+    connect(m_binder, &SettingBinder::edited, this, &OptionsPage::userEdited);
+    m_binder->bindAll(this);
+    showFirewallRule();
     updateAccountPanel();
-    refreshServerFrameCaption();
+    showServerFrameCaption(m_core.config().directoryhost.trimmed());
+    showNickRule();
 }
 
 QWidget* OptionsPage::buildGeneralPage()
@@ -200,10 +210,6 @@ QGroupBox* OptionsPage::buildAccountFrame()
 
     connect(m_trwuser, &QRadioButton::toggled, this, &OptionsPage::updateAccountPanel);
     connect(m_sameuser, &QCheckBox::toggled, this, &OptionsPage::updateAccountPanel);
-    for (QLineEdit* field : {m_tname, m_tpass, m_dlname, m_dlpass})
-        connect(field, &QLineEdit::textEdited, this, &OptionsPage::userChanged);
-    connect(m_sameuser, &QCheckBox::toggled, this, &OptionsPage::userChanged);
-    connect(m_verstring, &QComboBox::editTextChanged, this, &OptionsPage::userChanged);
     return frame;
 }
 
@@ -247,13 +253,6 @@ QGroupBox* OptionsPage::buildServerFrame()
     auto* portLabel = PageStyle::makeLabel("lbl_directoryport", "Port:", m_serverFrame);
     hostLabel->setBuddy(m_directoryhost);
     portLabel->setBuddy(m_directoryport);
-    for (QLineEdit* field : {m_directoryhost, m_directoryport})
-        connect(field, &QLineEdit::textEdited, this, [this] {
-            // "Download List" goes where the fields say, without "Apply" first.
-            userChanged();
-            m_core.applyDirectory();
-            showServerFrameCaption(m_core.config().directoryhost.trimmed());
-        });
     auto* directoryRow = new QHBoxLayout;
     directoryRow->addWidget(hostLabel);
     directoryRow->addWidget(m_directoryhost, 1);
@@ -297,7 +296,6 @@ QCheckBox* OptionsPage::addCheck(const char* objectName, const char* caption)
 {
     auto* box = new QCheckBox(QLatin1String(caption));
     box->setObjectName(QLatin1String(objectName));
-    connect(box, &QCheckBox::toggled, this, &OptionsPage::userChanged);
     return box;
 }
 
@@ -333,8 +331,6 @@ QWidget* OptionsPage::buildConfigPage()
     m_closedlwind = addCheck("closedlwind", "Close Download Window when Download complete");
     m_useproxy = addCheck("useproxy", "I'm behind a Firewall");
     m_socks5proxy = addCheck("socks5proxy", "Enable Socks 5 Support");
-    connect(m_useproxy, &QCheckBox::toggled, this, &OptionsPage::onUseProxyToggled);
-    connect(m_socks5proxy, &QCheckBox::toggled, this, &OptionsPage::onSocksToggled);
 
     // Client options on the left, the download engine's on the right (below them on a
     // narrow page).
@@ -398,11 +394,9 @@ QGroupBox* OptionsPage::buildProxyFrame()
     m_proxyserver = makeField("proxyserver", m_proframe);
     m_proxyport = makeField("proxyport", m_proframe);
     m_proxyport->setMaxLength(5);
+    // The proxy's own login, enabled with the rest of the frame.
     m_socks5user = makeField("socks5user", m_proframe);
     m_socks5passwd = makeField("socks5passwd", m_proframe, true);
-    // The proxy's own login; enabled with the rest of the frame.
-    for (QLineEdit* field : {m_proxyserver, m_proxyport, m_socks5user, m_socks5passwd})
-        connect(field, &QLineEdit::textEdited, this, &OptionsPage::userChanged);
 
     auto* grid = new QGridLayout(m_proframe);
     grid->setHorizontalSpacing(8);
@@ -447,49 +441,12 @@ void OptionsPage::setCompact(bool compact)
     updateGeometry();
 }
 
-void OptionsPage::setValues(const ConfigValues& given)
-{
-    ConfigValues values = given;
-    ClientSettings::applyFirewallRule(values);
-    m_loading = true;
-    m_closedlwind->setChecked(values.closedlwind);
-    m_dldir->setText(text(values.savepath));
-    refreshFolderMark();
-    m_tname->setText(text(values.tname));
-    m_tpass->setText(text(values.tpass));
-    m_dlname->setText(text(values.dlname));
-    m_dlpass->setText(text(values.dlpass));
-    m_sameuser->setChecked(values.sameuser);
-    m_filesizeinbyte->setChecked(values.filesizeinbyte);
-    m_useproxy->setChecked(values.useproxy);
-    m_socks5proxy->setChecked(values.socksproxy);
-    m_ontop->setChecked(values.ontop);
-    m_ontop2->setChecked(values.ontop2);
-    m_mindltotray->setChecked(values.mindltotray);
-    m_queryreconnect->setChecked(values.queryreconnect);
-    m_proxyserver->setText(text(values.proxyserver));
-    m_proxyport->setText(text(values.proxyport));
-    m_socks5user->setText(text(values.socks5user));
-    m_socks5passwd->setText(text(values.socks5passwd));
-    m_verstring->setEditText(text(values.verstring));
-    m_directoryhost->setText(text(values.directoryhost));
-    m_directoryport->setText(text(values.directoryport));
-    setGlobalIgnore(values.globalignore);
-    m_nomotd->setChecked(values.nomotd);
-    m_autowrap->setChecked(values.autowrap);
-    showFirewallRule();
-    updateAccountPanel();
-    showServerFrameCaption(values.directoryhost.trimmed());
-    showNickRule();
-    m_loading = false;
-}
-
 QByteArray OptionsPage::nickRefusal() const
 {
-    QByteArray refusal = NickRefusal(bytes(m_tname->text()), "search");
+    const ConfigValues& values = m_core.config();
+    QByteArray refusal = NickRefusal(values.tname, "search");
     // The download account's own nick counts only while it is the one used.
-    if (refusal.isEmpty() && !m_sameuser->isChecked())
-        refusal = NickRefusal(bytes(m_dlname->text()), "download");
+    if (refusal.isEmpty() && !values.sameuser) refusal = NickRefusal(values.dlname, "download");
     return refusal;
 }
 
@@ -499,43 +456,6 @@ bool OptionsPage::showNickRule()
     m_nickRule->setText(text(refusal));
     m_nickRule->setVisible(!refusal.isEmpty());
     return refusal.isEmpty();
-}
-
-ConfigValues OptionsPage::collect(const ConfigValues& base) const
-{
-    ConfigValues v = base;
-    v.closedlwind = m_closedlwind->isChecked();
-    v.savepath = bytes(m_dldir->text());
-    v.tname = bytes(m_tname->text());
-    v.tpass = bytes(m_tpass->text());
-    v.dlname = bytes(m_dlname->text());
-    v.dlpass = bytes(m_dlpass->text());
-    v.sameuser = m_sameuser->isChecked();
-    v.filesizeinbyte = m_filesizeinbyte->isChecked();
-    v.useproxy = m_useproxy->isChecked();
-    v.socksproxy = m_socks5proxy->isChecked();
-    v.ontop = m_ontop->isChecked();
-    v.ontop2 = m_ontop2->isChecked();
-    v.mindltotray = m_mindltotray->isChecked();
-    v.queryreconnect = m_queryreconnect->isChecked();
-    v.proxyserver = bytes(m_proxyserver->text());
-    v.proxyport = bytes(m_proxyport->text());
-    v.socks5user = bytes(m_socks5user->text());
-    v.socks5passwd = bytes(m_socks5passwd->text());
-    v.verstring = bytes(m_verstring->currentText());
-    v.directoryhost = bytes(m_directoryhost->text());
-    v.directoryport = bytes(m_directoryport->text());
-    v.globalignore = m_glignoreword;
-    v.nomotd = m_nomotd->isChecked();
-    v.autowrap = m_autowrap->isChecked();
-    return v;
-}
-
-void OptionsPage::setGlobalIgnore(const QByteArray& words)
-{
-    m_glignoreword = words;
-    m_globalignore->setText(text(words));
-    m_globalignore->setCursorPosition(0);
 }
 
 void OptionsPage::applyTexts(const LanguageModule& language)
@@ -591,31 +511,43 @@ void OptionsPage::updateAccountPanel()
     if (m_nickRule) showNickRule();
 }
 
-void OptionsPage::onUseProxyToggled()
-{
-    if (m_loading) return; // setValues shows the rule once all values are in
-    // The edit is in the settings already (userChanged runs first); they decide the switch.
-    m_socks5proxy->setChecked(m_core.config().socksproxy);
-    showFirewallRule();
-}
-
-void OptionsPage::onSocksToggled()
-{
-    if (m_loading) return;
-    showFirewallRule();
-}
-
 void OptionsPage::showFirewallRule()
 {
     m_socks5proxy->setEnabled(m_useproxy->isChecked());
     m_proframe->setEnabled(m_useproxy->isChecked() && m_socks5proxy->isChecked());
 }
 
-void OptionsPage::userChanged()
+void OptionsPage::settingChanged(SettingsKeys::Setting key)
 {
-    if (m_loading) return;
-    showNickRule();
-    m_core.settings().setValues(collect(m_core.config()));
+    using SettingsKeys::Setting;
+    switch (key) {
+    case Setting::useproxy:
+    case Setting::socksproxy:
+        showFirewallRule();
+        break;
+    case Setting::sameuser:
+        updateAccountPanel();
+        break;
+    case Setting::tname:
+    case Setting::dlname:
+        showNickRule();
+        break;
+    case Setting::savepath:
+        refreshFolderMark();
+        break;
+    case Setting::directoryhost:
+        showServerFrameCaption(m_core.config().directoryhost.trimmed());
+        break;
+    default:
+        break;
+    }
+}
+
+void OptionsPage::userEdited(SettingsKeys::Setting key)
+{
+    // "Download List" goes where the fields say, without "Apply" first.
+    if (key == SettingsKeys::Setting::directoryhost || key == SettingsKeys::Setting::directoryport)
+        m_core.applyDirectory();
     Q_EMIT optionChanged();
 }
 
@@ -646,8 +578,9 @@ void OptionsPage::chooseDownloadFolder(const std::function<void()>& then)
         closeCompletionWithDialog(dialog);
         connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& folder) {
             if (folder.isEmpty()) return;
-            m_dldir->setText(QDir::toNativeSeparators(folder));
-            userChanged();
+            const QByteArray chosen = bytes(QDir::toNativeSeparators(folder));
+            if (m_core.settings().set(SettingsKeys::Setting::savepath, chosen))
+                Q_EMIT optionChanged();
             refreshFolderMark();
             if (const auto then = std::exchange(m_afterFolderChosen, {})) then();
         });

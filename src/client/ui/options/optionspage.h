@@ -11,6 +11,7 @@
 
 class ClientCore;
 class LanguageModule;
+class SettingBinder;
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
@@ -23,8 +24,9 @@ class QTabWidget;
 class QTreeView;
 
 // The Options tab: the account panel, the client and engine options, the proxy settings
-// and the server list with its directory download. setValues() shows values in the
-// controls; every user edit is written into the client's settings at once.
+// and the server list with its directory download. Each option control is bound to its
+// key of the client's settings: it shows the settings' value, and a user edit goes into
+// the settings at once.
 class OptionsPage : public QWidget
 {
     Q_OBJECT
@@ -32,21 +34,12 @@ class OptionsPage : public QWidget
 public:
     explicit OptionsPage(ClientCore& core, QWidget* parent = nullptr);
 
-    // Puts the values into the controls, with the firewall rule of the settings applied.
-    void setValues(const ConfigValues& values);
-    // The controls' values over `base`, which supplies every key the page does not hold.
-    ConfigValues collect(const ConfigValues& base) const;
-
     // The server frame's caption follows the configured directory host, unless the
     // language library gave it a caption of its own.
     void refreshServerFrameCaption();
     void setServerFrameTranslation(const QByteArray& caption);
     // The language library's captions of the page's controls and of the server frame.
     void applyTexts(const LanguageModule& language);
-
-    // `glignoreword`: edited by the global ignore window, saved with the other options.
-    QByteArray globalIgnore() const { return m_glignoreword; }
-    void setGlobalIgnore(const QByteArray& words);
 
     QTabWidget* optTab() const { return m_opttab; }
 
@@ -87,14 +80,13 @@ private:
 
     void updateAccountPanel();
     void showServerFrameCaption(const QByteArray& host);
-    void onUseProxyToggled();
-    void onSocksToggled();
     void showFirewallRule();
+    void settingChanged(SettingsKeys::Setting key);
     void saveServerList();
     void removeSelectedServers();
     void openAddServer();
     void chooseServerList();
-    void userChanged();
+    void userEdited(SettingsKeys::Setting key);
     // Shows or hides the nick rule under the account fields; true when there is nothing
     // to refuse.
     bool showNickRule();
@@ -143,8 +135,7 @@ private:
     QLineEdit* m_socks5user = nullptr;
     QLineEdit* m_socks5passwd = nullptr;
     QLineEdit* m_globalignore = nullptr;
-    QByteArray m_glignoreword;
-    bool m_loading = false;
+    SettingBinder* m_binder = nullptr;
 
     QGroupBox* m_serverFrame = nullptr;
     QLabel* m_serverNote = nullptr;
