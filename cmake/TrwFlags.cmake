@@ -30,6 +30,9 @@ if(TRW_FUZZ)
   target_compile_options(trw_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined
     -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(trw_flags INTERFACE -fsanitize=address,undefined)
+  # Whatever the build type, the state machines' move checks (Q_ASSERT_X) stay live, so an
+  # input that makes a move no table lists stops the run.
+  target_compile_definitions(trw_flags INTERFACE QT_FORCE_ASSERTS)
 endif()
 
 # A library folder under src/: trw_library(name DIR folder SOURCES ... LIBS ...).
