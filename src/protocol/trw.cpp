@@ -590,10 +590,14 @@ void trw::DispatchMessage(quint16 type, QByteArrayView payload)
         const QByteArray user = payload.toByteArray();
         const quint64 stream = m_stream;
         const QPointer<trw> alive(this);
-        if (m_tcp->QueuedBytes() < maxAutomaticBacklog)
+        // A connection that has ended behind this ping takes no answer: sending one would
+        // fail, and the failure would throw away the packets still to dispatch.
+        if (endPending()) {
+        } else if (m_tcp->QueuedBytes() < maxAutomaticBacklog) {
             Send_Napster_Packed(MessageType::PingRespond, user);
-        else
+        } else {
             ++m_unansweredPings;
+        }
         if (alive && stream == m_stream) Q_EMIT NapsterGetPingRequest(user);
         break;
     }

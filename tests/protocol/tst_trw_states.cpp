@@ -126,16 +126,19 @@ void TstTrwStates::endWaitsBehindEarlierPackets_data()
 {
     QTest::addColumn<bool>("errorFirst"); // the connector's first word: a failure or a close
     QTest::addColumn<QByteArrayList>("tail");
+    // The ping in the rest gets no answer: the connection it came on is gone.
     QTest::newRow("a close, then an error")
-        << false << QByteArrayList{"Motd|b", "Motd|c", "DisConnected"};
+        << false << QByteArrayList{"PingRequest|flooder", "Motd|c", "DisConnected"};
     QTest::newRow("an error, then a close")
         << true
-        << QByteArrayList{"Motd|b", "Motd|c", "ConnectionError|reset|10054", "DisConnected"};
+        << QByteArrayList{"PingRequest|flooder", "Motd|c", "ConnectionError|reset|10054",
+                          "DisConnected"};
 }
 
 // The connector's close or failure comes while a burst that arrived before it is still
 // being dispatched: the rest of the burst goes first, then the first end, once; the
-// second end changes nothing.
+// second end changes nothing. The connector has let go of its socket by then, as it does
+// behind a close or a failure.
 void TstTrwStates::endWaitsBehindEarlierPackets()
 {
     QFETCH(bool, errorFirst);
@@ -155,10 +158,13 @@ void TstTrwStates::endWaitsBehindEarlierPackets()
     rec.onEvent = [&](const QByteArray& line) {
         if (line != "Motd|a") return;
         socks5* connector = client.tcp();
-        if (errorFirst)
+        if (errorFirst) {
             Q_EMIT connector->SocksConnectionError(10054, "reset"_ba);
-        else
+            connector->DisConnect();
+        } else {
+            connector->DisConnect();
             Q_EMIT connector->Close();
+        }
         inside << client.connectionState();
         if (errorFirst)
             Q_EMIT connector->Close();
@@ -167,7 +173,7 @@ void TstTrwStates::endWaitsBehindEarlierPackets()
         inside << client.connectionState();
     };
     rec.lines.clear();
-    const QByteArray burst = pkt(621, "a"_ba) + pkt(621, "b"_ba) + pkt(621, "c"_ba);
+    const QByteArray burst = pkt(621, "a"_ba) + pkt(751, "flooder"_ba) + pkt(621, "c"_ba);
     Q_EMIT client.tcp()->DataArrival(burst, qint32(burst.size()));
 
     const S waiting = errorFirst ? S::Failing : S::Closing;
