@@ -41,6 +41,14 @@ QString SaveFolder(const QByteArray& savepath)
     return DefaultDownloadFolder();
 }
 
+EngineSettings::EngineSettings()
+{
+    // Every declared default converts, so an empty file gives no error.
+    [[maybe_unused]] const std::optional<EngineError> error =
+        ParseEngineSettings(QByteArray(), *this);
+    Q_ASSERT(!error);
+}
+
 std::optional<EngineError> ReadEngineSettings(const QString& iniFile, EngineSettings& out,
                                               QString* unreadable)
 {

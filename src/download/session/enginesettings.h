@@ -9,24 +9,28 @@
 #include "download/session/engineerror.h"
 
 // The [CFG] values of "TRW.ini" the engine uses, as texts, with the conversions done at
-// start-up. The search client writes the file; the engine only reads it.
+// start-up. The search client writes the file; the engine only reads it. Keys and
+// defaults are the declared ones (settingslist.h); default-constructed, every member
+// holds what a missing file gives.
 struct EngineSettings
 {
-    QByteArray socksproxy = "0";
-    QByteArray proxyserver = "127.0.0.1";
-    QByteArray proxyport = "1080";
+    EngineSettings();
+
+    QByteArray socksproxy;
+    QByteArray proxyserver;
+    QByteArray proxyport;
     QByteArray socks5user, socks5passwd; // the proxy login; no user name: none offered
     int closedlwind = 0;                 // check box state 0, 1 or 2
-    QByteArray savepath; // the save folder as the file has it (empty: the platform default)
+    QByteArray savepath;                 // the save folder as the file has it
     QByteArray tname, tpass, dlname, dlpass;
-    QByteArray sameuser = "1";
-    QByteArray verstring = "TRW Download";
+    QByteArray sameuser;
+    QByteArray verstring;
     bool autowrap = true;
-    QByteArray ontop = "0";       // ontop2: the engine window's own always-on-top
-    QByteArray clientOntop = "0"; // ontop: the search client's main window's
-    QByteArray mindltotray = "0";
-    QByteArray queryreconnect = "0";
-    QByteArray useproxy = "0";
+    QByteArray ontop;       // ontop2: the engine window's own always-on-top
+    QByteArray clientOntop; // ontop: the search client's main window's
+    QByteArray mindltotray;
+    QByteArray queryreconnect;
+    QByteArray useproxy;
 
     // The account the engine logs in with: dlname/dlpass when sameuser is "0".
     QByteArray loginName() const { return sameuser == "0" ? dlname : tname; }
