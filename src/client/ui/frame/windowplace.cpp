@@ -15,8 +15,17 @@ void centreOnOwner(QWidget* window, const QWidget* owner)
         area = owner->window()->frameGeometry();
     else if (const QScreen* where = window->screen())
         area = where->availableGeometry();
-    if (area.isValid())
-        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    if (!area.isValid()) return;
+    QPoint at = area.center() - QPoint(window->width() / 2, window->height() / 2);
+    // A window wider than its owner stays on the owner's screen all the same.
+    const QScreen* where = owner ? owner->window()->screen() : window->screen();
+    if (const QRect screen = where ? where->availableGeometry() : QRect(); screen.isValid()) {
+        at.setX(qBound(screen.left(), at.x(),
+                       qMax(screen.left(), screen.right() + 1 - window->width())));
+        at.setY(qBound(screen.top(), at.y(),
+                       qMax(screen.top(), screen.bottom() + 1 - window->height())));
+    }
+    window->move(at);
 }
 
 void placeNearOwner(QWidget* window, const QWidget* owner, int slot)

@@ -5,7 +5,8 @@
 #include <QWidget>
 
 // The secondary windows open centred on the window that owns them (on the screen when
-// they have no owner). `owner` defaults to the window's parent.
+// they have no owner), and never past the screen's edges. `owner` defaults to the
+// window's parent.
 void centreOnOwner(QWidget* window, const QWidget* owner = nullptr);
 // Shows a tool window above its owner's window, centred on it the first time (`placed`
 // remembers that), raised and active.
