@@ -57,13 +57,13 @@ struct Window
     std::unique_ptr<ClientCore> core;
     std::unique_ptr<MainWindow> window;
 
-    bool open(const QByteArray& extraIni = {})
+    bool open(const QByteArray& extraIni = {}, const QByteArray& searchNick = "searcher")
     {
         if (!home.isValid() ||
-            !writeFile(home.filePath(u"TRW.ini"_s),
-                       "[CFG]\r\ntname=searcher\r\ntpass=secret\r\nsameuser=0\r\n"
-                       "dlname=downloader\r\ndlpass=other\r\n" +
-                           extraIni))
+            !writeFile(home.filePath(u"TRW.ini"_s), "[CFG]\r\ntname=" + searchNick +
+                                                        "\r\ntpass=secret\r\nsameuser=0\r\n"
+                                                        "dlname=downloader\r\ndlpass=other\r\n" +
+                                                        extraIni))
             return false;
         qputenv("TRW_HOME", QFile::encodeName(home.path()));
         core = std::make_unique<ClientCore>(ResolveAppDir());
@@ -123,6 +123,8 @@ private Q_SLOTS:
     void browserErrorStaysOpen();
     void whoisUserShowsTheRecordAndPing();
     void whoisErrorShowsTheBox();
+    void userWindowsSayWhyTheyFailed_data();
+    void userWindowsSayWhyTheyFailed();
     void twentyWindowsOfEachKind();
 };
 
@@ -250,6 +252,7 @@ void TestGuiUsers::browserErrorStaysOpen()
     QTRY_COMPARE(hotlist->statusText(), u"Error!"_s);
     QVERIFY(hotlist->isVisible());
     QCOMPARE(hotlist->list()->model()->rowCount(), 0);
+    QVERIFY(!hotlist->reasonText().isEmpty()); // what the connection said
 }
 
 void TestGuiUsers::whoisUserShowsTheRecordAndPing()
@@ -311,6 +314,51 @@ void TestGuiUsers::whoisErrorShowsTheBox()
     QCOMPARE(whois->errorBox()->text(), u"Invalid Password"_s);
     for (int field = 0; field < 10; ++field)
         QCOMPARE(whois->valueLabel(field)->text(), u"N/A"_s);
+    whois->errorBox()->close();
+}
+
+void TestGuiUsers::userWindowsSayWhyTheyFailed_data()
+{
+    QTest::addColumn<QByteArray>("nick");
+    QTest::addColumn<QByteArray>("refusal"); // the server's answer to the login
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a stored nick with a blank")
+        << "demo user"_ba << QByteArray()
+        << u"The Username \"demo user\" holds a blank: a nick is one word, without blanks or "
+           "control characters."_s;
+    QTest::newRow("a nick with a control byte")
+        << "demo\tuser"_ba << QByteArray()
+        << u"The Username \"demo\\x09user\" holds a control character: a nick is one word, "
+           "without blanks or control characters."_s;
+    QTest::newRow("the server refuses the login") << "searcher"_ba
+                                                  << "Invalid Password"_ba << u"Invalid Password"_s;
+}
+
+// "Error!" alone says nothing: both windows say what the logic knows.
+void TestGuiUsers::userWindowsSayWhyTheyFailed()
+{
+    QFETCH(QByteArray, nick);
+    QFETCH(QByteArray, refusal);
+    QFETCH(QString, reason);
+    NapServer server;
+    server.loginRefusal = refusal;
+    QVERIFY(server.listen());
+    Window w;
+    QVERIFY(w.open({}, nick));
+    w.addRow("x.mp3", "sharer", address(server));
+
+    FileBrowserWindow* hotlist = w.window->openHotlist(0);
+    QVERIFY(hotlist);
+    QTRY_COMPARE(hotlist->statusText(), u"Error!"_s);
+    QCOMPARE(hotlist->reasonText(), reason);
+    QVERIFY(hotlist->findChild<QLabel*>(u"stat_reason"_s)->isVisible());
+
+    WhoisWindow* whois = w.window->openWhois(0);
+    QVERIFY(whois);
+    QTRY_VERIFY(whois->errorBox() && whois->errorBox()->isVisible());
+    QCOMPARE(whois->errorBox()->text(), reason);
+    // The nick rule is kept before any server is contacted.
+    if (refusal.isEmpty()) QCOMPARE(server.connectionCount(), 0);
     whois->errorBox()->close();
 }
 

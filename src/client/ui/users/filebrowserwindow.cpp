@@ -8,6 +8,7 @@
 #include "client/users/browselistmodel.h"
 #include "client/users/filebrowser.h"
 #include "common/nametext.h"
+#include "common/outsidetext.h"
 #include "theme/theme.h"
 
 #include <QHeaderView>
@@ -78,9 +79,19 @@ FileBrowserWindow::FileBrowserWindow(std::unique_ptr<FileBrowser> browser, QWidg
     m_stat->addWidget(m_panel, 1);
     m_stat->setSizeGripEnabled(true);
 
+    // "Error!" alone does not say what to change: the reason stands under the list.
+    m_reason = new QLabel(this);
+    m_reason->setObjectName(QStringLiteral("stat_reason"));
+    m_reason->setTextFormat(Qt::PlainText);
+    m_reason->setWordWrap(true);
+    m_reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_reason->setStyleSheet(QStringLiteral("color: #a00000;"));
+    m_reason->hide();
+
     auto* body = new QVBoxLayout;
     body->setContentsMargins(6, 6, 6, 6);
     body->addWidget(m_list, 1);
+    body->addWidget(m_reason);
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(1, 1, 1, 1);
     frame->setSpacing(0);
@@ -93,6 +104,10 @@ FileBrowserWindow::FileBrowserWindow(std::unique_ptr<FileBrowser> browser, QWidg
     connect(m_browser.get(), &FileBrowser::statusChanged, this,
             [this](const QByteArray& text) { m_panel->setText(translate(decodeName(text))); });
     m_panel->setText(decodeName(m_browser->statusText()));
+    connect(m_browser.get(), &FileBrowser::failed, this, [this](const QByteArray& error) {
+        m_reason->setText(translate(decodeName(escapeControls(error))));
+        m_reason->setVisible(!error.isEmpty());
+    });
     // What was dropped or not taken, on hover over the status.
     connect(m_browser.get(), &FileBrowser::notice, this,
             [this] { m_panel->setToolTip(decodeName(m_browser->notices().join('\n'))); });
@@ -105,6 +120,11 @@ FileBrowserWindow::~FileBrowserWindow() = default;
 QString FileBrowserWindow::statusText() const
 {
     return m_panel->text();
+}
+
+QString FileBrowserWindow::reasonText() const
+{
+    return m_reason->isHidden() ? QString() : m_reason->text();
 }
 
 void FileBrowserWindow::setColumnWidths(const std::array<int, 5>& twips, bool wholeCaptions)

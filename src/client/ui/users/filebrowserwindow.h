@@ -38,6 +38,8 @@ public:
     QTreeView* list() const { return m_list; }
     QStatusBar* statusBar() const { return m_stat; }
     QString statusText() const;
+    // Why the list could not be fetched, under the list once it failed; empty before.
+    QString reasonText() const;
 
     // Widths in 1/1440 inch, one per column; a width below 1 leaves its column as it is.
     // With `wholeCaptions` (the widths are the defaults) no column but the name is made
@@ -65,6 +67,7 @@ private:
     QTreeView* m_list = nullptr;
     QStatusBar* m_stat = nullptr;
     QLabel* m_panel = nullptr;
+    QLabel* m_reason = nullptr;
     const DownloadHandoff* m_handoff = nullptr;
     QString m_downloadFolder;
     QPointer<QMessageBox> m_errorBox;
