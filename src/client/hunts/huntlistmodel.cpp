@@ -10,9 +10,9 @@
 
 namespace {
 
-QString timeText(qint64 ms, const char* none)
+QString timeText(qint64 ms, const QString& none)
 {
-    if (ms <= 0) return QLatin1String(none);
+    if (ms <= 0) return none;
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
@@ -64,13 +64,13 @@ QString HuntListModel::text(int row, int column) const
     case SearchColumn:
         return h.text.isEmpty() ? QFile::decodeName(h.wordlist) : decodeName(h.text);
     case EveryColumn:
-        return QStringLiteral("%1 min").arg(h.every);
+        return m_shown(QStringLiteral("%1 min").arg(h.every));
     case StateColumn:
-        return QLatin1String(HuntStateName(m_hunts.state(h.name)));
+        return m_shown(QLatin1String(HuntStateName(m_hunts.state(h.name))));
     case LastRunColumn:
-        return timeText(record ? record->lastRun : 0, "never");
+        return timeText(record ? record->lastRun : 0, m_shown(QStringLiteral("never")));
     case NextRunColumn:
-        return timeText(m_hunts.nextRun(h.name), "-");
+        return timeText(m_hunts.nextRun(h.name), QStringLiteral("-"));
     case NewFilesColumn:
         return QString::number(record ? record->newFiles : 0);
     default:
@@ -89,6 +89,15 @@ QVariant HuntListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     static const char* const kCaptions[] = {"Hunt",     "Search",   "Every",    "State",
                                             "Last run", "Next run", "New files"};
-    return section >= 0 && section < ColumnCount ? QVariant(QLatin1String(kCaptions[section]))
-                                                 : QVariant();
+    return section >= 0 && section < ColumnCount
+               ? QVariant(m_shown(QLatin1String(kCaptions[section])))
+               : QVariant();
+}
+
+void HuntListModel::setShownText(std::function<QString(const QString&)> shown)
+{
+    beginResetModel();
+    m_shown = std::move(shown);
+    endResetModel();
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }

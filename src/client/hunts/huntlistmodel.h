@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 
+#include <functional>
+
 class HuntScheduler;
 
 // The hunts as the Hunts window lists them: name, search, interval, state, last run,
@@ -40,6 +42,11 @@ public:
     // The cell's text as the list shows it.
     QString text(int row, int column) const;
 
+    // How the list's own words (captions, intervals, states, "never") are shown: in the
+    // window's language. As they are until this is set.
+    void setShownText(std::function<QString(const QString&)> shown);
+
 private:
     HuntScheduler& m_hunts;
+    std::function<QString(const QString&)> m_shown = [](const QString& text) { return text; };
 };

@@ -135,6 +135,15 @@ QByteArray LanguageModule::columnCaption(int column) const
     return m_shared[size_t(Column1) + size_t(column)];
 }
 
+QString LanguageModule::methodCaption(int index, const QByteArray& english) const
+{
+    static const char* const kMethodKeys[] = {"t2s3", "t2s4", "t2s5"};
+    if (index >= 0 && index < 3)
+        if (const std::optional<QByteArray> own = text(kMethodKeys[index]))
+            return QString::fromLatin1(*own);
+    return translated(QString::fromLatin1(english));
+}
+
 QByteArray LanguageModule::sharedDefault(SharedText which)
 {
     return kSharedDefaults[which];

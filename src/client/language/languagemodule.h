@@ -61,6 +61,9 @@ public:
 
     QByteArray shared(SharedText which) const { return m_shared[size_t(which)]; }
     QByteArray columnCaption(int column) const; // 0-based, 0..7
+    // The caption of search method `index` (from 0) whose English name is `english`: the
+    // first three by their keys, the others as further texts.
+    QString methodCaption(int index, const QByteArray& english) const;
     static QByteArray sharedDefault(SharedText which);
     static const char* sharedKey(SharedText which);
 

@@ -38,9 +38,11 @@ QVariant QueueEntriesModel::data(const QModelIndex& index, int role) const
     if (role == Qt::ToolTipRole && index.column() == FilenameColumn)
         return decodeName(escapeControls(pathOfResultKey(e->key)));
     if (role != Qt::DisplayRole || index.column() >= ColumnCount) return {};
-    if (index.column() == StateColumn)
-        return stateOf ? QString::fromUtf8(decodeNameUtf8(escapeControls(stateOf(e->key))))
-                       : QString();
+    if (index.column() == StateColumn) {
+        if (!stateOf) return QString();
+        const QString text = QString::fromUtf8(decodeNameUtf8(escapeControls(stateOf(e->key))));
+        return shownState ? shownState(text) : text;
+    }
     return QueueModel::cellOf(*e, tableColumn(index.column()));
 }
 

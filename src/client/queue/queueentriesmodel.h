@@ -48,6 +48,8 @@ public:
 
     // The state column's text of an entry (the queue run's); without it the column is empty.
     std::function<QByteArray(const QByteArray& key)> stateOf;
+    // How that text is shown (the window's language); as it is without it.
+    std::function<QString(const QString& text)> shownState;
     // The entry's state changed: its state cell is drawn again.
     void stateChanged(const QByteArray& key);
 

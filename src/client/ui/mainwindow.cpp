@@ -263,17 +263,17 @@ QWidget* MainWindow::buildOptionsPage()
     connect(m_options, &OptionsPage::saveAndApplyClicked, this, [this] {
         const bool saved = savealltoini();
         applyOptions();
-        m_panel1->setText(saved ? QStringLiteral("Options saved to TRW.ini and applied.")
-                                : QStringLiteral("Options applied; TRW.ini could not be saved "
-                                                 "(see Messages)."));
+        showStatus(m_panel1, saved ? QStringLiteral("Options saved to TRW.ini and applied.")
+                                   : QStringLiteral("Options applied; TRW.ini could not be saved "
+                                                    "(see Messages)."));
     });
     // The engine reads its options from TRW.ini only, so they go there at once.
     connect(m_options, &OptionsPage::applyClicked, this, [this] {
         applyOptions();
-        m_panel1->setText(m_core.saveEngineOptions()
-                              ? QStringLiteral("Options applied.")
-                              : QStringLiteral("Options applied here; the download engine keeps "
-                                               "the old ones (see Messages)."));
+        showStatus(m_panel1, m_core.saveEngineOptions()
+                                 ? QStringLiteral("Options applied.")
+                                 : QStringLiteral("Options applied here; the download engine keeps "
+                                                  "the old ones (see Messages)."));
     });
     connect(m_options, &OptionsPage::globalIgnoreClicked, this, &MainWindow::openGlobalIgnore);
     return scroll;
@@ -424,7 +424,8 @@ void MainWindow::startup()
 // The banner page for the build and the user name, watched for the rest of the run.
 void MainWindow::startBanner()
 {
-    connect(m_search->banner(), &BannerView::linkNotOpened, m_panel1, &QLabel::setText);
+    connect(m_search->banner(), &BannerView::linkNotOpened, this,
+            [this](const QString& text) { showStatus(m_panel1, text); });
     m_bannerWatch = new BannerWatch(*m_search->banner(), this);
     m_bannerWatch->setHost(m_core.config().bannerhost);
     m_bannerWatch->setUserNameSource([this] { return m_core.config().tname; });
@@ -452,7 +453,7 @@ void MainWindow::shutdown()
 bool MainWindow::runShutdown()
 {
     const QString title = m_title->title();
-    m_title->setTitle(QStringLiteral("Shutting down TRW..."));
+    m_title->setTitle(m_core.language().translated(QStringLiteral("Shutting down TRW...")));
     Q_EMIT shuttingDown();
     const bool trayShown = m_tray->isVisible();
     m_tray->hide();
@@ -756,14 +757,15 @@ void MainWindow::buildHunts()
     connectResultMenu(m_huntsWindow->finds());
     connect(m_huntsButton, &QPushButton::clicked, m_huntsWindow.get(), &HuntsWindow::showWindow);
     connect(m_search, &SearchPage::keepHuntingRequested, this, &MainWindow::keepHunting);
-    connect(
-        m_hunts.get(), &HuntScheduler::newFilesFound, this,
-        [this](const QByteArray& name, int count) {
-            if (m_tray)
-                m_tray->showMessage(
-                    QStringLiteral("Trawler"),
-                    QStringLiteral("%1 new files for %2").arg(count).arg(QString::fromUtf8(name)));
-        });
+    connect(m_hunts.get(), &HuntScheduler::newFilesFound, this,
+            [this](const QByteArray& name, int count) {
+                if (m_tray)
+                    m_tray->showMessage(
+                        QStringLiteral("Trawler"),
+                        m_core.language().translated(QStringLiteral("%1 new files for %2")
+                                                         .arg(count)
+                                                         .arg(QString::fromUtf8(name))));
+            });
 }
 
 void MainWindow::keepHunting()
@@ -1020,7 +1022,7 @@ void MainWindow::connectQueueRun()
 {
     connect(&m_core.settings(), &ClientSettings::changed, this, &MainWindow::applyQueueSettings);
     connect(m_runner.get(), &QueueRunner::downloadComplete, this, [this](const QByteArray& name) {
-        m_tray->showMessage(QStringLiteral("Download Complete"),
+        m_tray->showMessage(m_core.language().translated(QStringLiteral("Download Complete")),
                             QString::fromUtf8(decodeNameUtf8(escapeControls(name))));
     });
     // Completed entries leave the queue (and TRW.que) once the run is over.

@@ -3,11 +3,14 @@
 // The language module's texts in a real main window, offscreen: the captions without a
 // library, with the shipped German library, and with a library that fails one key.
 #include "client/app/clientcore.h"
+#include "client/hunts/huntlistmodel.h"
 #include "client/language/languagemodule.h"
 #include "client/queue/queueentriesmodel.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
+#include "client/ui/banner/bannerview.h"
+#include "client/ui/hunts/huntswindow.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/options/optionspage.h"
 #include "client/ui/queue/downloadqueuewindow.h"
@@ -26,6 +29,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -35,6 +39,8 @@
 #include <memory>
 
 #include "testfiles.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -236,6 +242,8 @@ private Q_SLOTS:
     void theGermanLibraryTranslatesTheWindow();
     void aKeyWithoutTextKeepsItsCaptionAndAnEmptyTextEmptiesIt();
     void theGermanLibraryLeavesNoEnglishText();
+    void theGermanLibrarySaysEveryStatusInGerman();
+    void theQueueRunStatesReadInGerman();
 };
 
 void TestLanguageCaptions::withoutALibraryEveryCaptionIsTheDefault()
@@ -325,11 +333,61 @@ QMap<QString, QString> textsOfEveryWindow(Window& w)
     mw.openWhois(0);
     mw.openGlobalIgnore();
     mw.openAdvancedClear();
+    // A hunt of the search, the form that edits it and what the Hunts window says.
+    w.core->driver().setSearchText("a");
+    mw.keepHunting();
+    HuntsWindow* hunts = mw.huntsWindow();
+    hunts->editSelected();
     QMap<QString, QString> texts = shownTexts(&mw);
-    const QMap<QString, QString> query = shownTexts(mw.queryWindow());
-    for (auto it = query.begin(); it != query.end(); ++it)
-        texts.insert(QStringLiteral("query/") + it.key(), it.value());
+    for (QWidget* window :
+         {static_cast<QWidget*>(mw.queryWindow()), static_cast<QWidget*>(hunts)}) {
+        const QMap<QString, QString> more = shownTexts(window);
+        for (auto it = more.begin(); it != more.end(); ++it)
+            texts.insert(window->objectName() + QLatin1Char('/') + it.key(), it.value());
+    }
+    texts.insert(QStringLiteral("hunts/status"), hunts->status());
+    for (const int column :
+         {HuntListModel::EveryColumn, HuntListModel::StateColumn, HuntListModel::LastRunColumn})
+        texts.insert(QStringLiteral("hunts/cell%1").arg(column),
+                     hunts->listModel().text(0, column));
     return texts;
+}
+
+// The status line after each thing a user does that it reports, and the nick rule of the
+// Options tab; every text depends on the window's language alone.
+QStringList statusLines(Window& w)
+{
+    MainWindow& mw = *w.window;
+    QStringList lines;
+    const auto click = [&](const char* button) {
+        QTest::mouseClick(mw.findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+        lines << mw.statusPanelText(1);
+    };
+    click("Command4"); // Apply
+    click("Command3"); // Save && Apply
+    SearchDriver& driver = w.core->driver();
+    driver.setSearchText("   ");
+    driver.start();
+    lines << mw.statusPanelText(1);
+    driver.setSearchText("song"); // no server to ask
+    driver.start();
+    lines << mw.statusPanelText(1);
+    BannerView* banner = mw.searchPage()->banner();
+    banner->openExternally = [](const QUrl&) { return false; };
+    Q_EMIT banner->anchorClicked(QUrl(QStringLiteral("https://example.org/page")));
+    lines << mw.statusPanelText(1);
+    ResultBuffer& buffer = w.core->buffer();
+    buffer.AddToResultBuffer("\"C:\\a.mp3\" 100", "a.mp3", "100", "128", "44100", "3:00", "ann",
+                             "Cable", "127.0.0.1:1");
+    w.core->results().addrespondtolist(buffer, false);
+    mw.queryWindow()->addCategory(QStringLiteral("music"));
+    mw.addToQueue(0, 1);
+    lines << mw.statusPanelText(1);
+    auto* nick = mw.findChild<QLineEdit*>(QStringLiteral("tname"));
+    nick->clear();
+    QTest::keyClicks(nick, QStringLiteral("demo user"));
+    lines << mw.findChild<QLabel*>(QStringLiteral("lbl_nickrule"))->text();
+    return lines;
 }
 
 void TestLanguageCaptions::theGermanLibraryLeavesNoEnglishText()
@@ -358,6 +416,51 @@ void TestLanguageCaptions::theGermanLibraryLeavesNoEnglishText()
     for (const int column : {QueueEntriesModel::UsernameColumn, QueueEntriesModel::ServerColumn})
         QVERIFY(head->sectionSize(column) >= head->sectionSizeHint(column));
     QVERIFY(before.size() > 150);
+}
+
+void TestLanguageCaptions::theGermanLibrarySaysEveryStatusInGerman()
+{
+    Window english;
+    QVERIFY(english.open(QStringLiteral("/nonexistent/libtrwlng.so"), kSearchAccount));
+    const QStringList before = statusLines(english);
+    Window german;
+    QVERIFY(german.open(QStringLiteral(TRWLNG_DE), kSearchAccount));
+    const QStringList after = statusLines(german);
+    QCOMPARE(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        QVERIFY2(before.at(i).contains(kWord), qPrintable(before.at(i)));
+        QVERIFY2(after.at(i) != before.at(i), qPrintable(before.at(i)));
+    }
+    // What the text is about stays in the translation.
+    QVERIFY2(after.at(4).contains(QLatin1String("https://example.org/page")),
+             qPrintable(after.at(4)));
+    QVERIFY2(after.at(5).contains(QLatin1String("'a.mp3'")), qPrintable(after.at(5)));
+    QVERIFY2(after.at(6).contains(QLatin1String("\"demo user\"")), qPrintable(after.at(6)));
+}
+
+// The State column: the run's words in German, the reasons (the engine's) as they came.
+void TestLanguageCaptions::theQueueRunStatesReadInGerman()
+{
+    Window german;
+    QVERIFY(german.open(QStringLiteral(TRWLNG_DE)));
+    const DownloadQueueWindow& query = *german.window->queryWindow();
+    const QList<QPair<QString, QString>> cases = {
+        {u"Waiting"_s, u"Wartet"_s},
+        {u"Running"_s, u"L\u00e4uft"_s},
+        {u"Running 42% 12.5 kB/s"_s, u"L\u00e4uft 42% 12.5 kB/s"_s},
+        {u"Running 42% 12.5 kB/s (resumed at 100)"_s,
+         u"L\u00e4uft 42% 12.5 kB/s (resumed at 100)"_s},
+        {u"Running (queued by the peer)"_s, u"L\u00e4uft (queued by the peer)"_s},
+        {u"Retry at 12:00:05: Connection refused"_s,
+         u"Neuer Versuch um 12:00:05: Connection refused"_s},
+        {u"Failed: FILE NOT SHARED"_s, u"Fehlgeschlagen: FILE NOT SHARED"_s},
+        {u"Done"_s, u"Fertig"_s},
+        {u"Done (already complete)"_s, u"Fertig (already complete)"_s},
+        // A form no text covers still starts with the state's word.
+        {u"Retry soon"_s, u"Neuer Versuch soon"_s},
+    };
+    for (const auto& [english, shown] : cases)
+        QCOMPARE(query.shownState(english), shown);
 }
 
 QTEST_MAIN(TestLanguageCaptions)

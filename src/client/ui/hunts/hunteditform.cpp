@@ -102,6 +102,12 @@ Hunt HuntEditForm::edited() const
     return h;
 }
 
+void HuntEditForm::setMethodCaptions(const QStringList& captions)
+{
+    for (int i = 0; i < m_method->count() && i < captions.size(); ++i)
+        m_method->setItemText(i, captions.at(i));
+}
+
 void HuntEditForm::refuse(const QByteArray& problem)
 {
     m_problem->setText(QString::fromUtf8(problem));

@@ -4,6 +4,7 @@
 
 #include "client/hunts/hunt.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class QCheckBox;
@@ -26,6 +27,8 @@ public:
     Hunt edited() const;
     // Why the owner did not take the edit; the form stays open.
     void refuse(const QByteArray& problem);
+    // The method list's entries in the window's language, in the order of the methods.
+    void setMethodCaptions(const QStringList& captions);
 
     QLineEdit* textField() const { return m_text; }
     QSpinBox* everyField() const { return m_every; }

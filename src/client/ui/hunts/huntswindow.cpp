@@ -3,7 +3,9 @@
 #include "client/ui/hunts/huntswindow.h"
 
 #include "client/hunts/huntscheduler.h"
+#include "client/language/languagemodule.h"
 #include "client/search/resultlistmodel.h"
+#include "client/settings/searchoptions.h"
 #include "client/ui/frame/pagestyle.h"
 #include "client/ui/frame/titlestrip.h"
 #include "client/ui/frame/windowplace.h"
@@ -19,7 +21,10 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QWindow>
 
@@ -77,6 +82,11 @@ HuntsWindow::HuntsWindow(HuntScheduler& hunts, QWidget* owner)
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_list, &QTreeView::doubleClicked, this, &HuntsWindow::editSelected);
+    // The short columns as wide as their texts, in any language; the search takes the rest.
+    QHeaderView* head = m_list->header();
+    head->setStretchLastSection(false);
+    head->setSectionResizeMode(QHeaderView::ResizeToContents);
+    head->setSectionResizeMode(HuntListModel::SearchColumn, QHeaderView::Stretch);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &HuntsWindow::refreshButtons);
     // The list is read anew whenever a hunt moves on: the selection follows its name.
@@ -100,6 +110,8 @@ HuntsWindow::HuntsWindow(HuntScheduler& hunts, QWidget* owner)
     m_finds->setObjectName(QStringLiteral("hunt_finds"));
     // The hunt's name in front of the result list's columns.
     m_finds->header()->moveSection(ResultListModel::OriginColumn, 0);
+    // The result list's first-start widths, the name filling what the others leave.
+    m_finds->setlistsize(ConfigValues().columnwidths);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("hunt_status"));
@@ -131,10 +143,33 @@ HuntsWindow::HuntsWindow(HuntScheduler& hunts, QWidget* owner)
 void HuntsWindow::applyTexts(const LanguageModule& language)
 {
     m_finds->applyTexts(language);
+    m_translate = [&language](const QString& text) { return language.translated(text); };
+    ResultListModel& finds = m_hunts.finds();
+    finds.setCaption(
+        ResultListModel::OriginColumn,
+        m_translate(QString::fromLatin1(finds.caption(ResultListModel::OriginColumn))).toLatin1());
+    m_model.setShownText(m_translate);
+    m_methodCaptions.clear();
+    const QByteArrayList& methods = SearchOptions::methods();
+    for (int i = 0; i < methods.size(); ++i)
+        m_methodCaptions << language.methodCaption(i, methods.at(i));
 }
 
 void HuntsWindow::showWindow()
 {
+    // The first time, wide enough for the new files' columns in the captions' language,
+    // as far as the screen allows.
+    if (!m_placed) {
+        if (layout()) layout()->activate();
+        const int columns =
+            qMax(m_finds->defaultColumnsWidth(),
+                 m_finds->header()->length() + m_finds->verticalScrollBar()->sizeHint().width() +
+                     2 * m_finds->frameWidth());
+        int wanted = columns + (width() - m_finds->width());
+        if (const QScreen* display = screen())
+            wanted = qMin(wanted, display->availableGeometry().width());
+        if (width() < wanted) resize(wanted, height());
+    }
     showAboveOwner(this, m_owner, m_placed);
 }
 
@@ -150,7 +185,7 @@ QString HuntsWindow::status() const
 
 void HuntsWindow::say(const QByteArray& text)
 {
-    m_status->setText(QString::fromUtf8(text));
+    m_status->setText(m_translate(QString::fromUtf8(text)));
 }
 
 void HuntsWindow::keepHunting(Hunt search)
@@ -201,10 +236,11 @@ void HuntsWindow::editSelected()
     if (!hunt) return;
     if (m_edit) m_edit->close();
     m_edit = new HuntEditForm(*hunt, this);
+    if (!m_methodCaptions.isEmpty()) m_edit->setMethodCaptions(m_methodCaptions);
     connect(m_edit, &HuntEditForm::accepted, this, [this](const Hunt& edited) {
         const QByteArray problem = m_hunts.updateHunt(edited);
         if (!problem.isEmpty()) {
-            if (m_edit) m_edit->refuse(problem);
+            if (m_edit) m_edit->refuse(m_translate(QString::fromUtf8(problem)).toUtf8());
             return;
         }
         if (m_edit) m_edit->close();
@@ -236,5 +272,7 @@ void HuntsWindow::runSelected()
     const QByteArray name = selectedName();
     if (name.isEmpty()) return;
     m_hunts.runNow(name);
-    say("Hunt " + name + ": " + HuntStateName(m_hunts.state(name)) + '.');
+    // The state in the window's words first, as the list shows it.
+    const QString state = m_translate(QLatin1String(HuntStateName(m_hunts.state(name))));
+    say("Hunt " + name + ": " + state.toUtf8() + '.');
 }

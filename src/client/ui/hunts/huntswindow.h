@@ -6,7 +6,10 @@
 #include "client/hunts/huntlistmodel.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 class HuntEditForm;
 class HuntScheduler;
@@ -33,7 +36,8 @@ public:
     void showWindow();
     // "Keep Hunting": a hunt of `search` under a name of its own, then the window.
     void keepHunting(Hunt search);
-    // The language library's captions of the list of new files.
+    // The language library's texts: the list of new files, the hunt list's words, the
+    // methods of the edit form and what the window says.
     void applyTexts(const LanguageModule& language);
 
     QByteArray selectedName() const;
@@ -66,5 +70,7 @@ private:
     QLabel* m_status = nullptr;
     TitleStrip* m_title = nullptr;
     QPointer<HuntEditForm> m_edit;
+    std::function<QString(const QString&)> m_translate = [](const QString& text) { return text; };
+    QStringList m_methodCaptions;
     bool m_placed = false;
 };

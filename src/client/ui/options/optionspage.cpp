@@ -453,7 +453,7 @@ QByteArray OptionsPage::nickRefusal() const
 bool OptionsPage::showNickRule()
 {
     const QByteArray refusal = nickRefusal();
-    m_nickRule->setText(text(refusal));
+    m_nickRule->setText(m_translate(text(refusal)));
     m_nickRule->setVisible(!refusal.isEmpty());
     return refusal.isEmpty();
 }
@@ -470,6 +470,7 @@ void OptionsPage::applyTexts(const LanguageModule& language)
         {"t3s20", "Command5"},       {"t3s21", "Command3"},    {"t3s22", "Command4"},
     };
     applyKeyedCaptions(*this, kCaptions, language);
+    m_translate = [&language](const QString& text) { return language.translated(text); };
     // Otherwise the frame's caption follows the directory host.
     if (const std::optional<QByteArray> text = language.text("t3s23"))
         setServerFrameTranslation(*text);

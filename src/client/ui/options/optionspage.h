@@ -38,7 +38,8 @@ public:
     // language library gave it a caption of its own.
     void refreshServerFrameCaption();
     void setServerFrameTranslation(const QByteArray& caption);
-    // The language library's captions of the page's controls and of the server frame.
+    // The language library's captions of the page's controls and of the server frame,
+    // and its words for the nick rule.
     void applyTexts(const LanguageModule& language);
 
     QTabWidget* optTab() const { return m_opttab; }
@@ -140,6 +141,8 @@ private:
     QGroupBox* m_serverFrame = nullptr;
     QLabel* m_serverNote = nullptr;
     std::optional<QByteArray> m_serverFrameTranslation;
+    // The nick rule in the language library's words.
+    std::function<QString(const QString&)> m_translate = [](const QString& text) { return text; };
     QTreeView* m_server = nullptr;
     QLineEdit* m_directoryhost = nullptr;
     QLineEdit* m_directoryport = nullptr;

@@ -119,6 +119,7 @@ DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner, Q
             const QueueRun* run = m_runner->run(key);
             return run ? run->stateText() : QByteArray();
         };
+        m_shown.shownState = [this](const QString& text) { return shownState(text); };
         connect(m_runner, &QueueRunner::runChanged, this, [this](const QByteArray& key) {
             m_shown.stateChanged(key);
             showStateColumnIfUsed();
@@ -285,7 +286,7 @@ void DownloadQueueWindow::showStateColumnIfUsed()
         head->resizeSection(QueueEntriesModel::StateColumn,
                             qMax(head->sectionSizeHint(QueueEntriesModel::StateColumn),
                                  m_entrys->fontMetrics().horizontalAdvance(
-                                     QStringLiteral("Running 100% 999.9 kB/s"))));
+                                     shownState(QStringLiteral("Running 100% 999.9 kB/s")))));
     }
 }
 
@@ -408,8 +409,23 @@ void DownloadQueueWindow::showLogOf(int row)
 void DownloadQueueWindow::applyTexts(const LanguageModule& language)
 {
     m_noSelection = language.shared(LanguageModule::NoSelection);
+    m_translate = [&language](const QString& text) { return language.translated(text); };
     m_shown.setHeaderData(QueueEntriesModel::FilenameColumn, Qt::Horizontal,
                           QString::fromLatin1(language.columnCaption(0)));
+}
+
+QString DownloadQueueWindow::shownState(const QString& english) const
+{
+    QString shown = m_translate(english);
+    if (shown != english) return shown;
+    for (const QueueRunState state :
+         {QueueRunState::Waiting, QueueRunState::Running, QueueRunState::Done,
+          QueueRunState::Failed, QueueRunState::Retry}) {
+        const QString word = QString::fromLatin1(QueueRunStateName(state));
+        if (english == word || (english.startsWith(word) && !english.at(word.size()).isLetter()))
+            return m_translate(word) + english.mid(word.size());
+    }
+    return english;
 }
 
 QMenu* DownloadQueueWindow::prepareCategoryMenu()

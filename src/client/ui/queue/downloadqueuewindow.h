@@ -81,6 +81,9 @@ public:
     // The language library's no-selection text, and the result list's name caption for
     // the file list's.
     void applyTexts(const LanguageModule& language);
+    // A state of the queue run as the State column shows it: in the language library's
+    // words, or at least its first word when the reason has none.
+    QString shownState(const QString& english) const;
 
     QListWidget* categoryList() const { return m_list; }
     QTreeView* entryList() const { return m_entrys; }
@@ -124,6 +127,7 @@ private:
     QLabel* m_hint = nullptr;
     std::function<void(int)> m_afterAdd;
     QByteArray m_noSelection = QByteArrayLiteral("Nothing selected!!");
+    std::function<QString(const QString&)> m_translate = [](const QString& text) { return text; };
     int m_chosen = -1;
     bool m_placed = false;
 };

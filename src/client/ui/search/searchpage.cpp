@@ -126,7 +126,9 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
                                "Repeat this search by itself and report only new files");
     m_keepHunting->setText(QStringLiteral("Keep Hunting"));
     m_keepHunting->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_keepHunting->setFixedSize(m_keepHunting->sizeHint().width() + 12, 32);
+    // Only the height is fixed: a translated caption widens the button.
+    m_keepHunting->setFixedHeight(32);
+    m_keepHunting->setMinimumWidth(m_keepHunting->sizeHint().width() + 12);
     find->addWidget(m_keepHunting);
     connect(m_keepHunting, &QToolButton::clicked, this, &SearchPage::keepHuntingRequested);
 
@@ -352,10 +354,9 @@ void SearchPage::applyTexts(const LanguageModule& language)
 {
     static constexpr KeyedCaption kCaptions[] = {{"t2s2", "Label6"}, {"t2s13", "Command7"}};
     applyKeyedCaptions(*this, kCaptions, language);
-    const char* methodKeys[] = {"t2s3", "t2s4", "t2s5"};
-    for (int i = 0; i < 3 && i < m_method->count(); ++i)
-        if (const std::optional<QByteArray> text = language.text(methodKeys[i]))
-            m_method->setItemText(i, QString::fromLatin1(*text));
+    const QByteArrayList& methods = SearchOptions::methods();
+    for (int i = 0; i < m_method->count() && i < methods.size(); ++i)
+        m_method->setItemText(i, language.methodCaption(i, methods.at(i)));
     m_driver.wordlistLabel = language.shared(LanguageModule::WordlistLabel);
     m_driver.noWordlistText = language.shared(LanguageModule::WordlistHint);
     m_twl->applyTexts(language);

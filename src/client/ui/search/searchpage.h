@@ -52,8 +52,8 @@ public:
     // box and selected whole.
     void refillHistory();
 
-    // The language library's captions of the page and its panels, the first three
-    // methods by position, and the word-list texts the driver shows in the search box.
+    // The language library's captions of the page and its panels, the methods, and the
+    // word-list texts the driver shows in the search box.
     void applyTexts(const LanguageModule& language);
 
 Q_SIGNALS:
