@@ -240,6 +240,14 @@ void EngineSession::startupSequence(StartKind kind)
     if (!prepareConnection()) return;
     // The login told the server our data port; a listener on another one needs a new login.
     if (m_keepLogin && trw1()->Port() != announcedPort) dropKeptLogin();
+    m_server->setLockFolder(m_appDir);
+    // Another engine logging in to this server now would end the kept login in the middle
+    // of our request: log in again once its exchange is over.
+    if (m_keepLogin && !m_server->holdExchange(m_plan.FullServer)) {
+        addtostat("Another download is logging in to " + m_plan.FullServer +
+                  " - logging in again after it");
+        dropKeptLogin();
+    }
     setState(State::Connecting);
     if (m_keepLogin) {
         // The previous source was on this server and its refusal left the login open: the

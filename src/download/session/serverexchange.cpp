@@ -5,32 +5,61 @@
 #include <QByteArrayList>
 #include <QTimer>
 
+#include <utility>
+
+#include "common/exchangelock.h"
+#include "common/locknames.h"
 #include "common/textfields.h"
 #include "protocol/trw.h"
 
 ServerExchange::ServerExchange(QObject* parent)
-    : QObject(parent), m_trw1(new trw(this)), m_query(new QTimer(this))
+    : QObject(parent), m_trw1(new trw(this)), m_query(new QTimer(this)),
+      m_lock(new ExchangeLock(this))
 {
+    connect(m_lock, &ExchangeLock::acquired, this, &ServerExchange::connectNow);
+    connect(m_lock, &ExchangeLock::waiting, this, [this] {
+        Q_EMIT logLine("Waiting for another download's login to " + m_loginServer + "...");
+    });
+    connect(m_lock, &ExchangeLock::unavailable, this, [this](const QString& reason) {
+        Q_EMIT logLine("Can not lock the login to " + m_loginServer + " (" + reason.toLocal8Bit() +
+                       ") - logging in without");
+    });
     connect(m_query, &QTimer::timeout, this, &ServerExchange::onQueryTick);
     connect(m_trw1, &trw::NapsterConnected, this, &ServerExchange::loggedIn);
-    connect(m_trw1, &trw::NapsterDisConnected, this, &ServerExchange::disconnected);
+    // The answer to the request ends the exchange; so does the end of the connection.
+    connect(m_trw1, &trw::NapsterDisConnected, this, [this] {
+        endExchange();
+        Q_EMIT disconnected();
+    });
     connect(m_trw1, &trw::NapsterConnectionError, this,
             [this](const QByteArray& error, qint32) { Q_EMIT connectionError(error); });
     connect(m_trw1, &trw::NapsterDownloadAck, this,
             [this](const QByteArray&, const QByteArray& TIp, const QByteArray& TPort,
-                   const QByteArray&, const QByteArray&) { Q_EMIT downloadAck(TIp, TPort); });
+                   const QByteArray&, const QByteArray&) {
+                // Port 0 is answered by the alternative request on the same login.
+                if (!portIsZero(TPort)) endExchange();
+                Q_EMIT downloadAck(TIp, TPort);
+            });
     connect(m_trw1, &trw::NapsterAltDownloadAck, this,
             [this](const QByteArray&, const QByteArray& TIp, const QByteArray&, const QByteArray&,
-                   const QByteArray&) { Q_EMIT altDownloadAck(TIp); });
+                   const QByteArray&) {
+                endExchange();
+                Q_EMIT altDownloadAck(TIp);
+            });
     connect(m_trw1, &trw::DownloadQueueLimit, this,
             [this](const QByteArray&, const QByteArray&, const QByteArray& limit) {
                 // Outside text: only the digits a limit is made of are kept.
                 m_queueLimit = IsDecimalDigits(limit) ? limit.left(12) : QByteArray();
             });
     connect(m_trw1, &trw::NapsterDownloadQueryReached, this,
-            [this](const QByteArray&, const QByteArray&) { Q_EMIT queueLimit(); });
-    connect(m_trw1, &trw::NapsterDownloadError, this,
-            [this](const QByteArray&, const QByteArray&) { Q_EMIT downloadError(); });
+            [this](const QByteArray&, const QByteArray&) {
+                endExchange();
+                Q_EMIT queueLimit();
+            });
+    connect(m_trw1, &trw::NapsterDownloadError, this, [this](const QByteArray&, const QByteArray&) {
+        endExchange();
+        Q_EMIT downloadError();
+    });
 }
 
 void ServerExchange::setAccount(const QByteArray& name, const QByteArray& password,
@@ -72,8 +101,31 @@ bool ServerExchange::firewalled() const
 
 void ServerExchange::login(const QByteArray& FullServer)
 {
-    Q_EMIT logLine("Connecting Napster-Server...(" + FullServer + ")");
-    m_trw1->Napster_Connect(TextBeforeColon(FullServer), TextAfterColon(FullServer));
+    m_loginServer = FullServer;
+    if (m_lockFolder.isEmpty()) {
+        connectNow();
+        return;
+    }
+    m_lock->acquire(LoginLockPath(m_lockFolder, FullServer));
+}
+
+void ServerExchange::connectNow()
+{
+    if (m_loginServer.isEmpty()) return;
+    const QByteArray server = std::exchange(m_loginServer, {});
+    Q_EMIT logLine("Connecting Napster-Server...(" + server + ")");
+    m_trw1->Napster_Connect(TextBeforeColon(server), TextAfterColon(server));
+}
+
+bool ServerExchange::holdExchange(const QByteArray& FullServer)
+{
+    return m_lockFolder.isEmpty() || m_lock->tryAcquire(LoginLockPath(m_lockFolder, FullServer));
+}
+
+void ServerExchange::endExchange()
+{
+    m_loginServer.clear();
+    m_lock->release();
 }
 
 void ServerExchange::requestDownload(const QByteArray& FullUsername, const QByteArray& FullFilename)
@@ -91,6 +143,8 @@ void ServerExchange::requestAltDownload(const QByteArray& FullUsername,
 
 void ServerExchange::hangUp()
 {
+    // A login still waiting for its turn is given up as well.
+    endExchange();
     m_trw1->Napster_DisConnect();
 }
 
@@ -132,6 +186,7 @@ void ServerExchange::stopCountdown()
 
 void ServerExchange::stop()
 {
+    endExchange();
     m_query->stop();
     m_trw1->disconnect(this);
     m_trw1->Napster_DisConnect();

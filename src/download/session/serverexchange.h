@@ -5,7 +5,9 @@
 #include <chrono>
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 
+class ExchangeLock;
 class QTimer;
 class trw;
 
@@ -14,6 +16,11 @@ class trw;
 // alternative, the server's answers as plain events, and the re-request countdown after
 // a queue-limit answer. It keeps no state of the attempt: the session decides what an
 // answer means at the moment it arrives.
+//
+// A second login of the same account ends the first, whichever program made it. So the
+// exchange from the login to the server's answer holds a lock shared by every process of
+// the data folder, one per server: a login waits while another engine's exchange with
+// that server is under way.
 class ServerExchange : public QObject
 {
     Q_OBJECT
@@ -35,8 +42,17 @@ public:
     void setUseSocks5(bool on);
     bool firewalled() const;
 
-    // Connects to FullServer ("host:port") and logs in.
+    // The data folder whose lock files keep one exchange at a time per server; none
+    // (empty) logs in without waiting.
+    void setLockFolder(const QString& folder) { m_lockFolder = folder; }
+    // Connects to FullServer ("host:port") and logs in, once no other exchange with that
+    // server is under way.
     void login(const QByteArray& FullServer);
+    // Takes the exchange for a request on a login kept open, without waiting; false when
+    // another exchange with FullServer is under way (its login will end this one's).
+    bool holdExchange(const QByteArray& FullServer);
+    // The lock of the exchange: tests shorten its waits.
+    ExchangeLock& exchangeLock() { return *m_lock; }
     void requestDownload(const QByteArray& FullUsername, const QByteArray& FullFilename);
     void requestAltDownload(const QByteArray& FullUsername, const QByteArray& FullFilename);
     // Napster_DisConnect: the disconnect is reported before this returns.
@@ -71,10 +87,15 @@ Q_SIGNALS:
     void countdownOver(); // the countdown ran out: request again
 private:
     void onQueryTick();
+    void connectNow();
+    void endExchange();
 
     trw* m_trw1;
     QTimer* m_query;
     qint16 m_queryre = 0;
     int m_queryTicks = 60;
     QByteArray m_queueLimit;
+    ExchangeLock* m_lock;
+    QString m_lockFolder;
+    QByteArray m_loginServer; // the server login() waits for
 };
