@@ -25,7 +25,10 @@ EngineHeadless::EngineHeadless(EngineSession& session, std::FILE* out, std::FILE
                 std::fflush(m_err);
             });
     connect(&session, &EngineSession::finished, this, [this](bool success) {
-        end(success ? 0 : m_session.localFileComplete() ? kAlreadyComplete : 1);
+        end(success                         ? 0
+            : m_session.localFileComplete() ? kAlreadyComplete
+            : m_session.localFileBusy()     ? kFileBusy
+                                            : 1);
     });
     connect(&session, &EngineSession::programEnd, this, &EngineHeadless::end);
 

@@ -10,7 +10,8 @@ class Unwrapster;
 
 // Runs an engine session without a window: log lines go to `out` as the log view shows
 // them, start-up error boxes to `err`. The program's exit status follows the verdict:
-// 0 after "Download Complete", 1 after a final failure.
+// 0 after "Download Complete", 1 after a final failure, 3 for a local file complete
+// already and 4 for one that another engine downloads.
 class EngineHeadless : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
 
     // The exit status of a run that found the whole file in place already.
     static constexpr int kAlreadyComplete = 3;
+    // The exit status of a run that found another engine downloading the same file.
+    static constexpr int kFileBusy = 4;
 
 Q_SIGNALS:
     // The program should end with this status; raised once.

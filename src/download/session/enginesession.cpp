@@ -3,6 +3,8 @@
 #include "download/session/enginesession.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLockFile>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -11,6 +13,7 @@
 #include "common/downloadinfo.h"
 #include "common/formatting.h"
 #include "common/ini.h"
+#include "common/locknames.h"
 #include "download/session/attemptlimits.h"
 #include "download/session/serverexchange.h"
 #include "download/session/startupchecks.h"
@@ -232,6 +235,11 @@ void EngineSession::startupSequence(StartKind kind)
         sayEverySourceFailed();
         return;
     }
+    if (const StartupPlan::Stop stop = m_plan.nameLocalFile(log)) {
+        stopStartup(stop);
+        return;
+    }
+    if (!lockLocalFile()) return;
     if (const StartupPlan::Stop stop = m_plan.decideLocalFile(log)) {
         stopStartup(stop);
         return;
@@ -258,6 +266,28 @@ void EngineSession::startupSequence(StartKind kind)
         return;
     }
     m_server->login(m_plan.FullServer);
+}
+
+// One engine per local file: a second one (an engine the client left running when it
+// quit, and the same entry started again) would write the same bytes twice over each
+// other. The lock is held until the session ends; only a dead holder's lock is taken
+// over, however old. False when the run ended here.
+bool EngineSession::lockLocalFile()
+{
+    const QString path = LocalFileLockPath(m_plan.FullDownloadFile);
+    if (m_fileLock && m_fileLock->isLocked() && m_fileLock->fileName() == path) return true;
+    m_fileLock = std::make_unique<QLockFile>(path);
+    m_fileLock->setStaleLockTime(0);
+    if (m_fileLock->tryLock(0)) return true;
+    const bool busy = m_fileLock->error() == QLockFile::LockFailedError;
+    m_fileLock.reset();
+    // A folder that cannot take the lock cannot take the file either: the write says so.
+    if (!busy) return true;
+    m_localFileBusy = true;
+    endAttempt(State::Cancelled, "Another engine is downloading " +
+                                     QFile::encodeName(m_plan.FullDownloadFile) +
+                                     " already - Cancel Download!");
+    return false;
 }
 
 // The path: the command line, else the dialog, once; restarts reuse it. False when the
@@ -671,5 +701,6 @@ void EngineSession::shutdown()
     m_link->drop();
     m_tcp->DisConnect();
     if (m_transfer) m_transfer->closeFile();
+    m_fileLock.reset();
     m_wtcp->close();
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include "download/session/startupplan.h"
 
 class PeerLink;
+class QLockFile;
 class PeerTransfer;
 class QTcpServer;
 class QTimer;
@@ -96,6 +98,8 @@ public:
     qint64 resumebyte() const { return m_plan.resumebyte; }
     // The run stopped because the local file was complete already.
     bool localFileComplete() const { return m_plan.localFileComplete; }
+    // The run stopped because another engine downloads the same local file.
+    bool localFileBusy() const { return m_localFileBusy; }
     QByteArray last10bytes() const { return m_plan.last10bytes; }
     qint64 ak() const;
     qint64 kbs() const;
@@ -162,6 +166,7 @@ private:
     bool prepareConnection();
     void stopStartup(const StartupPlan::Stop& stop);
     bool checkUsable();
+    bool lockLocalFile();
     void endAttempt(AttemptState verdictState, const QByteArray& reason);
     void giveUp(const QByteArray& reason, bool serverMayBeOpen);
     void failTransfer(const QByteArray& reason);
@@ -223,4 +228,6 @@ private:
     qint64 m_allsec = 0;
     double m_runSeconds = 0.0; // the ended transfer's time, as its rate keeps showing it
     bool m_runEnded = false;
+    std::unique_ptr<QLockFile> m_fileLock; // held while this session owns the local file
+    bool m_localFileBusy = false;
 };

@@ -51,12 +51,8 @@ void StartupPlan::useSource(int index)
     FullServer = source.server;
 }
 
-StartupPlan::Stop StartupPlan::decideLocalFile(const Log& log)
+StartupPlan::Stop StartupPlan::nameLocalFile(const Log& log)
 {
-    resumebyte = -1;
-    last10bytes.clear();
-    overlapCheck = false;
-    localFileComplete = false;
     QString nameError;
     const QString folder = saveBesideInfoFile ? QFileInfo(FullDownloadInfoFile).absolutePath()
                                               : SaveFolder(settings.savepath);
@@ -68,7 +64,15 @@ StartupPlan::Stop StartupPlan::decideLocalFile(const Log& log)
         log(nameError.toLatin1());
         return Stop::cancel();
     }
+    return {};
+}
 
+StartupPlan::Stop StartupPlan::decideLocalFile(const Log& log)
+{
+    resumebyte = -1;
+    last10bytes.clear();
+    overlapCheck = false;
+    localFileComplete = false;
     if (!fileexists(FullDownloadFile)) {
         SourceRecord::remove(FullDownloadFile); // left by a file the user deleted
         return {};

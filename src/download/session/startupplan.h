@@ -43,9 +43,12 @@ public:
     // "TRW.ini" in `appDir`. An information file the reader refuses is logged with the
     // reason and cancels the attempt.
     Stop readFiles(const QString& path, const QString& appDir, const Log& log);
-    // Names the local file in the save folder and decides on a file already there; a too
-    // small one is deleted here. A file another source wrote is continued only after
-    // the current source repeats its last bytes (overlapCheck).
+    // Names the local file (FullDownloadFile) in the save folder; a name that would leave
+    // it cancels the attempt.
+    Stop nameLocalFile(const Log& log);
+    // Decides on a file of that name already there; a too small one is deleted here. A file another
+    // source wrote is continued only after the current source repeats its last bytes
+    // (overlapCheck).
     Stop decideLocalFile(const Log& log);
     // The current source as the record beside a partial file names it.
     SourceRecord currentSource() const;

@@ -95,7 +95,13 @@ struct Rig
         if (moves) info.moreSources << DownloadSource::of(key, nick, address(server));
         const QString infoFile = dir.filePath(u"Song %1.mp3.TRW"_s.arg(n));
         if (!writeDownloadInfo(infoFile, info)) return false;
-        EngineSession& s = *e->session;
+        prepare(*e->session, infoFile, e->lines);
+        engines.push_back(std::move(e));
+        return true;
+    }
+
+    void prepare(EngineSession& s, const QString& infoFile, QByteArrayList& lines) const
+    {
         s.restartDelayFirst = 10ms;
         s.restartDelayMax = 20ms;
         s.requestPause = 0ms;
@@ -103,11 +109,8 @@ struct Rig
         s.progressInterval = 20ms;
         s.setAppDir(dir.path());
         s.setCommandLine(QLatin1Char('"') + infoFile + QLatin1Char('"'));
-        Engine* raw = e.get();
         QObject::connect(&s.display(), &EngineDisplay::logLine,
-                         [raw](const QByteArray& l) { raw->lines << l; });
-        engines.push_back(std::move(e));
-        return true;
+                         [&lines](const QByteArray& l) { lines << l; });
     }
 
     QByteArray logOf(size_t n) const { return engines[n]->lines.join('\n').right(900); }
@@ -124,6 +127,7 @@ private Q_SLOTS:
     void sameAccountLoginsNeverCutAnExchange_data();
     void sameAccountLoginsNeverCutAnExchange();
     void keptLoginGivesWayToAnotherEnginesExchange();
+    void secondEngineForOneFileRefuses();
     void lockNamesStayInTheirFolder();
 };
 
@@ -206,6 +210,45 @@ void tst_EngineLogins::keptLoginGivesWayToAnotherEnginesExchange()
     QVERIFY2(finished.wait(10000), rig.logOf(0).constData());
     QVERIFY2(finished.at(0).at(0).toBool(), rig.logOf(0).constData());
     QCOMPARE(rig.server.receivedOfType(int(MessageType::Login)).size(), logins + 1);
+}
+
+void tst_EngineLogins::secondEngineForOneFileRefuses()
+{
+    Rig rig;
+    QVERIFY(rig.setUp());
+    QVERIFY(rig.add(1, false));
+    // A part too small to resume from, which a start would delete, and its engine.
+    const QString local = QDir(rig.save()).filePath(u"Song 1.mp3"_s);
+    QVERIFY(writeFile(local, "12345"));
+    QLockFile running(LocalFileLockPath(local));
+    QVERIFY(running.tryLock(0));
+    EngineSession& second = *rig.engines.front()->session;
+    QSignalSpy finished(&second, &EngineSession::finished);
+    second.start();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(second.localFileBusy());
+    QCOMPARE(rig.engines.front()->lines.last(), "Another engine is downloading " +
+                                                    QFile::encodeName(local) +
+                                                    " already - Cancel Download!");
+    // Nothing was asked for, and the other engine's file is as it was.
+    QCOMPARE(rig.server.connectionCount(), 0);
+    QCOMPARE(readFile(local), "12345"_ba);
+
+    // Once the other engine is gone, the same file downloads.
+    running.unlock();
+    auto again = std::make_unique<EngineSession>();
+    QByteArrayList lines;
+    rig.prepare(*again, rig.dir.filePath(u"Song 1.mp3.TRW"_s), lines);
+    QSignalSpy done(again.get(), &EngineSession::finished);
+    again->start();
+    QVERIFY(done.wait(10000));
+    QVERIFY2(done.at(0).at(0).toBool(), lines.join('\n').right(900).constData());
+    QCOMPARE(QFileInfo(local).size(), kSize);
+    QVERIFY(QFileInfo::exists(LocalFileLockPath(local)));
+    // Its lock goes with the session.
+    again.reset();
+    QVERIFY(!QFileInfo::exists(LocalFileLockPath(local)));
 }
 
 void tst_EngineLogins::lockNamesStayInTheirFolder()
