@@ -3,12 +3,14 @@
 // Feeds arbitrary bytes to every reader of the search client's own files and of the
 // directory's answer, and checks what each promises: bounded output, no separators left
 // inside a field, a settings file that always loads, also once the client rewrote it, and
-// a queue file that loads what it can and is replaced by a clean one at the next save, and
-// the hunts file and a hunt's record, which read back as they were written.
+// a queue file that loads what it can and is replaced by a clean one at the next save, the
+// queue run's file of started entries, and the hunts file and a hunt's record, which read back as
+// they were written.
 #include "client/hunts/huntbook.h"
 #include "client/hunts/huntrecord.h"
 #include "client/messages/messagelog.h"
 #include "client/queue/downloadqueue.h"
+#include "client/queue/queuerunfile.h"
 #include "client/search/wordlist.h"
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
@@ -151,6 +153,43 @@ void checkQueueRoundTrip(const QByteArray& bytes)
         std::abort();
 }
 
+// The started entries of a queue run: what is read has no empty, doubled or broken key
+// and keeps its bounds, and what is written of it reads back as the same keys; with the
+// magic line in front, any bytes are a file of ours.
+void checkQueueRunFile(const QByteArray& bytes)
+{
+    const std::optional<QByteArrayList> asGiven = QueueRunFile::parse(bytes);
+    const std::optional<QByteArrayList> ours =
+        QueueRunFile::parse(QueueRunFile::kMagic.toByteArray() + '\n' + bytes);
+    if (!ours) std::abort();
+    for (const std::optional<QByteArrayList>* parsed : {&asGiven, &ours}) {
+        if (!parsed->has_value()) continue;
+        const QByteArrayList& keys = **parsed;
+        if (keys.size() > QueueRunFile::kMaxKeys) std::abort();
+        QSet<QByteArray> seen;
+        for (const QByteArray& key : keys) {
+            if (key.isEmpty() || key.contains('\r') || key.contains('\n') || key.contains('\0') ||
+                key.size() > bytes.size() || seen.contains(key))
+                std::abort();
+            seen.insert(key);
+        }
+        if (QueueRunFile::parse(QueueRunFile::serialize(keys)) != keys) std::abort();
+    }
+    // As a file: a load takes what the parse takes, or sets the file aside.
+    static QTemporaryDir home;
+    if (!home.isValid()) std::abort();
+    QueueRunFile file(home.path());
+    QFile::remove(file.filePath() + QStringLiteral(".unloaded"));
+    QFile out(file.filePath());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+        std::abort();
+    out.close();
+    const QueueRunFile::Loaded loaded = file.load();
+    if (asGiven ? (loaded.keys != *asGiven || !loaded.problem.isEmpty())
+                : (!loaded.keys.isEmpty() || loaded.problem.isEmpty()))
+        std::abort();
+}
+
 // Every hunt read is one the client could have written, and what is written reads back
 // as the same hunts, in the same bytes once written again.
 void checkHunts(const QByteArray& bytes)
@@ -191,6 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     checkSettings(data);
     checkQueue(data);
     checkQueueRoundTrip(data);
+    checkQueueRunFile(data);
     checkHunts(data);
     checkHuntRecord(data);
     return 0;

@@ -145,6 +145,8 @@ EngineEnd EngineEnd::judge(bool normalExit, int exitCode, const QByteArrayList& 
     if (normalExit && exitCode == 0 && (endComplete || endState.isEmpty()))
         return {Verdict::Complete, {}};
     if (normalExit && exitCode == kEngineAlreadyComplete) return {Verdict::Complete, {}};
+    if (normalExit && exitCode == kEngineFileBusy)
+        return {Verdict::Elsewhere, "downloading in an engine started before"};
     for (const Sign& sign : kSigns) {
         for (const QByteArray& line : log) {
             const bool match = sign.prefix ? line.startsWith(sign.text) : line == sign.text;

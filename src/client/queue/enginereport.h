@@ -54,6 +54,9 @@ bool EngineStateHoldsServer(QByteArrayView state);
 // The exit status of `trwdownload --headless` when the local file had the whole size
 // already (the engine keeps the same number).
 inline constexpr int kEngineAlreadyComplete = 3;
+// The exit status when another engine downloads the same local file (one left running
+// when the client quit, say).
+inline constexpr int kEngineFileBusy = 4;
 
 // How an engine run ended, for the queue.
 struct EngineEnd
@@ -61,9 +64,10 @@ struct EngineEnd
     enum class Verdict
     {
         Complete,
-        MayPass,  // retried later
-        Final,    // retrying would not help
-        AskWhois, // the server's refusal (206): offline user or file not shared; a whois tells
+        MayPass,   // retried later
+        Final,     // retrying would not help
+        AskWhois,  // the server's refusal (206): offline user or file not shared; a whois tells
+        Elsewhere, // another engine downloads the file: it is followed through the file
     };
     Verdict verdict = Verdict::MayPass;
     QByteArray reason; // for people: "User offline", "File not shared", ...

@@ -6,10 +6,12 @@
 #include "client/queue/downloadqueue.h"
 #include "client/queue/engineprocess.h"
 #include "common/downloadinfo.h"
+#include "common/locknames.h"
 #include "common/names.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <algorithm>
 
@@ -47,10 +49,17 @@ int QueueRun::percent() const
 }
 
 QueueRunner::QueueRunner(DownloadQueue& queue, const DownloadHandoff& handoff, QObject* parent)
-    : QObject(parent), downloadFolder(DefaultDownloadFolder()), m_queue(queue), m_handoff(handoff)
+    : QObject(parent), downloadFolder(DefaultDownloadFolder()), m_queue(queue), m_handoff(handoff),
+      m_runFile(QFileInfo(queue.filePath()).absolutePath())
 {
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &QueueRunner::retryDue);
+    m_elsewhereTimer.setSingleShot(true);
+    connect(&m_elsewhereTimer, &QTimer::timeout, this, &QueueRunner::checkElsewhere);
+    // Written once control is back in the event loop: one write for many changes.
+    m_runSave.setSingleShot(true);
+    m_runSave.setInterval(0);
+    connect(&m_runSave, &QTimer::timeout, this, &QueueRunner::saveRun);
     // A removed entry leaves the run with its engine.
     connect(&queue.all(), &QueueModel::edited, this, [this] {
         const QList<QByteArray> keys = m_runs.keys();
@@ -59,6 +68,7 @@ QueueRunner::QueueRunner(DownloadQueue& queue, const DownloadHandoff& handoff, Q
                 endEngine(key);
                 m_runs.remove(key);
                 m_retryDue.remove(key);
+                requestRunSave();
             }
         requestSchedule();
     });
@@ -66,6 +76,8 @@ QueueRunner::QueueRunner(DownloadQueue& queue, const DownloadHandoff& handoff, Q
 
 QueueRunner::~QueueRunner()
 {
+    // The engines end with the runner, but what was started is started again next time.
+    if (m_runSave.isActive()) saveRun();
     const QList<QByteArray> keys = m_engines.keys();
     for (const QByteArray& key : keys)
         endEngine(key);
@@ -125,6 +137,10 @@ void QueueRunner::setState(QueueRun& run, QueueRunState next)
     Q_ASSERT_X(QueueRunMoveAllowed(run.state, next), "QueueRunner::setState",
                "illegal queue entry move");
     if (!QueueRunMoveAllowed(run.state, next)) return;
+    const auto started = [](State s) {
+        return s == State::Waiting || s == State::Running || s == State::Retry;
+    };
+    if (started(run.state) != started(next)) requestRunSave();
     run.state = next;
     // The run's end is told once everything that was started has ended, even when it
     // all ended before the next look at the queue.
@@ -240,6 +256,63 @@ void QueueRunner::markCompleteFiles()
     }
 }
 
+void QueueRunner::resumeAtStart()
+{
+    markCompleteFiles();
+    QByteArrayList again;
+    bool done = false;
+    for (const QByteArray& key : lastSession()) {
+        if (!m_queue.all().contains(key)) continue;
+        const State s = state(key);
+        if (s == State::Idle) again << key;
+        if (s == State::Done) done = true;
+    }
+    if (!again.isEmpty())
+        Q_EMIT logLine("Starting again " + QByteArray::number(again.size()) +
+                       " download(s) of the last session");
+    start(again);
+    // What the last session finished leaves the queue once this run is over, at once
+    // when nothing is left to run.
+    if (done) {
+        m_wasActive = true;
+        requestSchedule();
+    }
+    requestRunSave();
+}
+
+const QSet<QByteArray>& QueueRunner::lastSession()
+{
+    if (m_lastSessionRead) return m_lastSession;
+    m_lastSessionRead = true;
+    const QueueRunFile::Loaded loaded = m_runFile.load();
+    if (!loaded.problem.isEmpty()) Q_EMIT logLine(loaded.problem);
+    m_lastSession = QSet<QByteArray>(loaded.keys.cbegin(), loaded.keys.cend());
+    return m_lastSession;
+}
+
+void QueueRunner::requestRunSave()
+{
+    m_runSave.start();
+}
+
+void QueueRunner::saveRun()
+{
+    m_runSave.stop();
+    // What the last session started and this one has not taken up (a windowless run of
+    // another category) stays for the next start.
+    const QSet<QByteArray>& last = lastSession();
+    QByteArrayList keys;
+    for (const QueueEntry& e : m_queue.all().entries()) {
+        const State s = state(e.key);
+        if (s == State::Waiting || s == State::Running || s == State::Retry ||
+            (!m_runs.contains(e.key) && last.contains(e.key)))
+            keys << e.key;
+    }
+    const QByteArray problem = m_runFile.save(keys);
+    if (!problem.isEmpty())
+        Q_EMIT logLine("Could not save TRW.que.run, the old file is kept: " + problem);
+}
+
 void QueueRunner::removeCompleted()
 {
     QByteArrayList done;
@@ -326,6 +399,7 @@ void QueueRunner::launch(QueueRun& run)
     run.rate = 0;
     run.reason.clear();
     setState(run, State::Running);
+    m_elsewhere.remove(key);
     const HandoffResult info =
         m_handoff.writeInfoFile(HandoffCaller::DownloadManager, run.filename, run.key, run.user,
                                 run.server, downloadFolder);
@@ -424,6 +498,7 @@ void QueueRunner::endEngine(const QByteArray& key)
     m_splitters.remove(key);
     m_rateClocks.remove(key);
     m_whoisPending.remove(key);
+    m_elsewhere.remove(key);
     dropWhois(key);
     if (QueueRun* r = runOf(key)) holdServer(r->server, key, false);
     EngineProcess* engine = m_engines.take(key);
@@ -458,6 +533,13 @@ void QueueRunner::decide(QueueRun& run, const EngineEnd& end)
         run.reason = end.reason;
         Q_EMIT logLine("Download failed: " + run.filename + ": " + end.reason);
         setState(run, State::Failed);
+        return;
+    case V::Elsewhere:
+        run.reason = end.reason;
+        m_elsewhere.insert(run.key);
+        Q_EMIT logLine("Download of " + run.filename + " goes on in an engine started before");
+        Q_EMIT runChanged(run.key);
+        checkElsewhere();
         return;
     case V::MayPass:
         break;
@@ -544,6 +626,53 @@ void QueueRunner::endWhois(const QByteArray& key, quint64 serial, const EngineEn
     if (!r) return;
     holdServer(r->server, key, false);
     if (r->state == State::Running) decide(*r, end);
+}
+
+void QueueRunner::checkElsewhere()
+{
+    const QList<QByteArray> keys = m_elsewhere.values();
+    for (const QByteArray& key : keys) {
+        QueueRun* r = runOf(key);
+        if (!r || r->state != State::Running || m_engines.contains(key)) {
+            m_elsewhere.remove(key);
+            continue;
+        }
+        const QString path = localFile(key);
+        if (path.isEmpty()) {
+            // No file to follow: the entry's own engine says what is wrong with its name.
+            m_elsewhere.remove(key);
+            setState(*r, State::Waiting);
+            continue;
+        }
+        const QFileInfo file(path);
+        bool ok = false;
+        const qint64 size = parseFileKey(key).filesize.toLongLong(&ok);
+        if (ok && file.isFile() && file.size() == size) {
+            m_elsewhere.remove(key);
+            decide(*r, {EngineEnd::Verdict::Complete, "completed by an engine started before"});
+            continue;
+        }
+        // Free again: the other engine has gone without the whole file, and this entry
+        // takes its turn again, without counting as a retry.
+        QLockFile probe(LocalFileLockPath(path));
+        probe.setStaleLockTime(0);
+        if (probe.tryLock(0)) {
+            probe.unlock();
+            m_elsewhere.remove(key);
+            Q_EMIT logLine("The engine started before for " + r->filename +
+                           " has ended; its download starts again");
+            setState(*r, State::Waiting);
+            continue;
+        }
+        if (file.isFile() && file.size() != r->bytes) {
+            r->bytes = file.size();
+            Q_EMIT runChanged(key);
+        }
+    }
+    if (m_elsewhere.isEmpty())
+        m_elsewhereTimer.stop();
+    else if (!m_elsewhereTimer.isActive())
+        m_elsewhereTimer.start(elsewhereInterval);
 }
 
 void QueueRunner::armRetryTimer()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/queue/enginereport.h"
+#include "client/queue/queuerunfile.h"
 #include "client/queue/queuerunstate.h"
 #include "client/queue/whoisprobe.h"
 
@@ -54,6 +55,12 @@ struct QueueRun
 // will not pass is final at once. The server's one refusal for both an offline user and
 // a file not shared is told apart with a whois before that choice.
 //
+// The entries that were started are kept in "TRW.que.run" as they change, so that the
+// next start (after a quit that left the engines running, or a kill) takes them back.
+// An engine started for a file that another engine still downloads refuses; the entry
+// then stays Running, followed through its local file, until that engine has finished
+// it or gone.
+//
 // A second login of the same account to one server ends the first, so an engine's
 // exchange with its server (login, request, answer) is never overlapped by another
 // started here: the next engine (or whois) for that server starts only once the
@@ -88,6 +95,8 @@ public:
     void scaleRetryDelays(double factor);
     // Put before the engine's own options (tests: "--time-scale 0.01").
     QStringList engineOptions;
+    // How often a file another engine downloads is looked at.
+    std::chrono::milliseconds elsewhereInterval{std::chrono::seconds(5)};
 
     // --- what the user does ---
     // Entries that are not waiting or running yet join the run (a failed one starts
@@ -102,6 +111,9 @@ public:
     void leaveRunning();
     // At the client's start: an entry whose local file is whole is Done.
     void markCompleteFiles();
+    // At the client's start: markCompleteFiles(), then the entries the last session had
+    // started wait again. With nothing left to run, the run ends at once (finished()).
+    void resumeAtStart();
     // Done entries leave the table (and so "TRW.que").
     void removeCompleted();
 
@@ -144,6 +156,10 @@ private:
     void addLog(QueueRun& run, const QByteArray& line);
     void armRetryTimer();
     void retryDue();
+    void checkElsewhere();
+    const QSet<QByteArray>& lastSession();
+    void requestRunSave();
+    void saveRun();
 
     DownloadQueue& m_queue;
     const DownloadHandoff& m_handoff;
@@ -164,6 +180,12 @@ private:
     QHash<QByteArray, QDeadlineTimer> m_retryDue;
     QSet<QByteArray> m_announced; // files whose completion was announced
     QTimer m_retryTimer;
+    QueueRunFile m_runFile;
+    QSet<QByteArray> m_lastSession; // what "TRW.que.run" held at the start, read once
+    bool m_lastSessionRead = false;
+    QTimer m_runSave;             // the started entries changed and are not written yet
+    QSet<QByteArray> m_elsewhere; // Running entries whose file another engine downloads
+    QTimer m_elsewhereTimer;
     bool m_scheduleQueued = false;
     bool m_wasActive = false;
 };

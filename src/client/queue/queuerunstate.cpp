@@ -14,7 +14,9 @@ bool QueueRunMoveAllowed(S from, S to)
     case S::Waiting:
         return to == S::Running || to == S::Idle || to == S::Done;
     case S::Running:
-        return to == S::Done || to == S::Failed || to == S::Retry || to == S::Idle;
+        // Waiting: the engine it was left to has gone without the whole file.
+        return to == S::Done || to == S::Failed || to == S::Retry || to == S::Idle ||
+               to == S::Waiting;
     case S::Retry:
     case S::Failed: // started again by the user
         return to == S::Waiting || to == S::Idle;

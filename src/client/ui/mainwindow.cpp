@@ -398,8 +398,9 @@ void MainWindow::startup()
     connectDriver();
     m_core.load();
     applyQueueSettings();
-    // What a run of the last session (or an engine left running) finished is Done.
-    m_runner->markCompleteFiles();
+    // What a run of the last session (or an engine left running) finished is Done,
+    // and what it had started runs again.
+    m_runner->resumeAtStart();
     const ConfigValues& config = m_core.config();
     ResultView* list = m_search->resultList();
     list->setlistsize(config.columnwidths);

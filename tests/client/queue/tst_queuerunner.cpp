@@ -4,10 +4,13 @@
 // fixture server and sharing peers in this test's event loop.
 #include "client/queue/enginereport.h"
 #include "closedport.h"
+#include "common/locknames.h"
 #include "queuerig.h"
+#include "testfiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -79,6 +82,10 @@ private Q_SLOTS:
     void retriesWaitTheScaledTimesThenFail();
     void secondLoginNeverCutsAnExchange();
     void stopEndsTheEnginesAndCompleteFilesAreDone();
+    void leftRunningEnginesFinishAndTheNextStartTakesThemBack();
+    void aSecondStartWaitsForTheEngineLeftRunning();
+    void anEngineLeftRunningThatDiesHandsTheFileBack();
+    void aRunKeepsTheStartedEntriesItDidNotTakeUp();
 };
 
 void TestQueueRunner::lineSplitterIsBounded()
@@ -166,6 +173,11 @@ void TestQueueRunner::judgeTellsFinalFromPassing_data()
         << QByteArrayList{"File already exists - But have the same Size - Cancel Download!",
                           failed + "Cancelled"}
         << int(V::Complete) << QByteArray();
+    QTest::newRow("another engine has the file")
+        << 4
+        << QByteArrayList{"Another engine is downloading /s/a.mp3 already - Cancel Download!",
+                          failed + "Cancelled"}
+        << int(V::Elsewhere) << "downloading in an engine started before"_ba;
     QTest::newRow("206") << 1
                          << QByteArrayList{"Download not Accepted (User Offline?)",
                                            failed + "Refused"}
@@ -223,6 +235,8 @@ void TestQueueRunner::stateMovesAreChecked()
     QVERIFY(QueueRunMoveAllowed(State::Running, State::Retry));
     QVERIFY(QueueRunMoveAllowed(State::Retry, State::Waiting));
     QVERIFY(QueueRunMoveAllowed(State::Failed, State::Waiting));
+    // The engine a running entry was left to has gone: its turn comes again.
+    QVERIFY(QueueRunMoveAllowed(State::Running, State::Waiting));
 }
 
 void TestQueueRunner::limitsHoldAtTheSharers_data()
@@ -471,6 +485,136 @@ void TestQueueRunner::stopEndsTheEnginesAndCompleteFilesAreDone()
     next.runner->removeCompleted();
     QVERIFY(!next.queue->all().contains(whole));
     QVERIFY(next.queue->all().contains(part));
+}
+
+void TestQueueRunner::leftRunningEnginesFinishAndTheNextStartTakesThemBack()
+{
+    QueueRig rig;
+    QVERIFY(rig.setUp());
+    const qint64 size = 60000;
+    SharingPeer& amy = rig.addPeer("amy", size);
+    amy.pauseAfterBytes = 2000;
+    rig.addPeer("bo", 3000);
+    const QByteArray left = rig.addEntry("amy", 1, size);
+    const QByteArray waiting = rig.addEntry("bo", 1, 3000);
+    const QByteArray idle = rig.addEntry("bo", 2, 3000);
+    rig.runner->setDownloadsAtOnce(1);
+    // No short limits: the engine left running waits for the sharer as long as it takes.
+    rig.runner->engineOptions = {u"--time-scale"_s, u"0.01"_s};
+    rig.runner->start({left, waiting});
+    QTRY_VERIFY_WITH_TIMEOUT(amy.connectionCount() == 1 && amy.dataBytesSent(1) == 2000, kWait);
+    QCOMPARE(rig.state(waiting), State::Waiting);
+    // The started entries are in the run file as soon as they change, the idle one is not.
+    const QString runFile = QDir(rig.home()).filePath(u"TRW.que.run"_s);
+    QTRY_COMPARE(QueueRunFile::parse(readFile(runFile)), (QByteArrayList{left, waiting}));
+
+    // The client quits and leaves the engine running.
+    rig.runner->leaveRunning();
+    rig.runner.reset();
+    QVERIFY(amy.isOpen(1));
+    amy.resumeSending(1);
+    // The engine finishes the file on its own, and lets go of it.
+    const QString local = QDir(rig.save()).filePath(u"amy - Song 1.mp3"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo(local).size() == size && !QFileInfo::exists(LocalFileLockPath(local)), kWait);
+
+    // The next start: the finished file is Done and leaves the queue, the one that waited
+    // runs, the one never started stays as it was.
+    rig.runner = std::make_unique<QueueRunner>(*rig.queue, *rig.handoff);
+    rig.runner->downloadFolder = rig.save();
+    rig.runner->engineOptions = {u"--time-scale"_s, u"0.01"_s};
+    QSignalSpy finished(rig.runner.get(), &QueueRunner::finished);
+    QObject::connect(rig.runner.get(), &QueueRunner::finished, rig.runner.get(),
+                     &QueueRunner::removeCompleted);
+    rig.runner->resumeAtStart();
+    QCOMPARE(rig.state(left), State::Done);
+    QCOMPARE(rig.state(waiting), State::Waiting);
+    QCOMPARE(rig.state(idle), State::Idle);
+    QVERIFY2(finished.wait(kWait), rig.describe().constData());
+    QVERIFY(!rig.queue->all().contains(left));
+    QVERIFY(!rig.queue->all().contains(waiting));
+    QVERIFY(rig.queue->all().contains(idle));
+    QCOMPARE(QFileInfo(QDir(rig.save()).filePath(u"bo - Song 1.mp3"_s)).size(), 3000);
+    QCOMPARE(amy.connectionCount(), 1);
+    QTRY_COMPARE(QueueRunFile::parse(readFile(runFile)), QByteArrayList{});
+}
+
+void TestQueueRunner::aSecondStartWaitsForTheEngineLeftRunning()
+{
+    QueueRig rig;
+    QVERIFY(rig.setUp());
+    const qint64 size = 60000;
+    SharingPeer& amy = rig.addPeer("amy", size);
+    amy.pauseAfterBytes = 2000;
+    const QByteArray key = rig.addEntry("amy", 1, size);
+    rig.runner->engineOptions = {u"--time-scale"_s, u"0.01"_s};
+    rig.runner->start({key});
+    QTRY_VERIFY_WITH_TIMEOUT(amy.connectionCount() == 1 && amy.dataBytesSent(1) == 2000, kWait);
+    rig.runner->leaveRunning();
+    rig.runner.reset();
+
+    // Started again while that engine still downloads: the new engine refuses, and the
+    // entry runs on in the other one, followed through the file.
+    rig.runner = std::make_unique<QueueRunner>(*rig.queue, *rig.handoff);
+    rig.runner->downloadFolder = rig.save();
+    rig.runner->elsewhereInterval = 50ms;
+    QSignalSpy finished(rig.runner.get(), &QueueRunner::finished);
+    rig.runner->resumeAtStart();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.reason(key) == "downloading in an engine started before", kWait);
+    QCOMPARE(rig.state(key), State::Running);
+    QVERIFY(rig.runner->run(key)->log.contains("Another engine is downloading " +
+                                               QFile::encodeName(rig.runner->localFile(key)) +
+                                               " already - Cancel Download!"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.runner->run(key)->bytes, 2000, kWait);
+    amy.resumeSending(1);
+    QVERIFY2(finished.wait(kWait), rig.describe().constData());
+    QCOMPARE(rig.state(key), State::Done);
+    QCOMPARE(rig.reason(key), "completed by an engine started before"_ba);
+    // One download connection: no second engine fetched the file.
+    QCOMPARE(amy.connectionCount(), 1);
+    QCOMPARE(QFileInfo(rig.runner->localFile(key)).size(), size);
+}
+
+void TestQueueRunner::anEngineLeftRunningThatDiesHandsTheFileBack()
+{
+    QueueRig rig;
+    QVERIFY(rig.setUp());
+    const qint64 size = 60000;
+    SharingPeer& amy = rig.addPeer("amy", size);
+    amy.pauseAfterBytes = 2000;
+    const QByteArray key = rig.addEntry("amy", 1, size);
+    // Another engine holds the file, as one left running would.
+    const QString local = rig.runner->localFile(key);
+    auto other = std::make_unique<QLockFile>(LocalFileLockPath(local));
+    QVERIFY(other->tryLock(0));
+    rig.runner->elsewhereInterval = 50ms;
+    rig.runner->start({key});
+    QTRY_VERIFY_WITH_TIMEOUT(rig.reason(key) == "downloading in an engine started before", kWait);
+    QCOMPARE(amy.connectionCount(), 0);
+    // It goes without the whole file: the entry takes its turn again, with no retry used.
+    other.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(amy.connectionCount() == 1, kWait);
+    QCOMPARE(rig.runner->run(key)->retriesUsed, 0);
+    QCOMPARE(rig.state(key), State::Running);
+    QVERIFY(rig.reason(key).isEmpty());
+}
+
+void TestQueueRunner::aRunKeepsTheStartedEntriesItDidNotTakeUp()
+{
+    // The last session started two entries; a windowless run of one of them leaves the
+    // other in the file for the window's next start.
+    QueueRig rig;
+    QVERIFY(rig.setUp());
+    rig.addPeer("amy", 3000);
+    const QByteArray other = rig.addEntry("amy", 2, 3000);
+    const QByteArray run = rig.addEntry("amy", 1, 3000);
+    const QString runFile = QDir(rig.home()).filePath(u"TRW.que.run"_s);
+    QVERIFY(writeFile(runFile, QueueRunFile::serialize({other, run})));
+    QSignalSpy finished(rig.runner.get(), &QueueRunner::finished);
+    rig.runner->start({run});
+    QVERIFY2(finished.wait(kWait), rig.describe().constData());
+    QCOMPARE(rig.state(run), State::Done);
+    QTRY_COMPARE(QueueRunFile::parse(readFile(runFile)), QByteArrayList{other});
 }
 
 QTEST_GUILESS_MAIN(TestQueueRunner)
