@@ -12,9 +12,10 @@
 class QLockFile;
 
 // A lock file shared by processes, taken without blocking: while another process holds
-// it, it is tried again every pollInterval from the event loop. A lock whose process has
-// died is taken over at once; with a staleTime above zero, so is one older than that,
-// whoever holds it.
+// it, it is tried again every pollInterval from the event loop. A lock file that no live
+// process holds any more is taken over: at once when its process has died, and, with a
+// staleTime above zero, once it is older than that when it names no process that can be
+// checked (a damaged file). A live holder keeps its lock however long it takes.
 class ExchangeLock : public QObject
 {
     Q_OBJECT
