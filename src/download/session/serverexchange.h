@@ -20,7 +20,7 @@ class trw;
 // A second login of the same account ends the first, whichever program made it. So the
 // exchange from the login to the server's answer holds a lock shared by every process of
 // the data folder, one per server: a login waits while another engine's exchange with
-// that server is under way.
+// that server is under way. The lock of an engine that died is taken over.
 class ServerExchange : public QObject
 {
     Q_OBJECT

@@ -58,12 +58,14 @@ struct QueueRig
         // Short pauses, and stuck runs end within seconds.
         runner->engineOptions = {QStringLiteral("--time-scale"), QStringLiteral("0.01"),
                                  QStringLiteral("--limit-scale"), QStringLiteral("0.05")};
-        runner->whoisProbe = queueWhoisProbe([] {
-            UserSessionSettings account;
-            account.username = "me";
-            account.password = "secret";
-            return account;
-        });
+        runner->whoisProbe = queueWhoisProbe(
+            [] {
+                UserSessionSettings account;
+                account.username = "me";
+                account.password = "secret";
+                return account;
+            },
+            home());
         runner->whoisTimeout = std::chrono::seconds(10);
         return true;
     }
