@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace {
 
 constexpr qsizetype HeaderSize = 4;
@@ -129,7 +131,8 @@ struct NapServer::Client
     QByteArray pendingOut; // reply bytes not yet handed to the socket (chunked mode)
     bool pumpScheduled = false;
     bool closeWhenFlushed = false;
-    bool deaf = false; // reads nothing more (ping flood)
+    bool deaf = false;     // reads nothing more (ping flood)
+    bool draining = false; // flood over: sending side shut, input discarded until the end
     int pingsSent = 0;
     bool gone = false; // disconnected; the struct lives until the socket is deleted
     QByteArray nick;   // the nick this connection logged in with
@@ -287,7 +290,10 @@ void NapServer::onNewConnection()
 
 void NapServer::onReadyRead(Client* client)
 {
-    if (client->deaf) return;
+    if (client->deaf) {
+        if (client->draining) client->socket->readAll();
+        return;
+    }
     const QPointer<NapServer> self(this);
     while (!client->gone && client->socket->bytesAvailable() > 0) {
         // Read no more than the room left: what stays unparsed is at most one partial
@@ -596,7 +602,16 @@ void NapServer::floodPings(int connection)
         client->socket->write(packet);
         ++client->pingsSent;
     }
-    if (client->pingsSent >= pingFloodCount) closeConnection(connection);
+    if (client->pingsSent < pingFloodCount || client->draining) return;
+    // A close with the client's answers unread makes the kernel reset the connection and
+    // drop the pings it has not delivered yet. Once the last one has left this socket,
+    // only the sending side ends; what the client still sends is read and thrown away
+    // until it hangs up.
+    if (client->socket->bytesToWrite() > 0) return; // called again from bytesWritten
+    client->draining = true;
+    client->socket->setReadBufferSize(0);
+    client->socket->readAll();
+    ::shutdown(int(client->socket->socketDescriptor()), SHUT_WR);
 }
 
 NapServer::Client* NapServer::clientFor(int connection) const
