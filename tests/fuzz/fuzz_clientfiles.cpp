@@ -2,10 +2,10 @@
 
 // Feeds arbitrary bytes to every reader of the search client's own files and of the
 // directory's answer, and checks what each promises: bounded output, no separators left
-// inside a field, a settings file that always loads, also once the client rewrote it, and
-// a queue file that loads what it can and is replaced by a clean one at the next save, the
-// queue run's file of started entries, and the hunts file and a hunt's record, which read back as
-// they were written.
+// inside a field, a settings file that always loads (to values every key holds), also
+// once the client rewrote it, a queue file that loads what it can and is replaced by a
+// clean one at the next save, the queue run's file of started entries, and the hunts file
+// and a hunt's record, which read back as they were written.
 #include "client/hunts/huntbook.h"
 #include "client/hunts/huntrecord.h"
 #include "client/messages/messagelog.h"
@@ -76,6 +76,10 @@ void checkSettings(const QByteArray& bytes)
     if (ConfigStore::serialize(ConfigStore::parse(bytes), 768) != written) std::abort();
     // And what the client wrote loads back to the same values: saved again, the same bytes.
     if (ConfigStore::serialize(ConfigStore::parse(written), 768) != written) std::abort();
+    // Every value a load gives is one the key holds, so a control showing it and handing
+    // it back through set() is never refused.
+    for (const SettingsKeys::Key& key : SettingsKeys::table())
+        if (!SettingsKeys::holds(key, ConfigStore::text(values, key))) std::abort();
 }
 
 // Every entry in a category that exists, keys unique, no field that would break a line.
