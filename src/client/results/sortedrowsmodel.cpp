@@ -148,7 +148,7 @@ void SortedRowsModel::sort(int column, Qt::SortOrder order)
     std::vector<int> newRowOf(ranking.size());
     for (size_t i = 0; i < ranking.size(); ++i)
         newRowOf[size_t(ranking[i])] = int(i);
-    moveRows(ranking);
+    reorderStorage(ranking);
     // Every row moved, so every index entry changes; walking the table avoids hashing
     // each key again.
     for (auto it = m_keyIndex.begin(); it != m_keyIndex.end(); ++it)

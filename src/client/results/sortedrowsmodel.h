@@ -42,7 +42,7 @@ protected:
     // A cell without a value answers ColumnValue::kNone, which ranks below every value.
     virtual double sortValue(int row, int column) const = 0;
     // Puts the rows into the new order: the row at `ranking[i]` becomes row i.
-    virtual void moveRows(const std::vector<int>& ranking) = 0;
+    virtual void reorderStorage(const std::vector<int>& ranking) = 0;
 
     // The direction `column` was last clicked to; none before its first click.
     std::optional<Qt::SortOrder> lastClicked(int column) const;

@@ -171,7 +171,7 @@ double ResultListModel::sortValue(int row, int column) const
     return value.value_or(ColumnValue::kNone);
 }
 
-void ResultListModel::moveRows(const std::vector<int>& ranking)
+void ResultListModel::reorderStorage(const std::vector<int>& ranking)
 {
     std::vector<ResultRow> sorted;
     sorted.reserve(m_rows.size());

@@ -132,7 +132,7 @@ protected:
     bool sortsAsText(int column) const override;
     QByteArrayView sortText(int row, int column) const override;
     double sortValue(int row, int column) const override;
-    void moveRows(const std::vector<int>& ranking) override;
+    void reorderStorage(const std::vector<int>& ranking) override;
 
 private:
     bool isRow(int row) const { return row >= 0 && size_t(row) < m_rows.size(); }

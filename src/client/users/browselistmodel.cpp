@@ -114,7 +114,7 @@ double BrowseListModel::sortValue(int row, int column) const
     return m_rows[size_t(row)].values[size_t(column)];
 }
 
-void BrowseListModel::moveRows(const std::vector<int>& ranking)
+void BrowseListModel::reorderStorage(const std::vector<int>& ranking)
 {
     std::vector<Row> sorted;
     sorted.reserve(m_rows.size());

@@ -82,7 +82,7 @@ protected:
     bool sortsAsText(int column) const override { return column == FilenameColumn; }
     QByteArrayView sortText(int row, int column) const override;
     double sortValue(int row, int column) const override;
-    void moveRows(const std::vector<int>& ranking) override;
+    void reorderStorage(const std::vector<int>& ranking) override;
 
 private:
     struct Row

@@ -59,7 +59,7 @@ protected:
     bool sortsAsText(int) const override { return true; }
     QByteArrayView sortText(int row, int) const override { return m_rows[size_t(row)]; }
     double sortValue(int, int) const override { return 0; }
-    void moveRows(const std::vector<int>& ranking) override
+    void reorderStorage(const std::vector<int>& ranking) override
     {
         std::vector<QByteArray> sorted;
         for (const int old : ranking)
