@@ -52,11 +52,12 @@ void WindowTranslator::translateTree(QObject* root) const
         else if (auto* button = qobject_cast<QAbstractButton*>(o)) {
             const QString shown = to(button->text());
             if (shown == button->text()) continue;
+            // A button sized for its English caption follows the translation, keeping the
+            // room it had beside its caption.
+            const int room = button->minimumWidth() - button->sizeHint().width();
             button->setText(shown);
-            // A button sized for its English caption grows with a longer translation.
             if (button->minimumWidth() > 0 && button->maximumWidth() == QWIDGETSIZE_MAX)
-                button->setMinimumWidth(
-                    qMax(button->minimumWidth(), button->sizeHint().width() + 8));
+                button->setMinimumWidth(button->sizeHint().width() + qMax(0, room));
         } else if (auto* frame = qobject_cast<QGroupBox*>(o))
             frame->setTitle(to(frame->title()));
         else if (auto* action = qobject_cast<QAction*>(o)) {

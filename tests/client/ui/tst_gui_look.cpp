@@ -211,6 +211,18 @@ void TestGuiLook::searchTabFitsTheSmallestWindow()
         }
     };
     check();
+    // The controls of the search bar side by side, none drawn over another.
+    const QList<QWidget*> bar = w.child<QWidget>("searchbar")->findChildren<QWidget*>();
+    for (qsizetype i = 0; i < bar.size(); ++i)
+        for (qsizetype j = i + 1; j < bar.size(); ++j) {
+            const QWidget* a = bar.at(i);
+            const QWidget* b = bar.at(j);
+            if (a->objectName().isEmpty() || b->objectName().isEmpty() || !a->isVisible() ||
+                !b->isVisible() || a->parentWidget() != b->parentWidget())
+                continue;
+            if (a->geometry().intersects(b->geometry()))
+                wrong << a->objectName() + QStringLiteral(" over ") + b->objectName();
+        }
     w.child<QToolButton>("Command7")->click();
     QTRY_VERIFY(w.child<QWidget>("advance")->isVisible());
     check();

@@ -31,9 +31,12 @@ void setCaption(QObject* control, const QString& caption)
         // A tip that names the button as its caption does follows the caption.
         if (!button->toolTip().isEmpty() && button->toolTip() == button->text())
             button->setToolTip(caption);
+        // A button sized for its caption keeps the room it had beside it, for a longer or
+        // a shorter one.
+        const int room = button->minimumWidth() - button->sizeHint().width();
         button->setText(caption);
         if (button->minimumWidth() > 0)
-            button->setMinimumWidth(qMax(button->minimumWidth(), button->sizeHint().width()));
+            button->setMinimumWidth(button->sizeHint().width() + qMax(0, room));
     } else if (auto* label = qobject_cast<QLabel*>(control))
         label->setText(caption);
     else if (auto* menu = qobject_cast<QMenu*>(control))

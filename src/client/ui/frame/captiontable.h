@@ -23,5 +23,5 @@ void applyKeyedCaptions(const QObject& root, std::span<const KeyedCaption> table
                         const LanguageModule& language);
 
 // The caption of an action, group box, button, label or menu; a button sized for its
-// English caption grows with a longer one.
+// English caption follows a longer or shorter one.
 void setCaption(QObject* control, const QString& caption);

@@ -97,12 +97,12 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     m_advanceButton = makeButton("Command7", Pictures::advanceIcon(), "Advance Options");
     m_advanceButton->setText(QStringLiteral("Advance Options"));
     m_advanceButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_advanceButton->setMinimumWidth(m_advanceButton->sizeHint().width() + 8);
+    m_advanceButton->setMinimumWidth(m_advanceButton->sizeHint().width());
     m_advanceButton->setMaximumWidth(QWIDGETSIZE_MAX);
     m_wordlistButton = makeButton("wordlistcmd", Pictures::wordListIcon(), "Word list");
     m_wordlistButton->setText(QStringLiteral("..."));
     m_wordlistButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_wordlistButton->setMinimumWidth(56);
+    m_wordlistButton->setMinimumWidth(m_wordlistButton->sizeHint().width());
     m_wordlistButton->setMaximumWidth(QWIDGETSIZE_MAX);
     m_showlist[0] = makeButton("showlist(0)", Pictures::showListIcon(), "Show List");
     m_showlist[1] = makeButton("showlist(1)", Pictures::hideListIcon(), "Hide List");
@@ -111,7 +111,8 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     for (QToolButton* button : m_showlist) {
         button->setText(button->toolTip());
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setMinimumWidth(button->sizeHint().width() + 8);
+        // As wide as the caption needs and no wider: the row must fit the smallest window.
+        button->setMinimumWidth(button->sizeHint().width());
         button->setMaximumWidth(QWIDGETSIZE_MAX);
     }
 
@@ -133,7 +134,7 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     connect(m_keepHunting, &QToolButton::clicked, this, &SearchPage::keepHuntingRequested);
 
     auto* walk = new QHBoxLayout;
-    walk->setSpacing(6);
+    walk->setSpacing(4);
     walk->addWidget(methodLabel);
     walk->addWidget(m_method);
     walk->addWidget(separator(bar));
