@@ -276,5 +276,10 @@ inline constexpr TrwlngText kTrwlngMoreTexts[] = {
     {"t4s193", "The server closed the connection."},
     {"t4s194", "The server closed the connection before the end of the list."},
     {"t4s195", "%1 is not online on %2."},
+    {"t4s196", "%1 download(s) of the Download Manager are running. Stop them, or leave them "
+               "running after Trawler has closed?"},
+    {"t4s197", "%1 Entry(s) have been removed with the Name '%2'"},
+    {"t4s198", "No File has been found with the Name '%1'"},
+    {"t4s199", "No User has been found with the Name '%1'"},
     {"t4s230", "Copy Selected Rows"},
 };

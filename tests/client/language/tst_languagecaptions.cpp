@@ -11,6 +11,7 @@
 #include "client/search/searchdriver.h"
 #include "client/ui/banner/bannerview.h"
 #include "client/ui/hunts/huntswindow.h"
+#include "client/ui/ignore/advancedclearform.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/options/optionspage.h"
 #include "client/ui/queue/downloadqueuewindow.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -387,6 +389,14 @@ QStringList statusLines(Window& w)
     nick->clear();
     QTest::keyClicks(nick, QStringLiteral("demo user"));
     lines << mw.findChild<QLabel*>(QStringLiteral("lbl_nickrule"))->text();
+    // Advanced Clear's box says what it removed.
+    mw.resultList()->setCurrentIndex(w.core->results().index(0, 0));
+    mw.openAdvancedClear();
+    mw.findChild<AdvancedClearForm*>()
+        ->findChild<QPushButton*>(QStringLiteral("Command1"))
+        ->click();
+    auto* box = mw.findChild<QMessageBox*>(QStringLiteral("advancedClearStatus"));
+    lines << (box ? box->text() : QString());
     return lines;
 }
 
@@ -436,6 +446,9 @@ void TestLanguageCaptions::theGermanLibrarySaysEveryStatusInGerman()
              qPrintable(after.at(4)));
     QVERIFY2(after.at(5).contains(QLatin1String("'a.mp3'")), qPrintable(after.at(5)));
     QVERIFY2(after.at(6).contains(QLatin1String("\"demo user\"")), qPrintable(after.at(6)));
+    QVERIFY2(after.at(7).startsWith(QLatin1String("1 ")) &&
+                 after.at(7).contains(QLatin1String("'a.mp3'")),
+             qPrintable(after.at(7)));
 }
 
 // The State column: the run's words in German, the reasons (the engine's) as they came.
