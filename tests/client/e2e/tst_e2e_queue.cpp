@@ -187,6 +187,14 @@ void TestE2eQueue::killDuringARunLosesNoEntry()
                                  q.peers[1]->connectionCount() == 1 &&
                                  q.peers[1]->dataBytesSent(1) == 1000,
                              kWait);
+    // What was started is on disk before the kill, for the next start to take back.
+    const auto startedOnDisk = [&q] {
+        QFile run(QDir(q.home()).filePath(QStringLiteral("TRW.que.run")));
+        return run.open(QIODevice::ReadOnly) ? run.readAll() : QByteArray();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(
+        startedOnDisk(),
+        "TRW queue run 1\r\n" + q.key(kSong, 40000) + "\r\n" + q.key(kBo, 3000) + "\r\n", kWait);
     ::kill(pid_t(q.trw.processId()), SIGKILL);
     QVERIFY(q.ended());
     QCOMPARE(q.trw.exitStatus(), QProcess::CrashExit);
