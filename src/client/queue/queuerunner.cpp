@@ -9,11 +9,16 @@
 #include "common/locknames.h"
 #include "common/names.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
 
 #include <algorithm>
+
+#include <csignal>
+#include <sys/types.h>
 
 using State = QueueRunState;
 
@@ -498,7 +503,7 @@ void QueueRunner::endEngine(const QByteArray& key)
     m_splitters.remove(key);
     m_rateClocks.remove(key);
     m_whoisPending.remove(key);
-    m_elsewhere.remove(key);
+    if (m_elsewhere.remove(key)) endEngineElsewhere(key);
     dropWhois(key);
     if (QueueRun* r = runOf(key)) holdServer(r->server, key, false);
     EngineProcess* engine = m_engines.take(key);
@@ -626,6 +631,27 @@ void QueueRunner::endWhois(const QByteArray& key, quint64 serial, const EngineEn
     if (!r) return;
     holdServer(r->server, key, false);
     if (r->state == State::Running) decide(*r, end);
+}
+
+void QueueRunner::endEngineElsewhere(const QByteArray& key)
+{
+    // The engine is found through the lock it holds on the file; only an engine of this
+    // machine that is still the program named there is ended, never a process that took
+    // over its number.
+    const QString path = localFile(key);
+    if (path.isEmpty()) return;
+    const QLockFile lock(LocalFileLockPath(path));
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0 ||
+        pid == QCoreApplication::applicationPid() || host != QSysInfo::machineHostName())
+        return;
+    const QString program = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    if (QFileInfo(program).fileName() != QFileInfo(m_handoff.enginePath).fileName()) return;
+    const QueueRun* r = runOf(key);
+    Q_EMIT logLine("Ending the engine started before for " + (r ? r->filename : key));
+    ::kill(pid_t(pid), SIGTERM);
 }
 
 void QueueRunner::checkElsewhere()

@@ -157,6 +157,7 @@ private:
     void armRetryTimer();
     void retryDue();
     void checkElsewhere();
+    void endEngineElsewhere(const QByteArray& key);
     const QSet<QByteArray>& lastSession();
     void requestRunSave();
     void saveRun();

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void leftRunningEnginesFinishAndTheNextStartTakesThemBack();
     void aSecondStartWaitsForTheEngineLeftRunning();
     void anEngineLeftRunningThatDiesHandsTheFileBack();
+    void stoppingAnEntryEndsTheEngineLeftRunning();
     void aRunKeepsTheStartedEntriesItDidNotTakeUp();
 };
 
@@ -597,6 +598,30 @@ void TestQueueRunner::anEngineLeftRunningThatDiesHandsTheFileBack()
     QCOMPARE(rig.runner->run(key)->retriesUsed, 0);
     QCOMPARE(rig.state(key), State::Running);
     QVERIFY(rig.reason(key).isEmpty());
+}
+
+void TestQueueRunner::stoppingAnEntryEndsTheEngineLeftRunning()
+{
+    QueueRig rig;
+    QVERIFY(rig.setUp());
+    SharingPeer& amy = rig.addPeer("amy", 60000);
+    amy.pauseAfterBytes = 2000;
+    const QByteArray key = rig.addEntry("amy", 1, 60000);
+    rig.runner->engineOptions = {u"--time-scale"_s, u"0.01"_s};
+    rig.runner->start({key});
+    QTRY_VERIFY_WITH_TIMEOUT(amy.connectionCount() == 1 && amy.dataBytesSent(1) == 2000, kWait);
+    rig.runner->leaveRunning();
+    rig.runner.reset();
+    rig.runner = std::make_unique<QueueRunner>(*rig.queue, *rig.handoff);
+    rig.runner->downloadFolder = rig.save();
+    rig.runner->resumeAtStart();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.reason(key) == "downloading in an engine started before", kWait);
+    QVERIFY(amy.isOpen(1));
+    // Stopped by the user: the engine left running goes as well, and the entry is idle.
+    rig.runner->stop({key});
+    QCOMPARE(rig.state(key), State::Idle);
+    QTRY_VERIFY_WITH_TIMEOUT(!amy.isOpen(1), kWait);
+    QCOMPARE(amy.connectionCount(), 1);
 }
 
 void TestQueueRunner::aRunKeepsTheStartedEntriesItDidNotTakeUp()
