@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "client/app/clientcore.h"
-#include "client/app/quitsignals.h"
+#include "client/app/trawlerapp.h"
 #include "client/headless/headlessbrowse.h"
 #include "client/headless/headlesshuntcommands.h"
 #include "client/headless/headlesshunts.h"
@@ -14,6 +14,7 @@
 #include "client/search/wordlist.h"
 #include "client/settings/configstore.h"
 #include "client/settings/configvalues.h"
+#include "client/ui/buildmainwindow.h"
 #include "client/ui/mainwindow.h"
 #include "client/users/usersession.h"
 #include "common/nickrule.h"
@@ -232,17 +233,14 @@ int main(int argc, char** argv)
     const QString appdir = ResolveAppDir(&dirError);
     if (!dirError.isEmpty()) std::fprintf(stderr, "%s\n", dirError.toLocal8Bit().constData());
 
-    ClientCore core(appdir);
+    // Every form runs on the one application object; the windowless ones on its core.
+    TrawlerApp trawler(appdir);
+    ClientCore& core = trawler.core();
     if (window) {
         // Before the window: a signal while it is being built waits in the pipe.
-        QuitSignals quitSignals;
-        MainWindow mainWindow(core);
-        // A logout, a kill or Ctrl+C ends the client as its close button does.
-        QObject::connect(&quitSignals, &QuitSignals::quitRequested, &mainWindow, [&mainWindow] {
-            mainWindow.leaveDownloadsRunning();
-            mainWindow.close();
-        });
-        mainWindow.show();
+        trawler.catchQuitSignals();
+        const std::unique_ptr<MainWindow> mainWindow = buildMainWindow(trawler);
+        mainWindow->show();
         return app->exec();
     }
 

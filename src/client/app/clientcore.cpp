@@ -7,7 +7,6 @@
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
-#include "client/search/wordlist.h"
 #include "client/servers/serverdirectory.h"
 #include "client/servers/serverlist.h"
 #include "client/settings/clientsettings.h"
@@ -195,20 +194,6 @@ void ClientCore::setsearchhistory(const QByteArray& text)
 QByteArrayList ClientCore::searchHistoryEntries() const
 {
     return ::searchHistoryEntries(config().searchhistory);
-}
-
-bool ClientCore::loadWordList(const QString& path, QByteArray* messageBoxText)
-{
-    QByteArrayList entries = m_driver->wordList();
-    QByteArray box;
-    const bool ok = loadTwl(path, *m_log, entries, &box);
-    if (messageBoxText) *messageBoxText = box;
-    if (ok) {
-        m_wordListPath = path;
-        m_driver->setWordList(entries);
-        m_driver->refreshWordDisplay();
-    }
-    return ok;
 }
 
 void ClientCore::writeStartupBanner()

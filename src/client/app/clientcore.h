@@ -83,12 +83,6 @@ public:
     void setWritesHistory(bool on) { m_writesHistory = on; }
     QByteArrayList searchHistoryEntries() const;
 
-    // Reads a word list into the driver; false when the file was refused or unreadable.
-    // `messageBoxText` gets the text of the error box the window shows, if any.
-    bool loadWordList(const QString& path, QByteArray* messageBoxText = nullptr);
-    // The file the word list in the driver came from; empty before a load.
-    QString wordListPath() const { return m_wordListPath; }
-
     // The start-up banner (naming the language library when one is in use), then the
     // build text file from the working folder.
     void writeStartupBanner();
@@ -113,5 +107,4 @@ private:
     bool m_writesHistory = false;
     bool m_keepUnloadedSettings = false;
     QByteArrayList m_serverListNotes;
-    QString m_wordListPath;
 };

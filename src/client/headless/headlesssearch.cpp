@@ -7,8 +7,8 @@
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/servers/serverlist.h"
-#include "common/nametext.h"
 #include "client/settings/searchoptions.h"
+#include "common/nametext.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ bool HeadlessSearch::start(const QByteArray& text, int method, const QString& wo
             return false;
         }
         QByteArray box;
-        if (!m_core.loadWordList(wordlist, &box)) {
+        if (!m_core.driver().loadWordList(wordlist, &box)) {
             writeLine(m_err, box.isEmpty()
                                  ? "Could not read the word list " + wordlist.toLocal8Bit()
                                  : box);

@@ -7,6 +7,7 @@
 #include "client/search/resultintake.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchturn.h"
+#include "client/search/wordlist.h"
 #include "client/servers/serverlist.h"
 #include "client/settings/clientsettings.h"
 #include "client/settings/searchencoding.h"
@@ -172,6 +173,21 @@ void SearchDriver::setSearchBox(const QByteArray& text, bool enabled)
 void SearchDriver::setWordList(const QByteArrayList& entries)
 {
     m_words = entries;
+}
+
+bool SearchDriver::loadWordList(const QString& path, QByteArray* messageBoxText)
+{
+    QByteArrayList entries = m_words;
+    QByteArray box;
+    MessageLog unheard;
+    const bool ok = loadTwl(path, m_log ? *m_log : unheard, entries, &box);
+    if (messageBoxText) *messageBoxText = box;
+    if (ok) {
+        m_wordListPath = path;
+        setWordList(entries);
+        refreshWordDisplay();
+    }
+    return ok;
 }
 
 void SearchDriver::refreshWordDisplay()

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QString>
 
 #include <chrono>
 #include <memory>
@@ -83,6 +84,11 @@ public:
 
     // --- word list ---
     void setWordList(const QByteArrayList& entries); // after a successful load
+    // Reads a word list into the driver; false when the file was refused or unreadable.
+    // `messageBoxText` gets the text of the error box the window shows, if any.
+    bool loadWordList(const QString& path, QByteArray* messageBoxText = nullptr);
+    // The file the word list came from; empty before a load.
+    QString wordListPath() const { return m_wordListPath; }
     const QByteArrayList& wordList() const override { return m_words; }
     int wordindex() const { return m_wordindex; }
     QByteArray curword() const { return m_curword; }
@@ -237,6 +243,7 @@ private:
     QByteArray savedsearchtext;
 
     QByteArrayList m_words;
+    QString m_wordListPath;
     int m_wordindex = 0;
     QByteArray m_curword;
     QByteArray m_nextword;

@@ -2,13 +2,12 @@
 
 #include "client/ui/mainwindow.h"
 
-#include "client/app/clientcore.h"
-#include "client/app/queuewhois.h"
+#include "client/app/appactions.h"
 #include "client/banner/bannerwatch.h"
 #include "client/hunts/hunt.h"
 #include "client/hunts/huntscheduler.h"
+#include "client/language/languagemodule.h"
 #include "client/messages/messagelog.h"
-#include "client/queue/downloadqueue.h"
 #include "client/queue/queuerunner.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
@@ -16,10 +15,12 @@
 #include "client/settings/configstore.h"
 #include "client/settings/searchoptions.h"
 #include "client/ui/banner/bannerview.h"
+#include "client/ui/frame/messagebox.h"
 #include "client/ui/frame/pictures.h"
 #include "client/ui/frame/titlestrip.h"
 #include "client/ui/frame/twips.h"
 #include "client/ui/frame/windowplace.h"
+#include "client/ui/frame/windowtray.h"
 #include "client/ui/hunts/huntswindow.h"
 #include "client/ui/ignore/advancedclearform.h"
 #include "client/ui/ignore/globalignoreform.h"
@@ -27,35 +28,25 @@
 #include "client/ui/options/optionspage.h"
 #include "client/ui/options/settingbinder.h"
 #include "client/ui/queue/downloadqueuewindow.h"
-#include "client/ui/queue/missingfolderbox.h"
+#include "client/ui/resultactions.h"
 #include "client/ui/search/advancepanel.h"
 #include "client/ui/search/resultview.h"
 #include "client/ui/search/searchpage.h"
 #include "client/ui/search/wordlistpanel.h"
 #include "client/ui/servers/serverdirectoryform.h"
-#include "client/ui/users/filebrowserwindow.h"
-#include "client/ui/users/whoiswindow.h"
 #include "client/ui/windowtranslator.h"
-#include "client/users/browselistmodel.h"
-#include "client/users/filebrowser.h"
-#include "client/users/usersession.h"
-#include "client/users/whoisquery.h"
 #include "common/nametext.h"
 #include "common/outsidetext.h"
 #include "theme/theme.h"
 
 #include <algorithm>
-#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QCursor>
-#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -100,27 +91,18 @@ private:
     std::function<void(int)> m_onWidth;
 };
 
-const char kTrayTip[] = "-= Trawler =-";
-
 } // namespace
 
-MainWindow::MainWindow(ClientCore& core, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_core(core), m_handoff(core.appdir())
+static_assert(MainWindow::kUserWindowSlots == ResultActions::kUserWindowSlots);
+static_assert(MainWindow::kNewCategory == ResultActions::kNewCategory);
+
+MainWindow::MainWindow(const Parts& parts, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_parts(parts)
 {
     setObjectName(QStringLiteral("form1"));
     setWindowTitle(QStringLiteral("Trawler"));
     setWindowIcon(Pictures::programIcon());
     Theme::apply(this);
-    m_core.setWritesHistory(true);
-    // Every download, from whichever window, takes the other sources the list knows.
-    m_handoff.moreSources = [this](const QByteArray& fileKey, const QByteArray& user,
-                                   const QByteArray& server) {
-        QList<DownloadSource> more;
-        for (const ResultListModel::Source& source :
-             m_core.results().otherSourcesFor(fileKey, user, server, kMaxDownloadSources - 1))
-            more.append(DownloadSource::of(source.key, source.nick, source.server));
-        return more;
-    };
     buildWindow();
     startup();
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::shutdown);
@@ -137,14 +119,14 @@ void MainWindow::buildWindow()
     connect(m_title, &TitleStrip::iconMenuRequested, this, &MainWindow::openCommonMenu);
 
     // The message view exists before anything writes into the log.
-    m_msgs = new MessageView(m_core.log());
+    m_msgs = new MessageView(m_parts.log);
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tab_index"));
-    m_binder = new SettingBinder(m_core.settings(), this);
+    m_binder = new SettingBinder(m_parts.settings, this);
     m_tabs->setDocumentMode(false);
     m_tabs->addTab(buildOptionsPage(), QStringLiteral("Options"));
-    m_search = new SearchPage(m_core);
+    m_search = new SearchPage(m_parts.driver, m_parts.results, m_parts.settings, m_parts.appdir);
     m_tabs->addTab(m_search, QStringLiteral("Search"));
     m_tabs->addTab(buildMessagesPage(), QStringLiteral("Messages"));
     connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::tabClicked);
@@ -154,21 +136,23 @@ void MainWindow::buildWindow()
     });
 
     buildStatusBar();
-    buildCommonMenu();
-    buildTray();
-    m_napigator = new ServerDirectoryForm(m_core.directory(), this);
+    m_chrome = new WindowTray(this);
+    m_tray = m_chrome->tray();
+    m_napigator = new ServerDirectoryForm(m_parts.directory, this);
 
-    m_queue = std::make_unique<DownloadQueue>(m_core.appdir(), m_core.log());
-    m_runner = std::make_unique<QueueRunner>(*m_queue, m_handoff);
-    m_runner->whoisProbe = queueWhoisProbe(m_core);
-    m_query = std::make_unique<DownloadQueueWindow>(*m_queue, this, m_runner.get());
+    m_query = std::make_unique<DownloadQueueWindow>(m_parts.queue, this, &m_parts.runner);
+    m_actions = new ResultActions({m_parts.app, m_parts.settings, m_parts.language, m_parts.handoff,
+                                   m_parts.queue, *m_options, *m_query},
+                                  this);
+    m_actions->showOptions = [this] { selectTab(OptionsTab); };
+    m_actions->showStatus = [this](const QString& text) { showStatus(m_panel1, text); };
     connectQueueRun();
     connect(m_query.get(), &DownloadQueueWindow::downloadRequested, this,
             [this](const QueueEntry& entry) {
-                handOff(HandoffCaller::DownloadManager, entry.filename, entry.key, entry.user,
-                        entry.server);
+                m_actions->handOff(HandoffCaller::DownloadManager, entry.filename, entry.key,
+                                   entry.user, entry.server);
             });
-    connect(this, &MainWindow::shuttingDown, m_queue.get(), &DownloadQueue::sQuery_Click);
+    connect(this, &MainWindow::shuttingDown, this, [this] { m_parts.app.saveQueue(); });
     // Reachable from every tab, beside the tabs themselves.
     auto* corner = new QWidget(m_tabs);
     auto* cornerRow = new QHBoxLayout(corner);
@@ -199,7 +183,7 @@ void MainWindow::buildWindow()
     ResultView* list = m_search->resultList();
     connect(list, &ResultView::downloadSelectedFile, this,
             [this](int row) { Q_EMIT downloadSelectedFile(row); });
-    connectResultMenu(list);
+    m_actions->connectList(list);
     connect(m_search, &SearchPage::searchTextRefused, this,
             [this](const QString& note) { showStatus(m_panel1, note); });
     connect(list, &ResultView::advancedClear, this, &MainWindow::openAdvancedClear);
@@ -236,7 +220,10 @@ void MainWindow::widenForOptions()
 
 QWidget* MainWindow::buildOptionsPage()
 {
-    m_options = new OptionsPage(m_core);
+    m_options = new OptionsPage(m_parts.settings, m_parts.servers, m_parts.directory, m_parts.log,
+                                m_parts.appdir);
+    connect(m_options, &OptionsPage::directoryEdited, this,
+            [this] { m_parts.app.applyDirectory(); });
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("tab_options"));
     auto* centre = new QGridLayout(holder);
@@ -270,7 +257,7 @@ QWidget* MainWindow::buildOptionsPage()
     // The engine reads its options from TRW.ini only, so they go there at once.
     connect(m_options, &OptionsPage::applyClicked, this, [this] {
         applyOptions();
-        showStatus(m_panel1, m_core.saveEngineOptions()
+        showStatus(m_panel1, m_parts.app.saveEngineOptions()
                                  ? QStringLiteral("Options applied.")
                                  : QStringLiteral("Options applied here; the download engine keeps "
                                                   "the old ones (see Messages)."));
@@ -304,51 +291,14 @@ void MainWindow::buildStatusBar()
     m_stbar->setSizeGripEnabled(true);
 }
 
-void MainWindow::buildCommonMenu()
-{
-    m_commonMenu = new QMenu(this);
-    m_commonMenu->setObjectName(QStringLiteral("common_menue"));
-    m_commonHead = m_commonMenu->addAction(QStringLiteral("-= Trawler =-"));
-    m_commonHead->setObjectName(QStringLiteral("common_menue_head"));
-    QFont bold = m_commonHead->font();
-    bold.setBold(true);
-    m_commonHead->setFont(bold);
-    m_commonMenu->setDefaultAction(m_commonHead);
-    QAction* show = m_commonMenu->addAction(QStringLiteral("Maximize Window"));
-    show->setObjectName(QStringLiteral("common_menue_showwindow"));
-    QAction* minimize = m_commonMenu->addAction(QStringLiteral("Minimize Window"));
-    minimize->setObjectName(QStringLiteral("common_menue_minwindow"));
-    m_commonMenu->addSeparator()->setObjectName(QStringLiteral("common_menue_line1"));
-    QAction* closeTrw = m_commonMenu->addAction(QStringLiteral("Close Trawler"));
-    closeTrw->setObjectName(QStringLiteral("common_menue_closetrw"));
-    connect(show, &QAction::triggered, this, &MainWindow::maximizeWindow);
-    connect(minimize, &QAction::triggered, this, &MainWindow::minimizeToTray);
-    // Queued: the menu finishes closing before the window goes away.
-    connect(closeTrw, &QAction::triggered, this, &QWidget::close, Qt::QueuedConnection);
-}
-
-void MainWindow::buildTray()
-{
-    m_tray = new QSystemTrayIcon(Pictures::programIcon(), this);
-    m_tray->setObjectName(QStringLiteral("tray"));
-    m_tray->setToolTip(QLatin1String(kTrayTip));
-    connect(m_tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger)
-                    restoreFromTray();
-                else if (reason == QSystemTrayIcon::Context)
-                    openCommonMenu(QCursor::pos());
-            });
-}
-
 void MainWindow::connectDriver()
 {
-    SearchDriver& driver = m_core.driver();
+    SearchDriver& driver = m_parts.driver;
     connect(&driver, &SearchDriver::status1Changed, this,
             [this](const QByteArray& text) { showStatus(m_panel1, decodeName(text)); });
     connect(&driver, &SearchDriver::status2Changed, this,
             [this](const QByteArray& text) { showStatus(m_panel2, decodeName(text)); });
-    connect(&m_core.results(), &ResultListModel::filesFound, this,
+    connect(&m_parts.results, &ResultListModel::filesFound, this,
             [this](const QByteArray& text) { showStatus(m_panel2, decodeName(text)); });
     connect(&driver, &SearchDriver::accountMissing, this, [this](const QByteArray& message) {
         showMessage(m_accountBox, "accountMissingBox", QStringLiteral("Error"), decodeName(message),
@@ -376,13 +326,13 @@ void MainWindow::applyTexts(const LanguageModule& language)
     m_huntsWindow->applyTexts(language);
 }
 
-// The window steps of the start-up; ClientCore does the rest.
+// The window steps of the start-up, between the application's own.
 void MainWindow::startup()
 {
     // The window is shown by its owner once the start-up is done, so that it appears
     // with its stored geometry and flags instead of moving after the first paint.
-    LanguageModule& language = m_core.language();
-    language.LNG_MOD();
+    LanguageModule& language = m_parts.language;
+    m_parts.app.loadLanguage();
     applyTexts(language);
     if (!language.loadedFile().isEmpty()) {
         // The further texts: this window now, every other window as it is shown.
@@ -393,15 +343,9 @@ void MainWindow::startup()
 
     rsize();
     m_tray->show();
-    m_queue->lQuery_Click();
-
     connectDriver();
-    m_core.load();
-    applyQueueSettings();
-    // What a run of the last session (or an engine left running) finished is Done,
-    // and what it had started runs again.
-    m_runner->resumeAtStart();
-    const ConfigValues& config = m_core.config();
+    m_parts.app.loadFiles();
+    const ConfigValues& config = m_parts.settings.values();
     ResultView* list = m_search->resultList();
     list->setlistsize(config.columnwidths);
 
@@ -416,10 +360,9 @@ void MainWindow::startup()
 
     m_search->refillHistory();
     applyOptions();
-    m_core.writeStartupBanner();
-    m_core.logServerListNotes();
+    m_parts.app.announce();
     startBanner();
-    m_hunts->load();
+    m_parts.app.startHunts();
 }
 
 // The banner page for the build and the user name, watched for the rest of the run.
@@ -428,15 +371,15 @@ void MainWindow::startBanner()
     connect(m_search->banner(), &BannerView::linkNotOpened, this,
             [this](const QString& text) { showStatus(m_panel1, text); });
     m_bannerWatch = new BannerWatch(*m_search->banner(), this);
-    m_bannerWatch->setHost(m_core.config().bannerhost);
-    m_bannerWatch->setUserNameSource([this] { return m_core.config().tname; });
+    m_bannerWatch->setHost(m_parts.settings.values().bannerhost);
+    m_bannerWatch->setUserNameSource([this] { return m_parts.settings.values().tname; });
     applyBannerProxy();
     m_bannerWatch->start();
 }
 
 void MainWindow::applyBannerProxy()
 {
-    const ConfigValues& values = m_core.config();
+    const ConfigValues& values = m_parts.settings.values();
     m_search->banner()->setProxyFrom(values.useproxy, values.socksproxy, values.proxyserver,
                                      values.proxyport.trimmed().toInt(), values.socks5user,
                                      values.socks5passwd);
@@ -454,7 +397,7 @@ void MainWindow::shutdown()
 bool MainWindow::runShutdown()
 {
     const QString title = m_title->title();
-    m_title->setTitle(m_core.language().translated(QStringLiteral("Shutting down TRW...")));
+    m_title->setTitle(m_parts.language.translated(QStringLiteral("Shutting down TRW...")));
     Q_EMIT shuttingDown();
     const bool trayShown = m_tray->isVisible();
     m_tray->hide();
@@ -469,7 +412,7 @@ bool MainWindow::runShutdown()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_shutdownDone && !m_downloadsAnswered && m_runner->runningCount() > 0) {
+    if (!m_shutdownDone && !m_downloadsAnswered && m_parts.runner.runningCount() > 0) {
         // Asked without waiting; the answer closes the window again.
         event->ignore();
         askAboutRunningDownloads();
@@ -540,7 +483,7 @@ void MainWindow::rsize()
     m_inRsize = true;
 
     // Ticked, the next layout puts the window on top; Apply takes it off again.
-    if (m_core.config().ontop) keepOnTop(this, true);
+    if (m_parts.settings.values().ontop) keepOnTop(this, true);
 
     const QSize least = minimumSize();
     if (width() < least.width() || height() < least.height())
@@ -594,50 +537,37 @@ QString MainWindow::statusPanelText(int panel) const
 
 void MainWindow::toggleMaximized()
 {
-    if (windowState() & Qt::WindowMaximized)
-        showNormal();
-    else
-        showMaximized();
+    m_chrome->toggleMaximized();
 }
 
 void MainWindow::minimizeToTray()
 {
-    if (trayUsable()) {
-        // A hidden window may come back wherever the window manager likes.
-        m_trayPlace = (windowState() & Qt::WindowMaximized) ? QPoint() : pos();
-        m_hasTrayPlace = !(windowState() & Qt::WindowMaximized);
-        setWindowState(windowState() | Qt::WindowMinimized);
-        hide();
-    } else {
-        showMinimized();
-    }
+    m_chrome->minimizeToTray();
 }
 
 void MainWindow::maximizeWindow()
 {
-    const Qt::WindowStates state = windowState();
-    if (state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
-        showNormal();
-    else
-        showMaximized();
+    m_chrome->maximizeWindow();
 }
 
 void MainWindow::restoreFromTray()
 {
-    showNormal();
-    if (std::exchange(m_hasTrayPlace, false)) move(m_trayPlace);
-    raise();
-    activateWindow();
+    m_chrome->restoreFromTray();
+}
+
+QMenu* MainWindow::commonMenu() const
+{
+    return m_chrome->commonMenu();
 }
 
 void MainWindow::openCommonMenu(const QPoint& globalPos)
 {
-    m_commonMenu->popup(globalPos, m_commonHead);
+    m_chrome->openCommonMenu(globalPos);
 }
 
 bool MainWindow::trayUsable() const
 {
-    return QSystemTrayIcon::isSystemTrayAvailable() && m_tray && m_tray->isVisible();
+    return m_chrome->trayUsable();
 }
 
 // What only the window knows goes into the settings through the same setter as every
@@ -645,7 +575,7 @@ bool MainWindow::trayUsable() const
 void MainWindow::storeWindowState()
 {
     using SettingsKeys::Setting;
-    ClientSettings& settings = m_core.settings();
+    ClientSettings& settings = m_parts.settings;
     const std::array<int, kResultColumns> widths = m_search->resultList()->columnWidthsTwips();
     static_assert(int(Setting::column8) - int(Setting::column1) + 1 == kResultColumns);
     for (int column = 0; column < kResultColumns; ++column)
@@ -658,7 +588,7 @@ void MainWindow::storeWindowState()
     // A stored value that still gives the same pixels is kept as it is, so nothing drifts
     // through rounding; one the window could not take (a size beyond the screen, a
     // position off it) is replaced by what the window has.
-    const ConfigValues& stored = m_core.config();
+    const ConfigValues& stored = m_parts.settings.values();
     const auto store = [&settings](Setting key, const std::optional<int>& was, int now,
                                    int wasPixels, int twips) {
         if (!(was && now == wasPixels)) settings.setNumber(key, twips);
@@ -681,7 +611,7 @@ bool MainWindow::savealltoini()
     storeWindowState();
     const QScreen* where = screen();
     const int screenHeight = where ? Twips::fromPixelsY(where->geometry().height(), this) : 0;
-    return m_core.savealltoini(m_core.config(), screenHeight);
+    return m_parts.app.saveAll(m_parts.settings.values(), screenHeight);
 }
 
 // Each [Window] value on its own replaces the current one. A frameless window has no
@@ -689,7 +619,7 @@ bool MainWindow::savealltoini()
 // screen or with its title strip off every screen is fitted onto a screen.
 void MainWindow::applyStoredGeometry()
 {
-    const ConfigValues& config = m_core.config();
+    const ConfigValues& config = m_parts.settings.values();
     if (!config.left && !config.top && !config.width && !config.height) return;
     QRect frame = geometry();
     if (config.width) frame.setWidth(Twips::toPixelsX(*config.width, this));
@@ -724,60 +654,38 @@ void MainWindow::applyStoredGeometry()
 
 void MainWindow::applyOptions()
 {
-    m_core.Apply();
+    m_parts.app.applyConnection();
     applyBannerProxy();
-    keepOnTop(this, m_core.config().ontop);
-}
-
-void MainWindow::connectResultMenu(ResultView* list)
-{
-    const ResultListModel& results = list->results();
-    connect(list, &ResultView::downloadSelectedFile, this,
-            [this, &results](int row) { startdownload(results, row); });
-    connect(list, &ResultView::browseUserFiles, this,
-            [this, &results](int row) { openHotlist(results, row); });
-    connect(list, &ResultView::whoisUser, this,
-            [this, &results](int row) { openWhois(results, row); });
-    connect(list, &ResultView::queueMenuRefresh, this, &MainWindow::refreshQueueMenu);
-    connect(list, &ResultView::addToQueue, this,
-            [this, &results](int row, int category) { addToQueue(results, row, category); });
+    keepOnTop(this, m_parts.settings.values().ontop);
 }
 
 // The hunts run in the background from the start; the button and "Keep Hunting" show them.
 void MainWindow::buildHunts()
 {
-    HuntScheduler::Sources sources;
-    sources.account = &m_core.trw1();
-    sources.servers = &m_core.servers();
-    sources.settings = &m_core.settings();
-    sources.userSearch = &m_core.driver();
-    sources.log = &m_core.log();
-    sources.queue = m_queue.get();
-    m_hunts = std::make_unique<HuntScheduler>(m_core.appdir(), sources);
-    m_huntsWindow = std::make_unique<HuntsWindow>(*m_hunts, this);
-    connectResultMenu(m_huntsWindow->finds());
+    m_huntsWindow = std::make_unique<HuntsWindow>(m_parts.hunts, this);
+    m_actions->connectList(m_huntsWindow->finds());
     connect(m_huntsButton, &QPushButton::clicked, m_huntsWindow.get(), &HuntsWindow::showWindow);
     connect(m_search, &SearchPage::keepHuntingRequested, this, &MainWindow::keepHunting);
-    connect(m_hunts.get(), &HuntScheduler::newFilesFound, this,
+    connect(&m_parts.hunts, &HuntScheduler::newFilesFound, this,
             [this](const QByteArray& name, int count) {
                 if (m_tray)
                     m_tray->showMessage(
                         QStringLiteral("Trawler"),
-                        m_core.language().translated(QStringLiteral("%1 new files for %2")
-                                                         .arg(count)
-                                                         .arg(QString::fromUtf8(name))));
+                        m_parts.language.translated(QStringLiteral("%1 new files for %2")
+                                                        .arg(count)
+                                                        .arg(QString::fromUtf8(name))));
             });
 }
 
 void MainWindow::keepHunting()
 {
-    const SearchDriver& driver = m_core.driver();
+    const SearchDriver& driver = m_parts.driver;
     const SearchForm& form = driver.form();
     Hunt search;
     search.method = form.method;
     search.options = driver.ownOptions().positions();
     if (form.method == SearchOptions::WordlistSearch)
-        search.wordlist = QFile::encodeName(m_core.wordListPath());
+        search.wordlist = QFile::encodeName(driver.wordListPath());
     else
         search.text = form.searchText;
     m_huntsWindow->keepHunting(search);
@@ -785,198 +693,31 @@ void MainWindow::keepHunting()
 
 HandoffResult MainWindow::startdownload(int row)
 {
-    return startdownload(m_core.results(), row);
-}
-
-HandoffResult MainWindow::startdownload(const ResultListModel& results, int row)
-{
-    if (row < 0 || row >= results.rowCount()) return {};
-    return handOff(HandoffCaller::ResultList, results.displayNameAt(row), results.keyAt(row),
-                   results.text(row, ResultListModel::UserColumn),
-                   results.text(row, ResultListModel::OnServerColumn));
-}
-
-// Raised from network handlers, so never modal-blocking; one box of a kind at a time.
-HandoffResult MainWindow::handOff(HandoffCaller caller, const QByteArray& displayName,
-                                  const QByteArray& fileKey, const QByteArray& user,
-                                  const QByteArray& server)
-{
-    QByteArray folder = m_core.config().savepath;
-    if (folder.isEmpty()) folder = DefaultSavePath(); // the folder the engine falls back to
-    HandoffResult result = m_handoff.startdownload(caller, displayName, fileKey, user, server,
-                                                   QString::fromLatin1(folder));
-    if (!result.missingFolder.isEmpty()) {
-        const auto retry = [=, this] { handOff(caller, displayName, fileKey, user, server); };
-        askForFolder(result.missingFolder, retry);
-    } else if (result.showMessage) {
-        if (m_handoffBox) m_handoffBox->setWindowTitle(result.title);
-        showMessage(m_handoffBox, "handoff_error", result.title, result.text,
-                    QMessageBox::Critical);
-    }
-    return result;
-}
-
-// One question at a time; the download that raised it is handed off again once the
-// folder is there.
-void MainWindow::askForFolder(const QString& folder, const std::function<void()>& retry)
-{
-    if (m_folderBox) {
-        m_folderBox->raise();
-        return;
-    }
-    const auto create = [this, folder, retry] {
-        if (QDir().mkpath(folder)) {
-            m_options->refreshFolderMark();
-            retry();
-            return;
-        }
-        showMessage(m_handoffBox, "handoff_error", QStringLiteral("Error"),
-                    QStringLiteral("Could not create the folder \"%1\".")
-                        .arg(QDir::toNativeSeparators(folder)),
-                    QMessageBox::Critical);
-    };
-    const auto choose = [this, retry] {
-        selectTab(OptionsTab);
-        m_options->chooseDownloadFolder(retry);
-    };
-    m_folderBox = askForMissingFolder(this, folder, create, choose);
+    return m_actions->startdownload(m_parts.results, row);
 }
 
 FileBrowserWindow* MainWindow::openHotlist(int row)
 {
-    return openHotlist(m_core.results(), row);
-}
-
-FileBrowserWindow* MainWindow::openHotlist(const ResultListModel& results, int row)
-{
-    const int slot = m_hotlists.firstFree();
-    if (slot < 0) {
-        showMessage(m_tooManyHotlistsBox, "tooManyHotlistsBox", QStringLiteral("Error"),
-                    QStringLiteral("To many HotlistWindows Opened!"), QMessageBox::Critical);
-        return nullptr;
-    }
-    if (row < 0 || row >= results.rowCount()) return nullptr;
-    auto browser =
-        std::make_unique<FileBrowser>(results.text(row, ResultListModel::UserColumn),
-                                      results.text(row, ResultListModel::OnServerColumn));
-    // The main list's captions, which the language texts may have replaced.
-    for (int column = 0; column < BrowseListModel::ColumnCount; ++column)
-        browser->list().setCaption(column, results.caption(column));
-
-    const ConfigValues& values = m_core.config();
-    auto* window = new FileBrowserWindow(std::move(browser), this);
-    const auto& widths = values.columnwidths;
-    window->setColumnWidths({4 * widths[0], widths[1], widths[2], widths[3], widths[4]},
-                            widths == ConfigValues().columnwidths);
-    QByteArray folder = values.savepath;
-    if (folder.isEmpty()) folder = DefaultSavePath();
-    window->setDownloader(&m_handoff, QString::fromLatin1(folder));
-    window->translate = [this](const QString& text) { return m_core.language().translated(text); };
-    m_hotlists.put(slot, window);
-    window->browser().start(UserSessionSettings::fromConfig(values));
-    placeNearOwner(window, this, slot);
-    window->show();
-    return window;
+    return m_actions->openHotlist(m_parts.results, row);
 }
 
 WhoisWindow* MainWindow::openWhois(int row)
 {
-    return openWhois(m_core.results(), row);
-}
-
-WhoisWindow* MainWindow::openWhois(const ResultListModel& results, int row)
-{
-    const int slot = m_whoisWindows.firstFree();
-    if (slot < 0) {
-        showMessage(m_tooManyWhoisBox, "tooManyWhoisBox", QStringLiteral("Error"),
-                    QStringLiteral("To many WhoisWindows Opened!"), QMessageBox::Critical);
-        return nullptr;
-    }
-    if (row < 0 || row >= results.rowCount()) return nullptr;
-    auto* window = new WhoisWindow(
-        std::make_unique<WhoisQuery>(results.text(row, ResultListModel::UserColumn),
-                                     results.text(row, ResultListModel::OnServerColumn)),
-        this);
-    m_whoisWindows.put(slot, window);
-    window->translate = [this](const QString& text) { return m_core.language().translated(text); };
-    window->query().start(UserSessionSettings::fromConfig(m_core.config()));
-    placeNearOwner(window, this, slot);
-    window->show();
-    return window;
-}
-
-// `unloadQuery` has emptied the submenu; the queue is saved and its categories read back.
-// When the save failed the file holds old names, so the table's own names are shown.
-void MainWindow::refreshQueueMenu(QMenu* submenu)
-{
-    const QByteArrayList names =
-        m_queue->sQuery_Click() ? m_queue->loadQuery() : m_queue->all().categories();
-    for (int n = 1; n <= int(names.size()); ++n) {
-        QAction* item = submenu->addAction(QString::fromLatin1(names[n - 1]));
-        item->setObjectName(QStringLiteral("mnu_towichquery_%1").arg(n));
-        item->setData(n);
-    }
-    // Without a category there is nowhere to add to: offer to make the first one.
-    if (names.isEmpty()) {
-        QAction* item =
-            submenu->addAction(m_core.language().translated(QStringLiteral("New Category...")));
-        item->setObjectName(QStringLiteral("mnu_towichquery_new"));
-        item->setData(kNewCategory);
-    }
+    return m_actions->openWhois(m_parts.results, row);
 }
 
 void MainWindow::addToQueue(int row, int category)
 {
-    addToQueue(m_core.results(), row, category);
-}
-
-void MainWindow::addToQueue(const ResultListModel& results, int row, int category)
-{
-    if (row < 0 || row >= results.rowCount()) return;
-    const QByteArray server = results.text(row, ResultListModel::OnServerColumn);
-    const QByteArray key = queueKey(results.keyAt(row), server);
-    const QByteArray name = results.displayNameAt(row);
-    const QByteArray user = results.text(row, ResultListModel::UserColumn);
-    if (category == kNewCategory) {
-        // The row's texts are kept: the list may change while the name is asked for.
-        m_query->askNewCategory([this, key, name, user, server](int made) {
-            keepInQueue(made, key, name, user, server);
-        });
-        return;
-    }
-    keepInQueue(category, key, name, user, server);
-}
-
-void MainWindow::keepInQueue(int category, const QByteArray& key, const QByteArray& name,
-                             const QByteArray& user, const QByteArray& server)
-{
-    if (category < 1) return;
-    const QueueModel::AddResult added = m_queue->all().addEntry(category, key, name, user, server);
-    if (added == QueueModel::AddResult::Added)
-        showStatus(m_panel1,
-                   QLatin1String("'") + decodeName(name) +
-                       QLatin1String("' added to the Download Manager (") +
-                       QString::fromLatin1(m_queue->all().categories().value(category - 1)) +
-                       QLatin1String(")."));
-    else if (added == QueueModel::AddResult::Duplicate)
-        showMessage(m_couldNotAddBox, "couldNotAddBox", QStringLiteral("Could not add!"),
-                    QStringLiteral("Error the selected File allready exists in this (or another) "
-                                   "Categorie."),
-                    QMessageBox::Critical);
-    else if (added == QueueModel::AddResult::Unstorable)
-        showMessage(m_couldNotAddBox, "couldNotAddBox", QStringLiteral("Could not add!"),
-                    QLatin1String("'") + decodeName(name) +
-                        QLatin1String("' cannot be kept: its details hold a line break."),
-                    QMessageBox::Critical);
+    m_actions->addToQueue(m_parts.results, row, category);
 }
 
 void MainWindow::openGlobalIgnore()
 {
     if (!m_form4) {
-        m_form4 = new GlobalIgnoreForm(m_core.config().globalignore, this);
+        m_form4 = new GlobalIgnoreForm(m_parts.settings.values().globalignore, this);
         connect(m_form4, &GlobalIgnoreForm::accepted, this, [this](const QByteArray& words) {
             // Into the settings at once: the next search ignores the new words.
-            m_core.settings().set(SettingsKeys::Setting::globalignore, words);
+            m_parts.settings.set(SettingsKeys::Setting::globalignore, words);
         });
     }
     m_form4->show();
@@ -992,8 +733,8 @@ GlobalIgnoreForm* MainWindow::globalIgnoreForm() const
 void MainWindow::openAdvancedClear()
 {
     const int row = resultList()->selectedRow();
-    const ResultListModel& results = m_core.results();
-    auto* form = new AdvancedClearForm(m_core.results(), results.displayNameAt(row),
+    const ResultListModel& results = m_parts.results;
+    auto* form = new AdvancedClearForm(m_parts.results, results.displayNameAt(row),
                                        results.text(row, ResultListModel::UserColumn),
                                        results.text(row, ResultListModel::OnServerColumn), this);
     form->show();
@@ -1001,51 +742,28 @@ void MainWindow::openAdvancedClear()
 
 void MainWindow::showStatus(QLabel* panel, const QString& text)
 {
-    panel->setText(m_core.language().translated(text));
+    panel->setText(m_parts.language.translated(text));
 }
 
 void MainWindow::showMessage(QPointer<QMessageBox>& box, const char* objectName,
                              const QString& title, const QString& text, int icon)
 {
-    if (box) {
-        box->setText(text);
-        box->raise();
-        return;
-    }
-    box = new QMessageBox(QMessageBox::Icon(icon), title, text, QMessageBox::Ok, this);
-    box->setObjectName(QLatin1String(objectName));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    showMessageOnce(box, this, objectName, title, text, icon);
 }
 
-// The queue run: its settings, the tray message of a finished file, and its end.
+// The tray message of a file the queue run finished.
 void MainWindow::connectQueueRun()
 {
-    connect(&m_core.settings(), &ClientSettings::changed, this, &MainWindow::applyQueueSettings);
-    connect(m_runner.get(), &QueueRunner::downloadComplete, this, [this](const QByteArray& name) {
-        m_tray->showMessage(m_core.language().translated(QStringLiteral("Download Complete")),
+    connect(&m_parts.runner, &QueueRunner::downloadComplete, this, [this](const QByteArray& name) {
+        m_tray->showMessage(m_parts.language.translated(QStringLiteral("Download Complete")),
                             QString::fromUtf8(decodeNameUtf8(escapeControls(name))));
     });
-    // Completed entries leave the queue (and TRW.que) once the run is over.
-    connect(m_runner.get(), &QueueRunner::finished, m_runner.get(), &QueueRunner::removeCompleted);
-    connect(m_runner.get(), &QueueRunner::logLine, this, [this](const QByteArray& line) {
-        m_core.log().addtomsgs(MessageLog::Plain, escapeControls(line));
-    });
-}
-
-void MainWindow::applyQueueSettings()
-{
-    const ConfigValues& config = m_core.config();
-    QByteArray folder = config.savepath;
-    if (folder.isEmpty()) folder = DefaultSavePath();
-    m_runner->downloadFolder = QString::fromLatin1(folder);
-    m_runner->setDownloadsAtOnce(config.downloads);
 }
 
 void MainWindow::leaveDownloadsRunning()
 {
     m_downloadsAnswered = true;
-    m_runner->leaveRunning();
+    m_parts.runner.leaveRunning();
 }
 
 void MainWindow::askAboutRunningDownloads()
@@ -1058,7 +776,7 @@ void MainWindow::askAboutRunningDownloads()
         QMessageBox::Question, QStringLiteral("Trawler"),
         QStringLiteral("%1 download(s) of the Download Manager are running. Stop them, or "
                        "leave them running after Trawler has closed?")
-            .arg(m_runner->runningCount()),
+            .arg(m_parts.runner.runningCount()),
         QMessageBox::Cancel, this);
     m_runningBox->setObjectName(QStringLiteral("runningDownloadsBox"));
     QPushButton* stop =
@@ -1072,9 +790,9 @@ void MainWindow::askAboutRunningDownloads()
         if (button != stop && button != leave) return;
         m_downloadsAnswered = true;
         if (button == stop)
-            m_runner->stopAll();
+            m_parts.runner.stopAll();
         else
-            m_runner->leaveRunning();
+            m_parts.runner.leaveRunning();
         QTimer::singleShot(0, this, &QWidget::close);
     });
     m_runningBox->open();

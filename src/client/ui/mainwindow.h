@@ -4,48 +4,54 @@
 
 #include "client/queue/downloadhandoff.h"
 #include "client/settings/configvalues.h"
-#include "client/users/windowslots.h"
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
+class AppActions;
 class BannerWatch;
+class ClientSettings;
+class DownloadQueue;
+class DownloadQueueWindow;
+class FileBrowserWindow;
+class GlobalIgnoreForm;
 class HuntScheduler;
 class HuntsWindow;
 class LanguageModule;
-class ResultListModel;
-class ClientCore;
-class DownloadQueue;
-class QueueRunner;
-class GlobalIgnoreForm;
-class FileBrowserWindow;
-class WhoisWindow;
-class WindowTranslator;
+class MessageLog;
 class MessageView;
-class ServerDirectoryForm;
 class OptionsPage;
-class QAction;
 class QLabel;
 class QMenu;
 class QMessageBox;
 class QPushButton;
-class DownloadQueueWindow;
-struct QueueEntry;
 class QStatusBar;
 class QSystemTrayIcon;
 class QTabWidget;
+class QueueRunner;
+class ResultActions;
+class ResultListModel;
 class ResultView;
+class SearchDriver;
 class SearchPage;
+class ServerDirectory;
+class ServerDirectoryForm;
+class ServerList;
 class SettingBinder;
 class TitleStrip;
+class WhoisWindow;
+class WindowTranslator;
+class WindowTray;
 
 // The search client's main window `form1`: a frameless window with its own title strip,
 // the tabs "Options", "Search" and "Messages", the status bar `stbar` and the icon in the
-// notification area. It runs the window steps of the start-up, lays itself out in
-// `rsize`, and saves everything when it closes; all search behaviour is in the driver.
+// notification area. It runs the window steps of the start-up between the application's
+// own, lays itself out in `rsize`, and saves everything when it closes; all search
+// behaviour is in the driver.
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -58,7 +64,25 @@ public:
         MessagesTab = 2,
     };
 
-    explicit MainWindow(ClientCore& core, QWidget* parent = nullptr);
+    // What the window and its pages work with; every part outlives the window.
+    struct Parts
+    {
+        AppActions& app; // the start-up and shutdown steps, "Apply", the user queries
+        ClientSettings& settings;
+        LanguageModule& language;
+        MessageLog& log;
+        SearchDriver& driver;
+        ResultListModel& results;
+        ServerList& servers;
+        ServerDirectory& directory;
+        DownloadHandoff& handoff;
+        DownloadQueue& queue;
+        QueueRunner& runner;
+        HuntScheduler& hunts;
+        QString appdir;
+    };
+
+    explicit MainWindow(const Parts& parts, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The layout routine: always-on-top, minimum size, and which controls the selected
@@ -73,7 +97,7 @@ public:
     void maximizeWindow();  // "Maximize Window"
     void restoreFromTray(); // tray icon, left button
     // `common_menue` as it pops up; the header is its default entry.
-    QMenu* commonMenu() const { return m_commonMenu; }
+    QMenu* commonMenu() const;
     void openCommonMenu(const QPoint& globalPos);
     // Whether "minimize to tray" hides the window; without a tray it only minimizes.
     bool trayUsable() const;
@@ -102,7 +126,7 @@ public:
     // "Download selected File": the hand-off for a result row into the download folder
     // of the options page; a failure shows its error box.
     HandoffResult startdownload(int row);
-    DownloadHandoff& handoff() { return m_handoff; }
+    DownloadHandoff& handoff() { return m_parts.handoff; }
 
     // "Browse User Files" and "Whois/Ping User" on a result row: a window in the first
     // free of its 20 slots, connected with the search account; nullptr (and the error
@@ -112,14 +136,14 @@ public:
     static constexpr int kUserWindowSlots = 20;
     // The download manager: its table and file, its window `query` (hidden until the
     // "Download Manager" button shows it) and the submenu of the result list's menu.
-    DownloadQueue& downloadQueue() { return *m_queue; }
-    QueueRunner& queueRunner() { return *m_runner; }
+    DownloadQueue& downloadQueue() { return m_parts.queue; }
+    QueueRunner& queueRunner() { return m_parts.runner; }
     // The program is ending without the user (a signal): the queue's downloads go on
     // without asking.
     void leaveDownloadsRunning();
     DownloadQueueWindow* queryWindow() const { return m_query.get(); }
     // The hunts and their window `hunts`, shown by the "Hunts" button.
-    HuntScheduler& hunts() { return *m_hunts; }
+    HuntScheduler& hunts() { return m_parts.hunts; }
     HuntsWindow* huntsWindow() const { return m_huntsWindow.get(); }
     // "Keep Hunting": a hunt of the search as it is set on the Search tab now.
     void keepHunting();
@@ -148,14 +172,10 @@ protected:
 private:
     // A status bar text, in the language library's words when it has them.
     void showStatus(QLabel* panel, const QString& text);
-    void keepInQueue(int category, const QByteArray& key, const QByteArray& name,
-                     const QByteArray& user, const QByteArray& server);
     void buildWindow();
     QWidget* buildOptionsPage();
     QWidget* buildMessagesPage();
     void buildStatusBar();
-    void buildCommonMenu();
-    void buildTray();
     void connectDriver();
     void startup();
     void shutdown();
@@ -163,7 +183,6 @@ private:
     void askCloseWithoutSaving();
     void askAboutRunningDownloads();
     void connectQueueRun();
-    void applyQueueSettings();
     void applyStoredGeometry();
     void storeWindowState();
     void tabClicked();
@@ -174,20 +193,9 @@ private:
     void widenForOptions();
     void startBanner();
     void applyBannerProxy();
-    void refreshQueueMenu(QMenu* submenu);
     void buildHunts();
-    // The result list's menu entries on `list`, for the rows of its own model.
-    void connectResultMenu(ResultView* list);
-    HandoffResult startdownload(const ResultListModel& results, int row);
-    void addToQueue(const ResultListModel& results, int row, int category);
-    FileBrowserWindow* openHotlist(const ResultListModel& results, int row);
-    WhoisWindow* openWhois(const ResultListModel& results, int row);
-    HandoffResult handOff(HandoffCaller caller, const QByteArray& displayName,
-                          const QByteArray& fileKey, const QByteArray& user,
-                          const QByteArray& server);
-    void askForFolder(const QString& folder, const std::function<void()>& retry);
 
-    ClientCore& m_core;
+    Parts m_parts;
     TitleStrip* m_title = nullptr;
     QTabWidget* m_tabs = nullptr;
     OptionsPage* m_options = nullptr;
@@ -196,41 +204,26 @@ private:
     QStatusBar* m_stbar = nullptr;
     QLabel* m_panel1 = nullptr;
     QLabel* m_panel2 = nullptr;
-    QMenu* m_commonMenu = nullptr;
-    QAction* m_commonHead = nullptr;
-    QSystemTrayIcon* m_tray = nullptr;
+    WindowTray* m_chrome = nullptr;
+    QSystemTrayIcon* m_tray = nullptr; // the chrome's
     ServerDirectoryForm* m_napigator = nullptr;
     BannerWatch* m_bannerWatch = nullptr;
     QPointer<QMessageBox> m_accountBox;
     QPointer<QMessageBox> m_oopBox;
-    QPointer<QMessageBox> m_handoffBox;
-    QPointer<QMessageBox> m_folderBox;
     QPointer<QMessageBox> m_saveFailedBox;
-    QPointer<QMessageBox> m_tooManyHotlistsBox;
-    QPointer<QMessageBox> m_tooManyWhoisBox;
-    WindowSlots<FileBrowserWindow, kUserWindowSlots> m_hotlists;
-    WindowSlots<WhoisWindow, kUserWindowSlots> m_whoisWindows;
-    QPointer<QMessageBox> m_couldNotAddBox;
-    std::unique_ptr<DownloadQueue> m_queue;
-    std::unique_ptr<QueueRunner> m_runner;
     QPointer<QMessageBox> m_runningBox;
+    ResultActions* m_actions = nullptr;
     // Not a child: see DownloadQueueWindow. Gone before the queue it shows.
     std::unique_ptr<DownloadQueueWindow> m_query;
     QPushButton* m_queryButton = nullptr;
-    // After the queue they file into; the window goes before the hunts it shows.
-    std::unique_ptr<HuntScheduler> m_hunts;
     std::unique_ptr<HuntsWindow> m_huntsWindow;
     QPushButton* m_huntsButton = nullptr;
     QPointer<GlobalIgnoreForm> m_form4;
-    DownloadHandoff m_handoff;
     // Binds the tabs to LastTAB.
     SettingBinder* m_binder = nullptr;
     bool m_inRsize = false;
     bool m_shutdownDone = false;
     WindowTranslator* m_translator = nullptr;
-    // Where the window was when it went into the tray.
-    QPoint m_trayPlace;
-    bool m_hasTrayPlace = false;
     bool m_closeWithoutSaving = false; // the user chose to close after a failed save
     bool m_downloadsAnswered = false;  // stop or leave the queue's running downloads
 };

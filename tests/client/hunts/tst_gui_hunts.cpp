@@ -4,11 +4,13 @@
 // the search as set, "Run Now" lists the new files with the hunt's name, their menu files
 // them into the download manager, and the hunt is edited, switched off and removed.
 #include "client/app/clientcore.h"
+#include "client/app/trawlerapp.h"
 #include "client/hunts/huntbook.h"
 #include "client/hunts/huntscheduler.h"
 #include "client/queue/downloadqueue.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
+#include "client/ui/buildmainwindow.h"
 #include "client/ui/hunts/hunteditform.h"
 #include "client/ui/hunts/huntswindow.h"
 #include "client/ui/mainwindow.h"
@@ -62,8 +64,10 @@ void TestGuiHunts::keepHuntingRunsAndListsNewFiles()
                  "127.0.0.1:" + QByteArray::number(server.port()) + "|Net\r\n");
     writeFixture(home.filePath(u"TRW.que"_s), "[QUERYNAMES]\r\n1=music\r\n[1]\r\n");
     qputenv("TRW_HOME", QFile::encodeName(home.path()));
-    ClientCore core(home.path());
-    MainWindow window(core);
+    TrawlerApp app(home.path());
+    ClientCore& core = app.core();
+    const std::unique_ptr<MainWindow> built = buildMainWindow(app);
+    MainWindow& window = *built;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

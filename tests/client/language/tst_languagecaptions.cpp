@@ -3,6 +3,7 @@
 // The language module's texts in a real main window, offscreen: the captions without a
 // library, with the shipped German library, and with a library that fails one key.
 #include "client/app/clientcore.h"
+#include "client/app/trawlerapp.h"
 #include "client/hunts/huntlistmodel.h"
 #include "client/language/languagemodule.h"
 #include "client/queue/queueentriesmodel.h"
@@ -10,6 +11,7 @@
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/ui/banner/bannerview.h"
+#include "client/ui/buildmainwindow.h"
 #include "client/ui/hunts/huntswindow.h"
 #include "client/ui/ignore/advancedclearform.h"
 #include "client/ui/mainwindow.h"
@@ -157,7 +159,8 @@ QString logText(const MainWindow& window)
 struct Window
 {
     QTemporaryDir home;
-    std::unique_ptr<ClientCore> core;
+    std::unique_ptr<TrawlerApp> app;
+    ClientCore* core = nullptr;
     std::unique_ptr<MainWindow> window;
 
     bool open(const QString& library, const QByteArray& trwIni = {})
@@ -166,9 +169,10 @@ struct Window
         if (!trwIni.isEmpty() && !writeFile(home.filePath(QStringLiteral("TRW.ini")), trwIni))
             return false;
         qputenv("TRW_HOME", QFile::encodeName(home.path()));
-        core = std::make_unique<ClientCore>(ResolveAppDir());
+        app = std::make_unique<TrawlerApp>(ResolveAppDir());
+        core = &app->core();
         core->language() = LanguageModule({library});
-        window = std::make_unique<MainWindow>(*core);
+        window = buildMainWindow(*app);
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
     }

@@ -4,11 +4,13 @@
 // through the main window: the result list's submenu, the manager's menus, the two small
 // windows and what reaches the files.
 #include "client/app/clientcore.h"
+#include "client/app/trawlerapp.h"
 #include "client/queue/downloadqueue.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/settings/configstore.h"
+#include "client/ui/buildmainwindow.h"
 #include "client/ui/frame/titlestrip.h"
 #include "client/ui/frame/twips.h"
 #include "client/ui/ignore/advancedclearform.h"
@@ -53,7 +55,8 @@ const QByteArray kTwoCategories = "[QUERYNAMES]\r\n1=music\r\n2=video\r\n[1]\r\n
 struct Window
 {
     QTemporaryDir home;
-    std::unique_ptr<ClientCore> core;
+    std::unique_ptr<TrawlerApp> app;
+    ClientCore* core = nullptr;
     std::unique_ptr<MainWindow> window;
 
     bool open(const QByteArray& trwIni, const QByteArray& queue = {},
@@ -65,8 +68,9 @@ struct Window
         if (!servers.isEmpty() && !writeFile(home.filePath(u"servers.ini"_s), servers))
             return false;
         qputenv("TRW_HOME", QFile::encodeName(home.path()));
-        core = std::make_unique<ClientCore>(ResolveAppDir());
-        window = std::make_unique<MainWindow>(*core);
+        app = std::make_unique<TrawlerApp>(ResolveAppDir());
+        core = &app->core();
+        window = buildMainWindow(*app);
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
     }

@@ -4,9 +4,11 @@
 // start and stop it, the state column, an entry's log, the setting, the question at the
 // close and the files a former run completed.
 #include "client/app/clientcore.h"
+#include "client/app/trawlerapp.h"
 #include "client/queue/downloadqueue.h"
 #include "client/queue/queuerunner.h"
 #include "client/settings/configstore.h"
+#include "client/ui/buildmainwindow.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/queue/downloadqueuewindow.h"
 #include "client/ui/queue/queuelogwindow.h"
@@ -39,7 +41,8 @@ const QByteArray kQueue =
 struct Window
 {
     QTemporaryDir home;
-    std::unique_ptr<ClientCore> core;
+    std::unique_ptr<TrawlerApp> app;
+    ClientCore* core = nullptr;
     std::unique_ptr<MainWindow> window;
 
     QString save() const { return home.filePath(u"save"_s); }
@@ -53,8 +56,9 @@ struct Window
             !writeFile(home.filePath(u"TRW.que"_s), kQueue))
             return false;
         qputenv("TRW_HOME", QFile::encodeName(home.path()));
-        core = std::make_unique<ClientCore>(ResolveAppDir());
-        window = std::make_unique<MainWindow>(*core);
+        app = std::make_unique<TrawlerApp>(ResolveAppDir());
+        core = &app->core();
+        window = buildMainWindow(*app);
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
     }

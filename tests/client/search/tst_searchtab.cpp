@@ -288,7 +288,7 @@ private Q_SLOTS:
         driver.setSearchText("free text"_ba);
         driver.setMethod(method);
 
-        WordListPanel panel(*m_core);
+        WordListPanel panel(m_core->driver(), m_core->appdir());
         panel.show();
         QVERIFY(panel.loadFile(writeFile(u"two.twl"_s, "TRW wordlist v1\r\nalpha\r\nbeta\r\n"_ba)));
         QSignalSpy complete(&driver, &SearchDriver::searchComplete);
@@ -552,7 +552,7 @@ private Q_SLOTS:
         QFETCH(QString, note);
         // Only a search set to Latin-1 cannot send every character.
         m_core->driver().setEncoding(SearchEncoding::Latin1);
-        SearchPage page(*m_core);
+        SearchPage page(m_core->driver(), m_core->results(), m_core->settings(), m_core->appdir());
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QLineEdit* edit = page.searchField()->lineEdit();
@@ -579,7 +579,7 @@ private Q_SLOTS:
     void typedUnsendableKeyIsRefused()
     {
         m_core->driver().setEncoding(SearchEncoding::Latin1);
-        SearchPage page(*m_core);
+        SearchPage page(m_core->driver(), m_core->results(), m_core->settings(), m_core->appdir());
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QSignalSpy refused(&page, &SearchPage::searchTextRefused);
@@ -612,7 +612,7 @@ private Q_SLOTS:
         SearchDriver& driver = m_core->driver();
         driver.turnTicks = 600; // the silent server must not time out meanwhile
 
-        SearchPage page(*m_core);
+        SearchPage page(m_core->driver(), m_core->results(), m_core->settings(), m_core->appdir());
         page.resize(800, 500);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));

@@ -3,12 +3,14 @@
 // The main window driven offscreen: controls found by name, clicked and typed into,
 // against the scriptable Napster server on 127.0.0.1.
 #include "client/app/clientcore.h"
+#include "client/app/trawlerapp.h"
 #include "client/messages/messagelog.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/settings/configstore.h"
 #include "client/settings/searchencoding.h"
+#include "client/ui/buildmainwindow.h"
 #include "client/ui/frame/titlestrip.h"
 #include "client/ui/frame/twips.h"
 #include "client/ui/mainwindow.h"
@@ -64,7 +66,8 @@ NapServer::SharedFile shared(const QByteArray& nick, const QByteArray& path, qin
 struct Window
 {
     QTemporaryDir home;
-    std::unique_ptr<ClientCore> core;
+    std::unique_ptr<TrawlerApp> app;
+    ClientCore* core = nullptr;
     std::unique_ptr<MainWindow> window;
 
     bool open(const QByteArray& trwIni, const QByteArray& servers = {})
@@ -75,8 +78,9 @@ struct Window
         if (!servers.isEmpty() && !writeFile(home.filePath(QStringLiteral("servers.ini")), servers))
             return false;
         qputenv("TRW_HOME", QFile::encodeName(home.path()));
-        core = std::make_unique<ClientCore>(ResolveAppDir());
-        window = std::make_unique<MainWindow>(*core);
+        app = std::make_unique<TrawlerApp>(ResolveAppDir());
+        core = &app->core();
+        window = buildMainWindow(*app);
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
     }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "client/app/clientcore.h"
+#include "client/app/trawlerapp.h"
 #include "client/settings/clientsettings.h"
+#include "client/ui/buildmainwindow.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/options/optionspage.h"
 #include "common/datafolder.h"
@@ -91,8 +93,10 @@ private Q_SLOTS:
         QTemporaryDir home;
         QVERIFY(home.isValid());
         qputenv("TRW_HOME", QFile::encodeName(home.path()));
-        ClientCore core(ResolveAppDir());
-        MainWindow window(core);
+        TrawlerApp app(ResolveAppDir());
+        ClientCore& core = app.core();
+        const std::unique_ptr<MainWindow> built = buildMainWindow(app);
+        MainWindow& window = *built;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         ClientSettings& settings = core.settings();

@@ -3,12 +3,14 @@
 // The main window's frame offscreen: where a stored window comes up, how it looks behind
 // its tabs, and how closing it ends the program.
 #include "client/app/clientcore.h"
+#include "client/app/trawlerapp.h"
 #include "client/settings/configstore.h"
-#include "client/ui/mainwindow.h"
+#include "client/ui/buildmainwindow.h"
 #include "client/ui/frame/titlestrip.h"
 #include "client/ui/frame/twips.h"
-#include "theme/theme.h"
+#include "client/ui/mainwindow.h"
 #include "testfiles.h"
+#include "theme/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,7 +38,8 @@ const QByteArray kAccount = "[CFG]\r\ntname=tester\r\ntpass=secret\r\n";
 struct Window
 {
     QTemporaryDir home;
-    std::unique_ptr<ClientCore> core;
+    std::unique_ptr<TrawlerApp> app;
+    ClientCore* core = nullptr;
     std::unique_ptr<MainWindow> window;
 
     bool open(const QByteArray& trwIni)
@@ -44,8 +47,9 @@ struct Window
         if (!home.isValid()) return false;
         if (!trwIni.isEmpty() && !writeFile(iniPath(), trwIni)) return false;
         qputenv("TRW_HOME", QFile::encodeName(home.path()));
-        core = std::make_unique<ClientCore>(ResolveAppDir());
-        window = std::make_unique<MainWindow>(*core);
+        app = std::make_unique<TrawlerApp>(ResolveAppDir());
+        core = &app->core();
+        window = buildMainWindow(*app);
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
     }

@@ -4,12 +4,14 @@
 // the options page at the smallest and a large window size, and the focus mark of every
 // button the keyboard reaches. Offscreen, on a fresh data folder.
 #include "client/app/clientcore.h"
+#include "client/app/trawlerapp.h"
 #include "client/language/languagemodule.h"
 #include "client/messages/messagelog.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/settings/searchoptions.h"
+#include "client/ui/buildmainwindow.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/options/optionspage.h"
 #include "client/ui/search/searchpage.h"
@@ -44,7 +46,8 @@ const QByteArray kAccount = "[CFG]\r\ntname=tester\r\ntpass=secret\r\n";
 struct Window
 {
     QTemporaryDir home;
-    std::unique_ptr<ClientCore> core;
+    std::unique_ptr<TrawlerApp> app;
+    ClientCore* core = nullptr;
     std::unique_ptr<MainWindow> window;
 
     // `library`: the language library to load, none when empty.
@@ -53,10 +56,11 @@ struct Window
         if (!home.isValid()) return false;
         if (!writeFile(home.filePath(QStringLiteral("TRW.ini")), trwIni)) return false;
         qputenv("TRW_HOME", QFile::encodeName(home.path()));
-        core = std::make_unique<ClientCore>(ResolveAppDir());
+        app = std::make_unique<TrawlerApp>(ResolveAppDir());
+        core = &app->core();
         core->language() = LanguageModule(
             {library.isEmpty() ? QStringLiteral("/nonexistent/libtrwlng.so") : library});
-        window = std::make_unique<MainWindow>(*core);
+        window = buildMainWindow(*app);
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
     }

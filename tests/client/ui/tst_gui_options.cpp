@@ -88,6 +88,16 @@ ConfigValues baseWithForeignKeys()
 } // namespace
 
 // The Options tab: what each control holds, the rules between them and the buttons.
+// The page as the main window builds it: a directory edit points the download there.
+struct Page : OptionsPage
+{
+    explicit Page(ClientCore& core)
+        : OptionsPage(core.settings(), core.servers(), core.directory(), core.log(), core.appdir())
+    {
+        connect(this, &OptionsPage::directoryEdited, &core, [&core] { core.applyDirectory(); });
+    }
+};
+
 class TstGuiOptions : public QObject
 {
     Q_OBJECT
@@ -126,7 +136,7 @@ private Q_SLOTS:
     void optionsRoundTrip()
     {
         QFETCH(ConfigValues, values);
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         QSignalSpy changed(&page, &OptionsPage::optionChanged);
         m_core->settings().setValues(baseWithForeignKeys());
         m_core->settings().setValues(values);
@@ -136,8 +146,8 @@ private Q_SLOTS:
 
         // What the user sees matches: the controls, not just a cached copy; a page built
         // later shows the same.
-        OptionsPage later(*m_core);
-        for (OptionsPage* shown : {&page, &later}) {
+        Page later(*m_core);
+        for (Page* shown : {&page, &later}) {
             QCOMPARE(child<QLineEdit>(shown, "tname")->text(), QString::fromLatin1(values.tname));
             QCOMPARE(child<QLineEdit>(shown, "tpass")->text(), QString::fromLatin1(values.tpass));
             QCOMPARE(child<QLineEdit>(shown, "proxyport")->text(),
@@ -153,7 +163,7 @@ private Q_SLOTS:
 
     void passwordsAreMasked()
     {
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         page.show();
         for (const char* name : {"tpass", "dlpass", "socks5passwd"}) {
             auto* field = child<QLineEdit>(&page, name);
@@ -205,7 +215,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, control);
         QFETCH(QString, caption);
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         QObject* w = page.findChild<QObject*>(QLatin1String(control));
         QVERIFY2(w, control.constData());
         const char* property = qobject_cast<QGroupBox*>(w) ? "title" : "text";
@@ -214,7 +224,7 @@ private Q_SLOTS:
 
     void optionPagesAndButtons()
     {
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         QCOMPARE(page.objectName(), u"options"_s);
         QTabWidget* opttab = page.optTab();
         QCOMPARE(opttab->objectName(), u"opttab"_s);
@@ -231,7 +241,7 @@ private Q_SLOTS:
 
     void versionChoices()
     {
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         auto* verstring = child<QComboBox>(&page, "verstring");
         QVERIFY(verstring->isEditable());
         QCOMPARE(verstring->count(), 11);
@@ -262,7 +272,7 @@ private Q_SLOTS:
         QFETCH(bool, socksChecked);
         QFETCH(bool, socksEnabled);
         QFETCH(bool, frameEnabled);
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         // Load the opposite first, so nothing passes because it was already in place.
         ConfigValues before;
         before.useproxy = !useproxy;
@@ -282,7 +292,7 @@ private Q_SLOTS:
 
     void firewallRuleByClicks()
     {
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         m_core->settings().setValues(ConfigValues{});
         page.show();
         auto* useproxy = child<QCheckBox>(&page, "useproxy");
@@ -322,7 +332,7 @@ private Q_SLOTS:
     // windowless search read it, without "Apply".
     void editsReachTheSettings()
     {
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         m_core->settings().setValues(ConfigValues{});
         page.show();
         QTest::keyClicks(child<QLineEdit>(&page, "tname"), QStringLiteral("ann"));
@@ -341,7 +351,7 @@ private Q_SLOTS:
 
     void accountPanel()
     {
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         ConfigValues v;
         v.sameuser = true;
         m_core->settings().setValues(v);
@@ -377,7 +387,7 @@ private Q_SLOTS:
 
     void applyButtons()
     {
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         QSignalSpy apply(&page, &OptionsPage::applyClicked);
         QSignalSpy save(&page, &OptionsPage::saveAndApplyClicked);
         auto* command3 = child<QPushButton>(&page, "Command3");
@@ -397,7 +407,7 @@ private Q_SLOTS:
     // account's own nick counts only while it is the one used.
     void nickRuleRefusesApplyAndSave()
     {
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         ConfigValues v;
         v.tname = "searcher"_ba;
         v.sameuser = true;
@@ -456,7 +466,7 @@ private Q_SLOTS:
     void userEditsRaiseOptionChanged()
     {
         QFETCH(QByteArray, control);
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         m_core->settings().setValues(everythingChanged());
         page.show();
         QSignalSpy changed(&page, &OptionsPage::optionChanged);
@@ -470,7 +480,7 @@ private Q_SLOTS:
 
     void downloadFolderDialog()
     {
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         ConfigValues v;
         v.savepath = QFile::encodeName(m_dir->path());
         m_core->settings().setValues(v);
@@ -503,7 +513,7 @@ private Q_SLOTS:
     {
         QVERIFY(QDir(m_dir->path()).mkpath(u"chosen"_s));
         QVERIFY(QDir(m_dir->path()).mkpath(u"choice"_s));
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         ConfigValues v;
         v.savepath = QFile::encodeName(m_dir->path());
         m_core->settings().setValues(v);
@@ -526,7 +536,7 @@ private Q_SLOTS:
         servers.setRows({{"1.1.1.1:8888"_ba, "NetA"_ba},
                          {"2.2.2.2:8888"_ba, ""_ba},
                          {"3.3.3.3:7777"_ba, "NetC"_ba}});
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         page.show();
         auto* view = child<QTreeView>(&page, "server");
         QCOMPARE(view->model(), &servers);
@@ -555,7 +565,7 @@ private Q_SLOTS:
         // A folder where the file should be makes the write fail.
         QVERIFY(QDir(m_dir->path()).mkpath(u"servers.ini"_s));
         m_core->servers().setRows({{"1.1.1.1:8888"_ba, "NetA"_ba}});
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         QSignalSpy lines(&m_core->log(), &MessageLog::lineAdded);
         child<QPushButton>(&page, "Command2")->click();
         QCOMPARE(lines.count(), 1);
@@ -568,7 +578,7 @@ private Q_SLOTS:
     // note goes once a download starts again, and stays away when the list arrives.
     void serverListDownloadNote()
     {
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         auto* note = child<QLabel>(&page, "serverlistnote");
         QVERIFY(note->isHidden());
         m_core->directory().errorDisplaySeconds = 0.01;
@@ -605,7 +615,7 @@ private Q_SLOTS:
 
     void serverFrameCaption()
     {
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         auto* frame = child<QGroupBox>(&page, "Frame1");
         ConfigValues v;
         v.directoryhost = "198.51.100.4"_ba;

@@ -90,6 +90,16 @@ private:
 
 } // namespace
 
+// The page as the main window builds it: a directory edit points the download there.
+struct Page : OptionsPage
+{
+    explicit Page(ClientCore& core)
+        : OptionsPage(core.settings(), core.servers(), core.directory(), core.log(), core.appdir())
+    {
+        connect(this, &OptionsPage::directoryEdited, &core, [&core] { core.applyDirectory(); });
+    }
+};
+
 class TstGuiPages : public QObject
 {
     Q_OBJECT
@@ -201,7 +211,7 @@ private Q_SLOTS:
     void twlLoadAndDisplay()
     {
         SearchDriver& driver = m_core->driver();
-        WordListPanel panel(*m_core);
+        WordListPanel panel(m_core->driver(), m_core->appdir());
         auto* go = child<QPushButton>(&panel, "Command10");
         auto* curword = child<QLineEdit>(&panel, "curword");
         auto* nextword = child<QLineEdit>(&panel, "nextword");
@@ -228,7 +238,7 @@ private Q_SLOTS:
 
     void twlRefusedFiles()
     {
-        WordListPanel panel(*m_core);
+        WordListPanel panel(m_core->driver(), m_core->appdir());
         panel.show();
         const QString good = writeFile(u"good.twl"_s, "TRW wordlist v1\r\nkeep\r\nme\r\n"_ba);
         QVERIFY(panel.loadFile(good));
@@ -271,7 +281,7 @@ private Q_SLOTS:
     void twlHintBeforeAndAfterAFailedLoad()
     {
         SearchDriver& driver = m_core->driver();
-        WordListPanel panel(*m_core);
+        WordListPanel panel(m_core->driver(), m_core->appdir());
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         auto* curword = child<QLineEdit>(&panel, "curword");
@@ -297,7 +307,7 @@ private Q_SLOTS:
     {
         writeFile(u"alpha.twl"_s, "TRW wordlist v1\r\nalpha\r\n"_ba);
         writeFile(u"alpine.twl"_s, "TRW wordlist v1\r\nalpine\r\n"_ba);
-        WordListPanel panel(*m_core);
+        WordListPanel panel(m_core->driver(), m_core->appdir());
         panel.show();
         child<QPushButton>(&panel, "wordload")->click();
         auto* dialog = panel.findChild<QFileDialog*>();
@@ -311,7 +321,7 @@ private Q_SLOTS:
 
     void twlLoadDialog()
     {
-        WordListPanel panel(*m_core);
+        WordListPanel panel(m_core->driver(), m_core->appdir());
         panel.show();
         const QString path = writeFile(u"picked.twl"_s, "TRW wordlist v1\r\npicked\r\n"_ba);
         child<QPushButton>(&panel, "wordload")->click();
@@ -331,7 +341,7 @@ private Q_SLOTS:
     void twlGo()
     {
         SearchDriver& driver = m_core->driver();
-        WordListPanel panel(*m_core);
+        WordListPanel panel(m_core->driver(), m_core->appdir());
         panel.show();
         QSignalSpy closed(&panel, &WordListPanel::closed);
         QSignalSpy missing(&driver, &SearchDriver::accountMissing);
@@ -386,7 +396,7 @@ private Q_SLOTS:
         if (servers) m_core->servers().setRows({{"127.0.0.1:1"_ba, {}}});
         const QByteArray content =
             entries ? "TRW wordlist v1\r\nab\r\n"_ba : "TRW wordlist v1\r\n"_ba; // header only
-        WordListPanel panel(*m_core);
+        WordListPanel panel(m_core->driver(), m_core->appdir());
         QVERIFY(panel.loadFile(writeFile(u"list.twl"_s, content)));
         driver.setMethod(SearchOptions::NormalSearch);
         driver.setSearchText("typed"_ba);
@@ -416,7 +426,7 @@ private Q_SLOTS:
 
     void twlClose()
     {
-        WordListPanel panel(*m_core);
+        WordListPanel panel(m_core->driver(), m_core->appdir());
         panel.show();
         QSignalSpy closed(&panel, &WordListPanel::closed);
         child<QPushButton>(&panel, "Command9")->click();
@@ -444,7 +454,7 @@ private Q_SLOTS:
         QStringList seen;
         connect(&directory, &ServerDirectory::statusChanged, &form,
                 [&form, &seen] { seen << form.statusText(); });
-        OptionsPage page(*m_core);
+        Page page(*m_core);
         child<QPushButton>(&page, "Command1")->click();
         QVERIFY(form.isVisible());
         QCOMPARE(form.caption(), u"127.0.0.1 - serverlist"_s);

@@ -4,12 +4,14 @@
 // thing: an empty server list, a banner link without a browser, Apply, a download folder
 // that is gone. Driven offscreen, controls found by name.
 #include "client/app/clientcore.h"
+#include "client/app/trawlerapp.h"
 #include "client/messages/messagelog.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/servers/serverlist.h"
 #include "client/ui/banner/bannerview.h"
+#include "client/ui/buildmainwindow.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/search/resultview.h"
 #include "client/ui/search/searchpage.h"
@@ -45,7 +47,8 @@ const QByteArray kAccount = "[CFG]\r\ntname=tester\r\ntpass=secret\r\n";
 struct Window
 {
     QTemporaryDir home;
-    std::unique_ptr<ClientCore> core;
+    std::unique_ptr<TrawlerApp> app;
+    ClientCore* core = nullptr;
     std::unique_ptr<MainWindow> window;
 
     bool open(const QByteArray& trwIni, const QByteArray& servers = {})
@@ -55,8 +58,9 @@ struct Window
         if (!servers.isEmpty() && !writeFile(home.filePath(u"servers.ini"_s), servers))
             return false;
         qputenv("TRW_HOME", QFile::encodeName(home.path()));
-        core = std::make_unique<ClientCore>(ResolveAppDir());
-        window = std::make_unique<MainWindow>(*core);
+        app = std::make_unique<TrawlerApp>(ResolveAppDir());
+        core = &app->core();
+        window = buildMainWindow(*app);
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
     }

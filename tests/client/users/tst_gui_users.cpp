@@ -3,9 +3,11 @@
 // The user file browser and whois windows driven offscreen from the main window's result
 // list, against the scriptable Napster server on 127.0.0.1.
 #include "client/app/clientcore.h"
+#include "client/app/trawlerapp.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/settings/configstore.h"
+#include "client/ui/buildmainwindow.h"
 #include "client/ui/frame/titlestrip.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/search/resultview.h"
@@ -54,7 +56,8 @@ NapServer::SharedFile shared(const QByteArray& nick, const QByteArray& path, qin
 struct Window
 {
     QTemporaryDir home;
-    std::unique_ptr<ClientCore> core;
+    std::unique_ptr<TrawlerApp> app;
+    ClientCore* core = nullptr;
     std::unique_ptr<MainWindow> window;
 
     bool open(const QByteArray& extraIni = {}, const QByteArray& searchNick = "searcher")
@@ -66,8 +69,9 @@ struct Window
                                                         extraIni))
             return false;
         qputenv("TRW_HOME", QFile::encodeName(home.path()));
-        core = std::make_unique<ClientCore>(ResolveAppDir());
-        window = std::make_unique<MainWindow>(*core);
+        app = std::make_unique<TrawlerApp>(ResolveAppDir());
+        core = &app->core();
+        window = buildMainWindow(*app);
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
     }

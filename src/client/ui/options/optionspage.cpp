@@ -2,7 +2,6 @@
 
 #include "client/ui/options/optionspage.h"
 
-#include "client/app/clientcore.h"
 #include "client/language/languagemodule.h"
 #include "client/messages/messagelog.h"
 #include "client/servers/serverdirectory.h"
@@ -79,7 +78,10 @@ constexpr char kFolderTitle[] =
 
 } // namespace
 
-OptionsPage::OptionsPage(ClientCore& core, QWidget* parent) : QWidget(parent), m_core(core)
+OptionsPage::OptionsPage(ClientSettings& settings, ServerList& servers, ServerDirectory& directory,
+                         MessageLog& log, const QString& appdir, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_servers(servers), m_directory(directory), m_log(log),
+      m_appdir(appdir)
 {
     setObjectName(QStringLiteral("options"));
     // Masked fields show "*" for every character, whatever the style would draw.
@@ -122,13 +124,13 @@ OptionsPage::OptionsPage(ClientCore& core, QWidget* parent) : QWidget(parent), m
 
     // Every option control shows its key of the settings from now on, and writes the
     // user's edits there.
-    m_binder = new SettingBinder(m_core.settings(), this);
-    connect(&m_core.settings(), &ClientSettings::changed, this, &OptionsPage::settingChanged);
+    m_binder = new SettingBinder(m_settings, this);
+    connect(&m_settings, &ClientSettings::changed, this, &OptionsPage::settingChanged);
     connect(m_binder, &SettingBinder::edited, this, &OptionsPage::userEdited);
     m_binder->bindAll(this);
     showFirewallRule();
     updateAccountPanel();
-    showServerFrameCaption(m_core.config().directoryhost.trimmed());
+    showServerFrameCaption(m_settings.values().directoryhost.trimmed());
     showNickRule();
 }
 
@@ -220,7 +222,7 @@ QGroupBox* OptionsPage::buildServerFrame()
 
     m_server = new QTreeView(m_serverFrame);
     m_server->setObjectName(QStringLiteral("server"));
-    m_server->setModel(&m_core.servers());
+    m_server->setModel(&m_servers);
     m_server->setRootIsDecorated(false);
     m_server->setUniformRowHeights(true);
     m_server->setAlternatingRowColors(true);
@@ -237,7 +239,7 @@ QGroupBox* OptionsPage::buildServerFrame()
     auto* command5 = makeButton("Command5", "Remove Selected", m_serverFrame);
     auto* addServer = makeButton("cmd_addserver", "Add Server", m_serverFrame);
     auto* loadList = makeButton("cmd_loadlist", "Load List", m_serverFrame);
-    connect(command1, &QPushButton::clicked, this, [this] { m_core.directory().downloadlist(); });
+    connect(command1, &QPushButton::clicked, this, [this] { m_directory.downloadlist(); });
     connect(command2, &QPushButton::clicked, this, &OptionsPage::saveServerList);
     connect(command5, &QPushButton::clicked, this, &OptionsPage::removeSelectedServers);
     connect(addServer, &QPushButton::clicked, this, &OptionsPage::openAddServer);
@@ -274,7 +276,7 @@ QGroupBox* OptionsPage::buildServerFrame()
     m_serverNote->setWordWrap(true);
     m_serverNote->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::kErrorText.name()));
     m_serverNote->hide();
-    ServerDirectory& directory = m_core.directory();
+    ServerDirectory& directory = m_directory;
     connect(&directory, &ServerDirectory::progressShown, m_serverNote, &QLabel::hide);
     connect(&directory, &ServerDirectory::listDownloaded, m_serverNote, &QLabel::hide);
     connect(&directory, &ServerDirectory::downloadFailed, m_serverNote,
@@ -443,7 +445,7 @@ void OptionsPage::setCompact(bool compact)
 
 QByteArray OptionsPage::nickRefusal() const
 {
-    const ConfigValues& values = m_core.config();
+    const ConfigValues& values = m_settings.values();
     QByteArray refusal = NickRefusal(values.tname, "search");
     // The download account's own nick counts only while it is the one used.
     if (refusal.isEmpty() && !values.sameuser) refusal = NickRefusal(values.dlname, "download");
@@ -478,7 +480,7 @@ void OptionsPage::applyTexts(const LanguageModule& language)
 
 void OptionsPage::refreshServerFrameCaption()
 {
-    showServerFrameCaption(m_core.directory().directoryHost());
+    showServerFrameCaption(m_directory.directoryHost());
 }
 
 void OptionsPage::setServerFrameTranslation(const QByteArray& caption)
@@ -537,7 +539,7 @@ void OptionsPage::settingChanged(SettingsKeys::Setting key)
         refreshFolderMark();
         break;
     case Setting::directoryhost:
-        showServerFrameCaption(m_core.config().directoryhost.trimmed());
+        showServerFrameCaption(m_settings.values().directoryhost.trimmed());
         break;
     default:
         break;
@@ -548,7 +550,7 @@ void OptionsPage::userEdited(SettingsKeys::Setting key)
 {
     // "Download List" goes where the fields say, without "Apply" first.
     if (key == SettingsKeys::Setting::directoryhost || key == SettingsKeys::Setting::directoryport)
-        m_core.applyDirectory();
+        Q_EMIT directoryEdited();
     Q_EMIT optionChanged();
 }
 
@@ -580,8 +582,7 @@ void OptionsPage::chooseDownloadFolder(const std::function<void()>& then)
         connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& folder) {
             if (folder.isEmpty()) return;
             const QByteArray chosen = bytes(QDir::toNativeSeparators(folder));
-            if (m_core.settings().set(SettingsKeys::Setting::savepath, chosen))
-                Q_EMIT optionChanged();
+            if (m_settings.set(SettingsKeys::Setting::savepath, chosen)) Q_EMIT optionChanged();
             refreshFolderMark();
             if (const auto then = std::exchange(m_afterFolderChosen, {})) then();
         });
@@ -593,16 +594,16 @@ void OptionsPage::chooseDownloadFolder(const std::function<void()>& then)
 
 void OptionsPage::saveServerList()
 {
-    ServerList& list = m_core.servers();
+    ServerList& list = m_servers;
     QByteArray reason;
     const auto c = connect(&list, &ServerList::saveFailed, this,
                            [&reason](const QByteArray& message) { reason = message; });
-    const bool ok = list.savelist(ServerList::fileIn(m_core.appdir()));
+    const bool ok = list.savelist(ServerList::fileIn(m_appdir));
     disconnect(c);
     if (!ok)
-        m_core.log().addtomsgs(MessageLog::Error,
-                               reason.isEmpty() ? QByteArrayLiteral("Could not save servers.ini")
-                                                : reason);
+        m_log.addtomsgs(MessageLog::Error, reason.isEmpty()
+                                               ? QByteArrayLiteral("Could not save servers.ini")
+                                               : reason);
 }
 
 void OptionsPage::openAddServer()
@@ -613,11 +614,10 @@ void OptionsPage::openAddServer()
         open->activateWindow();
         return;
     }
-    auto* form = new AddServerForm(m_core.servers(), this);
+    auto* form = new AddServerForm(m_servers, this);
     connect(form, &AddServerForm::serverAdded, this, [this](const QByteArray& address) {
-        m_core.log().addtomsgs(MessageLog::Status,
-                               "Added " + address +
-                                   " to the Serverlist (\"Save to Disk\" keeps it).");
+        m_log.addtomsgs(MessageLog::Status,
+                        "Added " + address + " to the Serverlist (\"Save to Disk\" keeps it).");
         m_server->scrollToBottom();
     });
     form->open();
@@ -627,7 +627,7 @@ void OptionsPage::chooseServerList()
 {
     auto* dialog = findChild<QFileDialog*>(QStringLiteral("serverlistdialog"));
     if (!dialog) {
-        dialog = new QFileDialog(this, QStringLiteral("Open Serverlist"), m_core.appdir(),
+        dialog = new QFileDialog(this, QStringLiteral("Open Serverlist"), m_appdir,
                                  QStringLiteral("Serverlist (*.ini);;All Files (*)"));
         dialog->setObjectName(QStringLiteral("serverlistdialog"));
         dialog->setFileMode(QFileDialog::ExistingFile);
@@ -641,8 +641,8 @@ void OptionsPage::chooseServerList()
 bool OptionsPage::loadServerList(const QString& path)
 {
     QByteArray failure;
-    const QByteArrayList notes = m_core.servers().loadListFrom(path, &failure);
-    MessageLog& log = m_core.log();
+    const QByteArrayList notes = m_servers.loadListFrom(path, &failure);
+    MessageLog& log = m_log;
     if (!failure.isEmpty()) {
         log.addtomsgs(MessageLog::Error, failure);
         m_serverNote->setText(text(failure));
@@ -650,7 +650,7 @@ bool OptionsPage::loadServerList(const QString& path)
         return false;
     }
     m_serverNote->hide();
-    log.addtomsgs(MessageLog::Status, QByteArray::number(m_core.servers().rows().size()) +
+    log.addtomsgs(MessageLog::Status, QByteArray::number(m_servers.rows().size()) +
                                           " Servers loaded from " +
                                           QFile::encodeName(QDir::toNativeSeparators(path)) +
                                           " (\"Save to Disk\" keeps them).");
@@ -665,5 +665,5 @@ void OptionsPage::removeSelectedServers()
     if (!selection) return;
     const QModelIndexList selected = selection->selectedIndexes();
     if (selected.isEmpty()) return;
-    m_core.servers().removeSelected(selected);
+    m_servers.removeSelected(selected);
 }

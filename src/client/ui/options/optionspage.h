@@ -4,13 +4,15 @@
 
 #include "client/settings/configvalues.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-class ClientCore;
+class ClientSettings;
 class LanguageModule;
+class MessageLog;
 class SettingBinder;
 class QBoxLayout;
 class QCheckBox;
@@ -22,6 +24,8 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTreeView;
+class ServerDirectory;
+class ServerList;
 
 // The Options tab: the account panel, the client and engine options, the proxy settings
 // and the server list with its directory download. Each option control is bound to its
@@ -32,7 +36,10 @@ class OptionsPage : public QWidget
     Q_OBJECT
 
 public:
-    explicit OptionsPage(ClientCore& core, QWidget* parent = nullptr);
+    // Edits go into `settings`; the server frame shows `servers` and downloads them from
+    // `directory`; what it did goes into `log`. `appdir` is the data folder.
+    OptionsPage(ClientSettings& settings, ServerList& servers, ServerDirectory& directory,
+                MessageLog& log, const QString& appdir, QWidget* parent = nullptr);
 
     // The server frame's caption follows the configured directory host, unless the
     // language library gave it a caption of its own.
@@ -70,6 +77,9 @@ Q_SIGNALS:
     void applyClicked();        // "Apply" (Command4)
     void optionChanged();       // any control changed by the user (and the settings with it)
     void globalIgnoreClicked(); // "Global Ignore": the owner opens the ignore window
+    // The directory host or port was edited (and the settings with it): the owner points
+    // the directory download there before the caption follows.
+    void directoryEdited();
 
 private:
     QWidget* buildGeneralPage();
@@ -93,7 +103,11 @@ private:
     bool showNickRule();
     void setCompact(bool compact);
 
-    ClientCore& m_core;
+    ClientSettings& m_settings;
+    ServerList& m_servers;
+    ServerDirectory& m_directory;
+    MessageLog& m_log;
+    QString m_appdir;
     // The rows that turn into columns when the page is narrow.
     QBoxLayout* m_generalRow = nullptr;
     QBoxLayout* m_checksRow = nullptr;

@@ -2,12 +2,13 @@
 
 #include "client/ui/search/searchpage.h"
 
-#include "client/app/clientcore.h"
 #include "client/language/languagemodule.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
 #include "client/servers/serverlist.h"
+#include "client/settings/clientsettings.h"
 #include "client/settings/searchencoding.h"
+#include "client/settings/searchhistory.h"
 #include "client/settings/searchoptions.h"
 #include "client/ui/banner/bannerview.h"
 #include "client/ui/frame/captiontable.h"
@@ -55,8 +56,9 @@ void floatAsCard(QWidget* panel)
 
 } // namespace
 
-SearchPage::SearchPage(ClientCore& core, QWidget* parent)
-    : QWidget(parent), m_core(core), m_driver(core.driver())
+SearchPage::SearchPage(SearchDriver& driver, ResultListModel& results, ClientSettings& settings,
+                       const QString& appdir, QWidget* parent)
+    : QWidget(parent), m_driver(driver), m_results(results), m_settings(settings), m_appdir(appdir)
 {
     setObjectName(QStringLiteral("tab_search"));
 
@@ -177,7 +179,7 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     stack->addWidget(buildStatusFrame(), 0, Qt::AlignHCenter);
     stack->addStretch(1);
     grid->addWidget(idle, 0, 0);
-    m_list = new ResultView(core.results(), m_content);
+    m_list = new ResultView(m_results, m_content);
     grid->addWidget(m_list, 0, 0);
     m_list->raise();
     m_list->hide();
@@ -188,8 +190,8 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     page->addWidget(bar);
     page->addWidget(m_content, 1);
 
-    m_advance = new AdvancePanel(m_driver, m_core.settings(), this);
-    m_twl = new WordListPanel(core, this);
+    m_advance = new AdvancePanel(m_driver, m_settings, this);
+    m_twl = new WordListPanel(m_driver, m_appdir, this);
     for (QWidget* panel : {static_cast<QWidget*>(m_advance), static_cast<QWidget*>(m_twl)}) {
         floatAsCard(panel);
         panel->hide();
@@ -213,9 +215,8 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
     });
     connect(&m_driver, &SearchDriver::searchComplete, this, &SearchPage::walkEnded);
     connect(&m_driver, &SearchDriver::serverListEmpty, this, [this] {
-        Q_EMIT searchTextRefused(
-            QString::fromLocal8Bit(ServerList::emptyListText(m_core.appdir())) +
-            QStringLiteral(" Add some under Options, Serverlist."));
+        Q_EMIT searchTextRefused(QString::fromLocal8Bit(ServerList::emptyListText(m_appdir)) +
+                                 QStringLiteral(" Add some under Options, Serverlist."));
     });
     connect(m_next, &QToolButton::clicked, &m_driver, &SearchDriver::next);
     connect(m_pause, &QToolButton::clicked, &m_driver, &SearchDriver::pause);
@@ -238,7 +239,7 @@ SearchPage::SearchPage(ClientCore& core, QWidget* parent)
                 m_resivebar1->setRange(0, qMax(0, maximum));
                 m_resivebar1->setValue(qBound(0, value, qMax(0, maximum)));
             });
-    connect(&core, &ClientCore::searchHistoryChanged, this, &SearchPage::refillHistory);
+    connect(&m_settings, &ClientSettings::searchHistoryChanged, this, &SearchPage::refillHistory);
 
     mirrorForm();
     mirrorControls();
@@ -324,7 +325,7 @@ void SearchPage::showlist(int index)
 // status panel.
 void SearchPage::walkEnded()
 {
-    if (!m_switchedDuringWalk && m_core.results().rowCount() > 0) showlist(0);
+    if (!m_switchedDuringWalk && m_results.rowCount() > 0) showlist(0);
 }
 
 void SearchPage::toggleAdvance()
@@ -367,7 +368,7 @@ void SearchPage::applyTexts(const LanguageModule& language)
 
 void SearchPage::refillHistory()
 {
-    const QByteArrayList entries = m_core.searchHistoryEntries();
+    const QByteArrayList entries = searchHistoryEntries(m_settings.values().searchhistory);
     const QString first = entries.isEmpty() ? QString() : decodeName(entries.first());
     m_mirroring = true;
     m_searchfield->clear();

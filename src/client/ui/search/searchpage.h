@@ -3,11 +3,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QWidget>
 
 class AdvancePanel;
 class BannerView;
-class ClientCore;
+class ClientSettings;
 class LanguageModule;
 class QComboBox;
 class QFrame;
@@ -15,6 +16,7 @@ class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QToolButton;
+class ResultListModel;
 class ResultView;
 class SearchDriver;
 class WordListPanel;
@@ -28,7 +30,10 @@ class SearchPage : public QWidget
     Q_OBJECT
 
 public:
-    explicit SearchPage(ClientCore& core, QWidget* parent = nullptr);
+    // `settings` holds the search history and the advanced options; `appdir` is the data
+    // folder the word-list dialog opens and the empty-list text names.
+    SearchPage(SearchDriver& driver, ResultListModel& results, ClientSettings& settings,
+               const QString& appdir, QWidget* parent = nullptr);
 
     QComboBox* searchField() const { return m_searchfield; }
     QComboBox* methodSwitch() const { return m_method; }
@@ -81,8 +86,10 @@ private:
     bool refuseUnsendable(const QString& text);
     void walkEnded();
 
-    ClientCore& m_core;
     SearchDriver& m_driver;
+    ResultListModel& m_results;
+    ClientSettings& m_settings;
+    QString m_appdir;
     QComboBox* m_searchfield = nullptr;
     QComboBox* m_method = nullptr;
     QToolButton* m_start = nullptr;

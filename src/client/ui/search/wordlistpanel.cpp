@@ -2,7 +2,6 @@
 
 #include "client/ui/search/wordlistpanel.h"
 
-#include "client/app/clientcore.h"
 #include "client/search/searchdriver.h"
 #include "client/ui/frame/captiontable.h"
 #include "client/ui/frame/filedialogs.h"
@@ -60,7 +59,8 @@ QPushButton* makeButton(const char* objectName, const char* caption, QWidget* pa
 
 } // namespace
 
-WordListPanel::WordListPanel(ClientCore& core, QWidget* parent) : QWidget(parent), m_core(core)
+WordListPanel::WordListPanel(SearchDriver& driver, const QString& folder, QWidget* parent)
+    : QWidget(parent), m_driver(driver), m_folder(folder)
 {
     setObjectName(QStringLiteral("twl"));
     PageStyle::makeCard(this);
@@ -100,19 +100,18 @@ WordListPanel::WordListPanel(ClientCore& core, QWidget* parent) : QWidget(parent
     grid->addLayout(buttons, 2, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    SearchDriver& driver = m_core.driver();
-    connect(&driver, &SearchDriver::wordDisplayChanged, this, &WordListPanel::updateDisplay);
-    updateDisplay(driver.curword(), driver.nextword());
+    connect(&m_driver, &SearchDriver::wordDisplayChanged, this, &WordListPanel::updateDisplay);
+    updateDisplay(m_driver.curword(), m_driver.nextword());
 }
 
 bool WordListPanel::loadFile(const QString& path)
 {
     QByteArray box;
-    const bool ok = m_core.loadWordList(path, &box);
+    const bool ok = m_driver.loadWordList(path, &box);
     if (!ok && !box.isEmpty()) showError(QString::fromLatin1(box));
     // The display is refreshed whatever the reader made of the file; a refused file has
     // left the entries as they were.
-    m_core.driver().refreshWordDisplay();
+    m_driver.refreshWordDisplay();
     return ok;
 }
 
@@ -139,7 +138,7 @@ void WordListPanel::openDialog()
 {
     // Opened once and kept, non-modal, so the search tab stays live behind it.
     if (!m_dialog) {
-        m_dialog = new QFileDialog(window(), QStringLiteral("Open TRW-WordList"), m_core.appdir(),
+        m_dialog = new QFileDialog(window(), QStringLiteral("Open TRW-WordList"), m_folder,
                                    QStringLiteral("TRW-WordList File (*.twl)"));
         m_dialog->setObjectName(QStringLiteral("twldialog"));
         m_dialog->setFileMode(QFileDialog::ExistingFiles);
@@ -164,7 +163,7 @@ void WordListPanel::updateDisplay(const QByteArray& curword, const QByteArray& n
 {
     // The hint is the longest text the panel itself puts here; it is read whole. A longer
     // entry scrolls, and its tip shows it all.
-    const QString hint = QString::fromLatin1(m_core.driver().noWordlistText);
+    const QString hint = QString::fromLatin1(m_driver.noWordlistText);
     for (QLineEdit* field : {m_curword, m_nextword}) {
         const QString text = decodeName(field == m_curword ? curword : nextword);
         field->setMinimumWidth(widthForText(field, hint));
@@ -178,7 +177,7 @@ void WordListPanel::onGo()
 {
     // Without servers or entries nothing happens; missing account data is reported by
     // the driver's accountMissing. Either way the panel stays.
-    if (!m_core.driver().go()) return;
+    if (!m_driver.go()) return;
     hide();
     Q_EMIT closed();
 }

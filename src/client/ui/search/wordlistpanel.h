@@ -4,11 +4,12 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QString>
 #include <QWidget>
 
-class ClientCore;
 class LanguageModule;
 class QFileDialog;
+class SearchDriver;
 class QLineEdit;
 class QPushButton;
 
@@ -19,7 +20,8 @@ class WordListPanel : public QWidget
     Q_OBJECT
 
 public:
-    explicit WordListPanel(ClientCore& core, QWidget* parent = nullptr);
+    // `folder` is where the file dialog starts (the data folder).
+    WordListPanel(SearchDriver& driver, const QString& folder, QWidget* parent = nullptr);
 
     // Runs the reader on one file and refreshes the display; shows the error box when
     // the file is refused. Returns whether the list was replaced.
@@ -39,7 +41,8 @@ private:
     void updateDisplay(const QByteArray& curword, const QByteArray& nextword);
     void onGo();
 
-    ClientCore& m_core;
+    SearchDriver& m_driver;
+    QString m_folder;
     QLineEdit* m_curword = nullptr;
     QLineEdit* m_nextword = nullptr;
     QPushButton* m_wordload = nullptr;
