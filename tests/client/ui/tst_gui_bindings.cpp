@@ -6,6 +6,7 @@
 #include "client/ui/buildmainwindow.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/options/optionspage.h"
+#include "client/ui/options/settingbinder.h"
 #include "common/datafolder.h"
 #include "settingvalues.h"
 
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -135,6 +137,45 @@ private Q_SLOTS:
         QVERIFY(edited != other);
         QCOMPARE(settings.text(key.id), edited);
         QCOMPARE(shown(control, key), edited);
+    }
+
+    // The other kinds of control, and an edit the settings refuse or adjust: the control
+    // shows what the settings kept.
+    void listsAndCountsFollowTheSettings()
+    {
+        ClientSettings settings;
+        SettingBinder binder(settings);
+        QSpinBox servers;
+        servers.setRange(1, 99); // wider than the key takes
+        QComboBox maxresult;
+        for (int entry = 0; entry < 17; ++entry)
+            maxresult.addItem(QString::number(entry));
+        QCheckBox socks;
+        binder.bind(&servers, Setting::parallel);
+        binder.bind(&maxresult, Setting::maxresult);
+        binder.bind(&socks, Setting::socksproxy);
+        QCOMPARE(servers.value(), 1);
+        QCOMPARE(maxresult.currentIndex(), 6);
+        QCOMPARE(binder.control(Setting::parallel), &servers);
+
+        QSignalSpy edited(&binder, &SettingBinder::edited);
+        servers.setValue(7);
+        maxresult.setCurrentIndex(16);
+        QCOMPARE(settings.values().parallel, 7);
+        QCOMPARE(settings.values().maxresult, 16);
+        QCOMPARE(edited.count(), 2);
+
+        servers.setValue(40); // beyond the most servers at once
+        QCOMPARE(settings.values().parallel, 7);
+        QCOMPARE(servers.value(), 7);
+        socks.setChecked(true); // no SOCKS5 without the firewall box
+        QVERIFY(!settings.values().socksproxy);
+        QVERIFY(!socks.isChecked());
+        QCOMPARE(edited.count(), 2);
+
+        QVERIFY(settings.set(Setting::maxresult, "3"));
+        QCOMPARE(maxresult.currentIndex(), 3);
+        QCOMPARE(edited.count(), 2); // shown, not edited
     }
 };
 
