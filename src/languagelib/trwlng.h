@@ -66,7 +66,9 @@ inline constexpr int kTrwlngMaxText = 64 * 1024;
 // The further texts of every window, the menus, boxes and status texts, each by the
 // English text it replaces wherever that text is shown. "%1" and "%2" stand for what the
 // text is about (a count, a server, a file name) and belong in the translation too. A
-// library written for the keys above alone leaves these texts in English.
+// text with parts is matched in the order of this table, so a more particular one
+// ("Hunt %1 removed.") stands before a more general one ("Hunt %1"). A library written
+// for the keys above alone leaves these texts in English.
 struct TrwlngText
 {
     const char* key;

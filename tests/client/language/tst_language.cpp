@@ -202,6 +202,12 @@ void TestLanguage::furtherTextsAreFoundByTheirEnglish_data()
     QTest::newRow("longer of two alike")
         << u"Finished! (3 Files found, list limit reached)"_s
         << u"Fertig! (3 Dateien gefunden, Listengrenze erreicht)"_s;
+    // The particular texts of a hunt stand before the general one.
+    QTest::newRow("particular before general")
+        << u"Hunt Some Band removed."_s << u"Suchauftrag Some Band entfernt."_s;
+    QTest::newRow("general after particular") << u"Hunt Some Band"_s << u"Suchauftrag Some Band"_s;
+    QTest::newRow("a reason holding a colon")
+        << u"Retry at 12:00:05: Refused: busy"_s << u"Neuer Versuch um 12:00:05: Refused: busy"_s;
     // Only whole texts: a known text inside another, or with a blank more, is left alone.
     QTest::newRow("inside") << u"Show List now"_s << u"Show List now"_s;
     QTest::newRow("blank") << u"Show List "_s << u"Show List "_s;
