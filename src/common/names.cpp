@@ -2,33 +2,45 @@
 
 #include "common/names.h"
 
+#include <cstring>
+
+// Every search result passes through here, so the pieces are copied with memcpy into room
+// made once, rather than appended one by one.
 namespace {
 
 QByteArrayView fileNamePart(QByteArrayView path)
 {
-    const qsizetype slash = path.lastIndexOf('\\');
-    return slash < 0 ? path : path.sliced(slash + 1);
+    qsizetype slash = path.size();
+    while (slash > 0 && path[slash - 1] != '\\')
+        --slash;
+    return path.sliced(slash);
 }
 
 void appendRestored(QByteArray& out, QByteArrayView name)
 {
     // base, '|', the real three-letter extension, then the four-character cover ".mp3".
     constexpr qsizetype kTail = 8;
+    const qsizetype at = out.size();
     if (name.size() < kTail || name[name.size() - kTail] != '|') {
-        out += name;
+        out.resize(at + name.size());
+        if (!name.isEmpty()) std::memcpy(out.data() + at, name.data(), size_t(name.size()));
         return;
     }
     const qsizetype bar = name.size() - kTail;
-    out += name.first(bar);
-    out += '.';
-    out += name.sliced(bar + 1, 3);
+    out.resize(at + bar + 4);
+    char* to = out.data() + at;
+    if (bar > 0) std::memcpy(to, name.data(), size_t(bar));
+    to[bar] = '.';
+    std::memcpy(to + bar + 1, name.data() + bar + 1, 3);
 }
 
 void replaceBarsFrom(QByteArray& text, qsizetype from)
 {
-    if (from >= text.size() || text[from] == '|') return;
-    for (char* c = text.data() + from; c != text.data() + text.size(); ++c)
-        if (*c == '|') *c = '_';
+    if (from >= text.size() || text.at(from) == '|') return;
+    char* c = text.data() + from;
+    char* const end = text.data() + text.size();
+    while ((c = static_cast<char*>(std::memchr(c, '|', size_t(end - c)))) != nullptr)
+        *c++ = '_';
 }
 
 } // namespace

@@ -19,5 +19,5 @@ QByteArray ReplaceBars(QByteArrayView text);
 
 // The short name of a remote path as lists show it and the engine names the local file.
 QByteArray DisplayName(QByteArrayView remotePath);
-// The same written at the end of `out`.
+// The same written at the end of `out`; `remotePath` must not lie in `out`.
 void AppendDisplayName(QByteArray& out, QByteArrayView remotePath);

@@ -4,14 +4,38 @@
 
 #include "common/names.h"
 
+#include <cstring>
 #include <utility>
 
 void ResultRow::setText(Field field, std::initializer_list<QByteArrayView> pieces)
 {
-    m_begin[field] = quint32(m_bytes.size());
-    for (const QByteArrayView piece : pieces)
-        m_bytes.append(piece);
-    m_size[field] = quint32(m_bytes.size()) - m_begin[field];
+    // Room made once and the pieces copied in: appending each piece on its own costs more
+    // than the copy, and every field of every result comes through here.
+    qsizetype total = 0;
+    const auto block = quintptr(m_bytes.constData());
+    const auto blockEnd = block + quintptr(m_bytes.capacity());
+    for (const QByteArrayView piece : pieces) {
+        // A piece from this row's own block would move with it: joined first.
+        if (!piece.isEmpty() && quintptr(piece.data()) >= block &&
+            quintptr(piece.data()) < blockEnd) {
+            QByteArray joined;
+            for (const QByteArrayView p : pieces)
+                joined += p;
+            setText(field, {joined});
+            return;
+        }
+        total += piece.size();
+    }
+    const qsizetype at = m_bytes.size();
+    m_bytes.resize(at + total);
+    char* to = m_bytes.data() + at;
+    for (const QByteArrayView piece : pieces) {
+        if (piece.isEmpty()) continue;
+        std::memcpy(to, piece.data(), size_t(piece.size()));
+        to += piece.size();
+    }
+    m_begin[field] = quint32(at);
+    m_size[field] = quint32(total);
 }
 
 ResultBuffer::ResultBuffer(QObject* parent) : QObject(parent)

@@ -241,6 +241,13 @@ void TstResults::intakeFillsEveryField()
         QCOMPARE(e.text(ResultRow::Field(field)).toByteArray(), staged[field]);
     // Only a list of several searches' rows names where a row came from.
     QVERIFY(e.text(ResultRow::Origin).isEmpty());
+    // A field made from the row's own texts, in a block that must grow for it.
+    ResultRow copy;
+    copy.setText(ResultRow::Nick, {"ann"});
+    copy.setText(ResultRow::Origin,
+                 {copy.text(ResultRow::Nick), QByteArray(4096, '-'), copy.text(ResultRow::Nick)});
+    QCOMPARE(copy.text(ResultRow::Origin).toByteArray(), "ann" + QByteArray(4096, '-') + "ann");
+    QCOMPARE(copy.text(ResultRow::Nick).toByteArray(), "ann"_ba);
 
     ResultListModel list;
     list.addrespondtolist(buffer, false);
