@@ -5,6 +5,7 @@
 #include "common/nametext.h"
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
 namespace {
@@ -19,6 +20,54 @@ struct Fnv
         h *= 1099511628211ULL;
     }
 };
+
+// A hash over eight bytes at a time, for texts of a few dozen bytes that are hashed once.
+namespace WordHash {
+
+constexpr quint64 kSeed = 0x243F6A8885A308D3ULL;
+constexpr quint64 kHigh = 0x8080808080808080ULL;
+
+quint64 mix(quint64 h)
+{
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    return h ^ (h >> 33);
+}
+
+// 'A' to 'Z' become 'a' to 'z' in all eight bytes at once; the caller has made sure no
+// byte has its top bit set.
+quint64 lowerAscii(quint64 word)
+{
+    const quint64 atLeastA = word + 0x3F3F3F3F3F3F3F3FULL; // top bit set from 'A' (0x41) on
+    const quint64 pastZ = word + 0x2525252525252525ULL;    // top bit set from '[' (0x5B) on
+    return word | (((atLeastA & ~pastZ) & kHigh) >> 2);
+}
+
+// Adds `text` to `h`; with `fold`, folds plain ASCII on the way and answers false, leaving
+// `h` of no use, at the first byte that is not plain ASCII.
+bool add(quint64& h, QByteArrayView text, bool fold)
+{
+    const char* p = text.data();
+    qsizetype left = text.size();
+    while (left > 0) {
+        quint64 word = 0;
+        const size_t n = size_t(std::min<qsizetype>(left, 8));
+        std::memcpy(&word, p, n);
+        if (fold) {
+            if (word & kHigh) return false;
+            word = lowerAscii(word);
+        }
+        h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
+        p += n;
+        left -= qsizetype(n);
+    }
+    return true;
+}
+
+} // namespace WordHash
 
 } // namespace
 
@@ -45,21 +94,18 @@ QByteArray fileOf(QByteArrayView displayName, QByteArrayView size)
 
 quint64 fileHash(QByteArrayView displayName, QByteArrayView size)
 {
-    Fnv fnv;
-    for (const char c : size)
-        fnv.add(c);
-    fnv.add('\0');
-    for (const char c : displayName) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            // Not plain ASCII: the decoded, folded text, as fileOf makes it.
-            Fnv text;
-            for (const char d : fileOf(displayName, size))
-                text.add(d);
-            return text.h;
-        }
-        fnv.add((c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c);
-    }
-    return fnv.h;
+    // Eight bytes at a time: every result of a search is hashed once as it moves into the
+    // list. Plain ASCII folds on the way; a name that is not is decoded and folded first,
+    // so that the hash is always that of the folded name, as fileOf makes it.
+    quint64 h = WordHash::kSeed;
+    WordHash::add(h, size, false);
+    h = WordHash::mix(h ^ quint64(size.size()));
+    const quint64 afterSize = h;
+    if (WordHash::add(h, displayName, true)) return WordHash::mix(h ^ quint64(displayName.size()));
+    const QByteArray folded = foldedNameUtf8(displayName);
+    h = afterSize;
+    WordHash::add(h, folded, false);
+    return WordHash::mix(h ^ quint64(folded.size()));
 }
 
 bool checksumsAgree(QByteArrayView checksumA, QByteArrayView checksumB)

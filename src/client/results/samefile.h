@@ -37,6 +37,10 @@ public:
     void add(quint64 file, QByteArrayView checksum);
     void remove(quint64 file, QByteArrayView checksum);
     void clear() { m_files.clear(); }
+    // Room for `files` files in all, so that taking in a batch does not grow the table
+    // step by step.
+    void reserve(qsizetype files) { m_files.reserve(files); }
+    qsizetype fileCount() const { return m_files.size(); }
     // The sources of `file` a result with `checksum` counts as the same file: all of them
     // for an unknown checksum, else those without a checksum and those with the same one.
     int count(quint64 file, QByteArrayView checksum) const;

@@ -93,6 +93,7 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
     freshSources.reserve(size_t(buffer.count()));
     QHash<QByteArrayView, int>& keys = keyIndex();
     keys.reserve(first + buffer.count());
+    m_counts.reserve(m_counts.fileCount() + buffer.count());
     const QByteArray separator = DecimalSeparator();
     qsizetype rows = first;
     qsizetype bytes = m_textBytes;
@@ -125,10 +126,16 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
 
     if (!fresh.empty()) {
         beginInsertRows({}, first, first + int(fresh.size()) - 1);
-        m_rows.insert(m_rows.end(), std::make_move_iterator(fresh.begin()),
-                      std::make_move_iterator(fresh.end()));
-        m_sources.insert(m_sources.end(), std::make_move_iterator(freshSources.begin()),
-                         std::make_move_iterator(freshSources.end()));
+        if (m_rows.empty()) {
+            // The first rows of a list are taken over whole, not moved again one by one.
+            m_rows = std::move(fresh);
+            m_sources = std::move(freshSources);
+        } else {
+            m_rows.insert(m_rows.end(), std::make_move_iterator(fresh.begin()),
+                          std::make_move_iterator(fresh.end()));
+            m_sources.insert(m_sources.end(), std::make_move_iterator(freshSources.begin()),
+                             std::make_move_iterator(freshSources.end()));
+        }
         endInsertRows();
     }
     // Rows held before may have gained sources, and with them every row of their file.
