@@ -66,9 +66,31 @@ QByteArray ReplaceBars(QByteArrayView text)
 
 void AppendDisplayName(QByteArray& out, QByteArrayView remotePath)
 {
-    const qsizetype from = out.size();
-    appendRestored(out, fileNamePart(remotePath));
-    replaceBarsFrom(out, from);
+    const qsizetype at = out.size();
+    out.resize(at + remotePath.size());
+    out.resize(at + WriteDisplayName(out.data() + at, remotePath));
+}
+
+qsizetype WriteDisplayName(char* to, QByteArrayView remotePath)
+{
+    const QByteArrayView name = fileNamePart(remotePath);
+    // base, '|', the real three-letter extension, then the four-character cover ".mp3".
+    constexpr qsizetype kTail = 8;
+    qsizetype size = name.size();
+    if (size < kTail || name[size - kTail] != '|') {
+        if (size > 0) std::memcpy(to, name.data(), size_t(size));
+    } else {
+        const qsizetype bar = size - kTail;
+        if (bar > 0) std::memcpy(to, name.data(), size_t(bar));
+        to[bar] = '.';
+        std::memcpy(to + bar + 1, name.data() + bar + 1, 3);
+        size = bar + 4;
+    }
+    if (size == 0 || to[0] == '|') return size;
+    char* const end = to + size;
+    for (char* c = to; (c = static_cast<char*>(std::memchr(c, '|', size_t(end - c)))) != nullptr;)
+        *c++ = '_';
+    return size;
 }
 
 QByteArray DisplayName(QByteArrayView remotePath)

@@ -21,3 +21,6 @@ QByteArray ReplaceBars(QByteArrayView text);
 QByteArray DisplayName(QByteArrayView remotePath);
 // The same written at the end of `out`; `remotePath` must not lie in `out`.
 void AppendDisplayName(QByteArray& out, QByteArrayView remotePath);
+// The same written at `to`, which has room for remotePath.size() bytes (the name is never
+// longer); returns its length.
+qsizetype WriteDisplayName(char* to, QByteArrayView remotePath);

@@ -38,6 +38,38 @@ void ResultRow::setText(Field field, std::initializer_list<QByteArrayView> piece
     m_size[field] = quint32(total);
 }
 
+ResultRow::Writer::Writer(ResultRow& row, qsizetype bytes) : m_row(row)
+{
+    m_row.m_bytes = QByteArray(bytes, Qt::Uninitialized);
+}
+
+ResultRow::Writer::~Writer()
+{
+    m_row.m_bytes.resize(m_used);
+}
+
+char* ResultRow::Writer::room(qsizetype bytes)
+{
+    if (m_used + bytes > m_row.m_bytes.size()) m_row.m_bytes.resize(m_used + bytes);
+    return m_row.m_bytes.data() + m_used;
+}
+
+void ResultRow::Writer::put(Field field, std::initializer_list<QByteArrayView> pieces)
+{
+    qsizetype total = 0;
+    for (const QByteArrayView piece : pieces)
+        total += piece.size();
+    char* to = room(total);
+    for (const QByteArrayView piece : pieces) {
+        if (piece.isEmpty()) continue;
+        std::memcpy(to, piece.data(), size_t(piece.size()));
+        to += piece.size();
+    }
+    m_row.m_begin[field] = quint32(m_used);
+    m_row.m_size[field] = quint32(total);
+    m_used += total;
+}
+
 ResultBuffer::ResultBuffer(QObject* parent) : QObject(parent)
 {
     // Allocated once: a turn that fills the table must not reallocate under it.

@@ -65,6 +65,36 @@ public:
         m_size[field] = quint32(m_bytes.size()) - m_begin[field];
     }
 
+    // Fills a new row field by field in a block made once for all of them, as the intake
+    // does for every result; the room not used is cut off when the writer goes.
+    class Writer
+    {
+    public:
+        // `bytes`: what the texts will need; more is made if they need more after all.
+        Writer(ResultRow& row, qsizetype bytes);
+        ~Writer();
+        Writer(const Writer&) = delete;
+        Writer& operator=(const Writer&) = delete;
+
+        // `pieces` must not lie in the row's own block.
+        void put(Field field, std::initializer_list<QByteArrayView> pieces);
+        // `write(char* to)` writes at most `most` bytes at `to` and returns how many.
+        template <typename Write> void putWritten(Field field, qsizetype most, Write write)
+        {
+            char* to = room(most);
+            const qsizetype size = write(to);
+            m_row.m_begin[field] = quint32(m_used);
+            m_row.m_size[field] = quint32(size);
+            m_used += size;
+        }
+
+    private:
+        char* room(qsizetype bytes);
+
+        ResultRow& m_row;
+        qsizetype m_used = 0;
+    };
+
     // The Size text stays the server's digits; the list writes the size as it shows it
     // only when the cell is first read, in the style and with the decimal separator in
     // force when the row moved in, since formatting a size costs more than taking the

@@ -93,21 +93,24 @@ bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
     const QByteArray speed =
         speedTexts().get(result.Tspeed, [](QByteArrayView code) { return LinkSpeedText(code); });
     ResultRow row;
-    // The display name is never longer than the path it is made from.
-    row.reserve(2 * result.filename.size() + 2 * result.tsize.size() + 3 + result.bitrate.size() +
-                result.freq.size() + time.size() + result.nick.size() + speed.size() +
-                serverRow.size() + result.checksum.size());
-    row.setText(ResultRow::Key, {"\"", result.filename, "\" ", result.tsize});
-    row.writeText(ResultRow::DisplayName,
-                  [&](QByteArray& out) { AppendDisplayName(out, result.filename); });
-    row.setText(ResultRow::Size, {result.tsize});
-    row.setText(ResultRow::Bitrate, {result.bitrate});
-    row.setText(ResultRow::Frequency, {result.freq});
-    row.setText(ResultRow::Time, {time});
-    row.setText(ResultRow::Nick, {result.nick});
-    row.setText(ResultRow::Speed, {speed});
-    row.setText(ResultRow::Server, {serverRow});
-    row.setText(ResultRow::Checksum, {result.checksum});
+    {
+        // The display name is never longer than the path it is made from.
+        ResultRow::Writer fill(row, 2 * result.filename.size() + 2 * result.tsize.size() + 3 +
+                                        result.bitrate.size() + result.freq.size() + time.size() +
+                                        result.nick.size() + speed.size() + serverRow.size() +
+                                        result.checksum.size());
+        fill.put(ResultRow::Key, {"\"", result.filename, "\" ", result.tsize});
+        fill.putWritten(ResultRow::DisplayName, result.filename.size(),
+                        [&](char* to) { return WriteDisplayName(to, result.filename); });
+        fill.put(ResultRow::Size, {result.tsize});
+        fill.put(ResultRow::Bitrate, {result.bitrate});
+        fill.put(ResultRow::Frequency, {result.freq});
+        fill.put(ResultRow::Time, {time});
+        fill.put(ResultRow::Nick, {result.nick});
+        fill.put(ResultRow::Speed, {speed});
+        fill.put(ResultRow::Server, {serverRow});
+        fill.put(ResultRow::Checksum, {result.checksum});
+    }
     buffer.addRow(std::move(row));
     return false;
 }
