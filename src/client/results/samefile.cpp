@@ -154,12 +154,14 @@ void SameFileCounts::add(quint64 file, QByteArrayView checksum)
         ++counts.firstCount;
         return;
     }
-    for (auto& [known, n] : counts.otherChecksums)
+    OtherCounts& others = m_otherChecksums[file];
+    counts.hasOthers = true;
+    for (auto& [known, n] : others)
         if (known == number) {
             ++n;
             return;
         }
-    counts.otherChecksums.emplace_back(number, 1);
+    others.emplace_back(number, 1);
 }
 
 void SameFileCounts::remove(quint64 file, QByteArrayView checksum)
@@ -172,23 +174,36 @@ void SameFileCounts::remove(quint64 file, QByteArrayView checksum)
         if (counts.firstCount > 0 && counts.firstChecksum == number) {
             // The first place is empty only while no other checksum is counted: add() fills
             // it with the next checksum it sees, which may be one of the others.
-            if (--counts.firstCount == 0 && !counts.otherChecksums.empty()) {
-                std::tie(counts.firstChecksum, counts.firstCount) = counts.otherChecksums.back();
-                counts.otherChecksums.pop_back();
+            if (--counts.firstCount == 0 && counts.hasOthers) {
+                const auto o = m_otherChecksums.find(file);
+                std::tie(counts.firstChecksum, counts.firstCount) = o->back();
+                o->pop_back();
+                if (o->empty()) {
+                    m_otherChecksums.erase(o);
+                    counts.hasOthers = false;
+                }
             }
         } else {
-            auto& others = counts.otherChecksums;
+            if (!counts.hasOthers) return;
+            const auto o = m_otherChecksums.find(file);
+            OtherCounts& others = o.value();
             const auto c = std::find_if(others.begin(), others.end(), [number](const auto& entry) {
                 return entry.first == number;
             });
             if (c == others.end()) return;
             if (--c->second == 0) others.erase(c);
+            if (others.empty()) {
+                m_otherChecksums.erase(o);
+                counts.hasOthers = false;
+            }
         }
     } else {
         if (counts.unknown == 0) return;
         --counts.unknown;
     }
-    if (--counts.all == 0) m_files.erase(it);
+    if (--counts.all > 0) return;
+    if (counts.hasOthers) m_otherChecksums.remove(file);
+    m_files.erase(it);
 }
 
 int SameFileCounts::count(quint64 file, QByteArrayView checksum) const
@@ -198,7 +213,8 @@ int SameFileCounts::count(quint64 file, QByteArrayView checksum) const
     if (!SameFile::knownChecksum(checksum)) return it->all;
     const quint64 number = checksumNumber(checksum);
     if (it->firstCount > 0 && it->firstChecksum == number) return it->unknown + it->firstCount;
-    for (const auto& [known, n] : it->otherChecksums)
-        if (known == number) return it->unknown + n;
+    if (it->hasOthers)
+        for (const auto& [known, n] : *m_otherChecksums.constFind(file))
+            if (known == number) return it->unknown + n;
     return it->unknown;
 }

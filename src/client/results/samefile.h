@@ -36,7 +36,11 @@ class SameFileCounts
 public:
     void add(quint64 file, QByteArrayView checksum);
     void remove(quint64 file, QByteArrayView checksum);
-    void clear() { m_files.clear(); }
+    void clear()
+    {
+        m_files.clear();
+        m_otherChecksums.clear();
+    }
     // Room for `files` files in all, so that taking in a batch does not grow the table
     // step by step.
     void reserve(qsizetype files) { m_files.reserve(files); }
@@ -46,15 +50,18 @@ public:
     int count(quint64 file, QByteArrayView checksum) const;
 
 private:
-    // Most files have one checksum or none, so the known ones are a short list (a hash
-    // table per file would cost an allocation of its own for every row).
+    // Most files have one checksum or none: the first known one is kept in place, the
+    // others of the few files that have more in a table of their own, so that the entry
+    // every file has stays small.
     struct Counts
     {
         int all = 0;
         int unknown = 0;
-        quint64 firstChecksum = 0; // the first known checksum, kept in place
+        quint64 firstChecksum = 0;
         int firstCount = 0;
-        std::vector<std::pair<quint64, int>> otherChecksums;
+        bool hasOthers = false; // an entry in m_otherChecksums
     };
+    using OtherCounts = std::vector<std::pair<quint64, int>>;
     QHash<quint64, Counts> m_files;
+    QHash<quint64, OtherCounts> m_otherChecksums;
 };

@@ -355,8 +355,7 @@ void ResultListModel::reindexFrom(int first)
 
 ResultListModel::RowSources ResultListModel::sourcesOfNewRow(const ResultRow& row)
 {
-    return {
-        SameFile::fileHash(row.text(ResultRow::DisplayName), row.text(ResultRow::Size)), {}, {}};
+    return {SameFile::fileHash(row.text(ResultRow::DisplayName), row.text(ResultRow::Size)), {}};
 }
 
 bool ResultListModel::keepSource(const ResultRow& held, RowSources& sources,
@@ -366,15 +365,14 @@ bool ResultListModel::keepSource(const ResultRow& held, RowSources& sources,
     const QByteArrayView server = answer.text(ResultRow::Server);
     if (nick == held.text(ResultRow::Nick) && server == held.text(ResultRow::Server)) return false;
     if (sources.more.size() >= size_t(kMaxSourcesPerRow)) return false;
-    for (const Source& known : sources.more)
-        if (known.nick == nick && known.server == server) return false;
+    for (const MoreSource& known : sources.more)
+        if (known.source.nick == nick && known.source.server == server) return false;
     Source source{
         {}, nick.toByteArray(), server.toByteArray(), answer.text(ResultRow::Speed).toByteArray()};
     const QByteArrayView checksum = answer.text(ResultRow::Checksum);
     m_sourceBytes += source.nick.size() + source.server.size() + source.speed.size() +
                      checksum.size() + qsizetype(sizeof(Source));
-    sources.more.push_back(std::move(source));
-    sources.moreChecksums.append(checksum.toByteArray());
+    sources.more.push_back({std::move(source), checksum.toByteArray()});
     m_counts.add(sources.file, checksum);
     return true;
 }
@@ -382,11 +380,10 @@ bool ResultListModel::keepSource(const ResultRow& held, RowSources& sources,
 void ResultListModel::forgetSources(const ResultRow& row, const RowSources& sources)
 {
     m_counts.remove(sources.file, row.text(ResultRow::Checksum));
-    for (qsizetype i = 0; i < sources.moreChecksums.size(); ++i) {
-        const Source& source = sources.more[size_t(i)];
-        m_counts.remove(sources.file, sources.moreChecksums[i]);
+    for (const auto& [source, checksum] : sources.more) {
+        m_counts.remove(sources.file, checksum);
         m_sourceBytes -= source.nick.size() + source.server.size() + source.speed.size() +
-                         sources.moreChecksums[i].size() + qsizetype(sizeof(Source));
+                         checksum.size() + qsizetype(sizeof(Source));
     }
 }
 
@@ -418,9 +415,9 @@ QList<ResultListModel::Source> ResultListModel::sourcesOf(int row) const
             found.append({key, r.text(ResultRow::Nick).toByteArray(),
                           r.text(ResultRow::Server).toByteArray(),
                           r.text(ResultRow::Speed).toByteArray()});
-        for (qsizetype m = 0; m < s.moreChecksums.size(); ++m)
-            if (SameFile::checksumsAgree(checksum, s.moreChecksums[m])) {
-                Source more = s.more[size_t(m)];
+        for (const MoreSource& m : s.more)
+            if (SameFile::checksumsAgree(checksum, m.checksum)) {
+                Source more = m.source;
                 more.key = key;
                 found.append(std::move(more));
             }

@@ -141,11 +141,16 @@ private:
 
     static ResultRow::Field fieldOf(int column) { return ResultRow::Field(column + 1); }
     // The further answers a row keeps, and which file it is, beside the row itself.
+    struct MoreSource
+    {
+        Source source;
+        QByteArray checksum;
+    };
+    // Kept small, one beside every row: most rows have no further sources.
     struct RowSources
     {
         quint64 file = 0; // SameFile::fileHash of the row's name and size
-        std::vector<Source> more;
-        QByteArrayList moreChecksums;
+        std::vector<MoreSource> more;
     };
     static RowSources sourcesOfNewRow(const ResultRow& row);
     // Takes `answer` as a further source of the row `held` with `sources`; false when it
