@@ -10,17 +10,6 @@
 
 namespace {
 
-// FNV-1a over bytes: the file and checksum numbers.
-struct Fnv
-{
-    quint64 h = 14695981039346656037ULL;
-    void add(char c)
-    {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ULL;
-    }
-};
-
 // A hash over eight bytes at a time, for texts of a few dozen bytes that are hashed once.
 namespace WordHash {
 
@@ -132,10 +121,9 @@ namespace {
 
 quint64 checksumNumber(QByteArrayView checksum)
 {
-    Fnv fnv;
-    for (const char c : checksum)
-        fnv.add(c);
-    return fnv.h;
+    quint64 h = WordHash::kSeed;
+    WordHash::add(h, checksum, false);
+    return WordHash::mix(h ^ quint64(checksum.size()));
 }
 
 } // namespace

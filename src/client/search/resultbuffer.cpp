@@ -41,6 +41,9 @@ void ResultRow::setText(Field field, std::initializer_list<QByteArrayView> piece
 ResultRow::Writer::Writer(ResultRow& row, qsizetype bytes) : m_row(row)
 {
     m_row.m_bytes = QByteArray(bytes, Qt::Uninitialized);
+    m_row.m_begin.fill(0);
+    m_row.m_size.fill(0);
+    m_row.m_sizeCell.reset();
 }
 
 ResultRow::Writer::~Writer()
@@ -100,9 +103,16 @@ bool ResultBuffer::AddToResultBuffer(QByteArrayView key, QByteArrayView name, QB
 
 bool ResultBuffer::addRow(ResultRow&& row)
 {
-    if (isFull()) return false;
-    const bool nameless = row.text(ResultRow::DisplayName).isEmpty();
-    m_rows[size_t(m_used++)] = std::move(row);
-    if (nameless) Q_EMIT emptyDisplayName(QByteArrayLiteral("oop"));
+    ResultRow* free = nextFree();
+    if (!free) return false;
+    *free = std::move(row);
+    commitNext();
     return true;
+}
+
+void ResultBuffer::commitNext()
+{
+    if (isFull()) return;
+    const bool nameless = m_rows[size_t(m_used++)].text(ResultRow::DisplayName).isEmpty();
+    if (nameless) Q_EMIT emptyDisplayName(QByteArrayLiteral("oop"));
 }

@@ -65,8 +65,9 @@ public:
         m_size[field] = quint32(m_bytes.size()) - m_begin[field];
     }
 
-    // Fills a new row field by field in a block made once for all of them, as the intake
-    // does for every result; the room not used is cut off when the writer goes.
+    // Fills a row anew, field by field, in a block made once for all of them, as the intake
+    // does for every result; the room not used is cut off when the writer goes. Fields it
+    // is not given are empty.
     class Writer
     {
     public:
@@ -142,6 +143,10 @@ public:
                            QByteArrayView nick, QByteArrayView speed, QByteArrayView server);
     // Stores a row whose display name is final; false, and nothing stored, when full.
     bool addRow(ResultRow&& row);
+    // The same in place, for the intake: the lowest free row, to be filled anew (with a
+    // ResultRow::Writer) and then stored by commitNext(); null when every row is in use.
+    ResultRow* nextFree() { return isFull() ? nullptr : &m_rows[size_t(m_used)]; }
+    void commitNext();
 
     qsizetype count() const { return m_used; }
     bool isEmpty() const { return m_used == 0; }

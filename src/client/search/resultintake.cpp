@@ -87,18 +87,18 @@ bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
                        const SearchRespond& result, QByteArrayView serverRow)
 {
     if (checkignore(ignorewords, result.filename)) return true;
-    if (buffer.isFull()) return false;
+    ResultRow* row = buffer.nextFree();
+    if (!row) return false;
     const QByteArray time = timeTexts().get(
         result.tlength, [](QByteArrayView seconds) { return TimeText(seconds, false); });
     const QByteArray speed =
         speedTexts().get(result.Tspeed, [](QByteArrayView code) { return LinkSpeedText(code); });
-    ResultRow row;
     {
         // The display name is never longer than the path it is made from.
-        ResultRow::Writer fill(row, 2 * result.filename.size() + 2 * result.tsize.size() + 3 +
-                                        result.bitrate.size() + result.freq.size() + time.size() +
-                                        result.nick.size() + speed.size() + serverRow.size() +
-                                        result.checksum.size());
+        ResultRow::Writer fill(*row, 2 * result.filename.size() + 2 * result.tsize.size() + 3 +
+                                         result.bitrate.size() + result.freq.size() + time.size() +
+                                         result.nick.size() + speed.size() + serverRow.size() +
+                                         result.checksum.size());
         fill.put(ResultRow::Key, {"\"", result.filename, "\" ", result.tsize});
         fill.putWritten(ResultRow::DisplayName, result.filename.size(),
                         [&](char* to) { return WriteDisplayName(to, result.filename); });
@@ -111,6 +111,6 @@ bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
         fill.put(ResultRow::Server, {serverRow});
         fill.put(ResultRow::Checksum, {result.checksum});
     }
-    buffer.addRow(std::move(row));
+    buffer.commitNext();
     return false;
 }
