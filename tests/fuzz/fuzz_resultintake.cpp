@@ -11,7 +11,8 @@
 //   - the headless output's line of a row has exactly its nine fields;
 //   - a full list is reported exactly once, dropped answers never more often than sent;
 //   - sorting keeps the rows, and clearing every row (some by the advanced clear first)
-//     brings the text count back to 0.
+//     brings the text count back to 0;
+//   - every row's Sources count is the number of sources listed for it, through the clears.
 // Each connection goes to a listener of our own on 127.0.0.1, which takes it but never
 // speaks; the harness lets the connect complete before it hands on the next bytes, so the
 // requests the walk sends go out as on a real connection. What "arrives" is handed to the
@@ -21,8 +22,8 @@
 #include "client/search/resultintake.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
-#include "client/settings/searchoptions.h"
 #include "client/servers/serverlist.h"
+#include "client/settings/searchoptions.h"
 #include "common/formatting.h"
 #include "common/names.h"
 #include "common/textfields.h"
@@ -53,6 +54,15 @@ struct Sent
 void check(bool condition)
 {
     if (!condition) std::abort();
+}
+
+// The Sources count of every row, kept as rows come and go, against the sources listed
+// for it from the rows themselves.
+bool sourcesAgree(const ResultListModel& list)
+{
+    for (int r = 0; r < list.rowCount(); ++r)
+        if (list.sourceCount(r) != list.sourcesOf(r).size()) return false;
+    return true;
 }
 
 // "1,234,567": the text unchanged, with a comma before every group of three from the right
@@ -242,6 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(rows.contains(list.text(r, ResultListModel::OnServerColumn)));
             check(tsvLineHolds(list.tsvRow(r)));
         }
+        check(sourcesAgree(list));
 
         // --- what the log says ---
         const qsizetype fullLines = lines.count(
@@ -268,9 +279,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 c & 7, [](QByteArrayView text) { return text.size() % 2 == 0; });
             check(removed >= 0 && list.rowCount() == before - removed);
             check(keyIndexMatchesRows(list));
+            check(sourcesAgree(list));
         }
-        while (list.rowCount() > 0)
+        while (list.rowCount() > 0) {
             check(list.clearRow((c & 0x10) ? 0 : list.rowCount() - 1));
+            if (list.rowCount() <= 64) check(sourcesAgree(list));
+        }
         check(list.textBytes() == 0 && !list.isFull());
     }
     // The connector lets go of its sockets with deleteLater; no event loop runs here.
