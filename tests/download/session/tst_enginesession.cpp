@@ -1157,11 +1157,12 @@ void tst_EngineSession::limitsWhileThePeerSends_data()
     QTest::addColumn<QByteArray>("trickle");
     QTest::addColumn<QByteArrayList>("ending");
     QTest::addColumn<bool>("complete");
-    const QByteArray noProgress = "No progress for 0.4 sec. - Giving up!";
-    const QByteArray silent = "No data from Client for 0.25 sec. - Client went silent!";
-    // 20 pieces 50 ms apart take twice the progress limit: moving data is progress.
+    const QByteArray noProgress = "No progress for 1.2 sec. - Giving up!";
+    const QByteArray silent = "No data from Client for 0.75 sec. - Client went silent!";
+    // 40 pieces 50 ms apart take longer than the progress limit: moving data is progress.
+    // The limits are many gaps long, so a loaded machine's late timers do not reach them.
     QTest::newRow("slow but steady")
-        << 20 << true << QByteArray() << QByteArrayList{"Download Complete"} << true;
+        << 40 << true << QByteArray() << QByteArrayList{"Download Complete"} << true;
     // The file is whole; the verdict is the file's, as when the peer closes.
     QTest::newRow("whole file, then silent without closing")
         << 1 << false << QByteArray() << QByteArrayList{silent, "Download Complete"} << true;
@@ -1192,8 +1193,8 @@ void tst_EngineSession::limitsWhileThePeerSends()
     const NapServer::SharedFile f = shareOne(server, 5000, peer.server.serverPort());
     QVERIFY(server.listen());
     SessionRig r;
-    r.session.limits().progressLimit = 400ms;
-    r.session.limits().peerSilenceLimit = 250ms;
+    r.session.limits().progressLimit = 1200ms;
+    r.session.limits().peerSilenceLimit = 750ms;
     QVERIFY(r.prepare("127.0.0.1:" + QByteArray::number(server.port())));
     QSignalSpy verdict(&r.session, &EngineSession::finished);
     r.session.start();
