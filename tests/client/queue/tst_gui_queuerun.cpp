@@ -87,6 +87,7 @@ class TestGuiQueueRun : public QObject
 
 private Q_SLOTS:
     void menusRunTheCategoryAndTheColumnShowsIt();
+    void theShownListFollowsTheQueue();
     void closeAsksAboutRunningDownloads_data();
     void closeAsksAboutRunningDownloads();
     void downloadsAtOnceIsASetting();
@@ -109,10 +110,18 @@ void TestGuiQueueRun::menusRunTheCategoryAndTheColumnShowsIt()
     QVERIFY(start && stop);
     q->prepareCategoryMenu();
     QVERIFY(start->isEnabled());
+    const int nameWidth = q->entryList()->columnWidth(QueueEntriesModel::FilenameColumn);
     start->trigger();
     // One at once: the first runs, the second waits its turn.
     QTRY_VERIFY(w.stateCell(0).startsWith(u"Running 0% "_s));
     QCOMPARE(w.stateCell(1), u"Waiting"_s);
+    // The state column came beside the file names: the window grew by it (a fifth of that
+    // going to the category list), so the names kept most of their room rather than
+    // giving the column theirs.
+    QTRY_VERIFY2(
+        q->entryList()->columnWidth(QueueEntriesModel::FilenameColumn) >= nameWidth * 4 / 5,
+        qPrintable(
+            QString::number(q->entryList()->columnWidth(QueueEntriesModel::FilenameColumn))));
 
     // A double click on the running entry shows what its engine wrote.
     q->showLogOf(0);
@@ -137,6 +146,24 @@ void TestGuiQueueRun::menusRunTheCategoryAndTheColumnShowsIt()
     QTRY_VERIFY(w.stateCell(1).startsWith(u"Running"_s));
     QCOMPARE(w.stateCell(0), QString());
     w.runner().stopAll();
+}
+
+// An entry removed from the queue while its category is shown (a run removing what it
+// completed) leaves the shown list at once; the selection stays on its entry.
+void TestGuiQueueRun::theShownListFollowsTheQueue()
+{
+    Window w;
+    QVERIFY(w.open());
+    DownloadQueueWindow* q = w.query();
+    q->showWindow();
+    q->chooseCategory(0);
+    QCOMPARE(q->shownEntries().rowCount(), 2);
+    q->entryList()->setCurrentIndex(q->shownEntries().index(1, 0));
+    QVERIFY(w.window->downloadQueue().all().removeEntry(kKeyA));
+    QCOMPARE(q->shownEntries().rowCount(), 1);
+    const QueueEntry* selected = q->shownEntries().entryAt(q->entryList()->currentIndex().row());
+    QVERIFY(selected);
+    QCOMPARE(selected->key, kKeyB);
 }
 
 void TestGuiQueueRun::closeAsksAboutRunningDownloads_data()

@@ -23,12 +23,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QShortcut>
 #include <QSizeGrip>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -211,7 +213,25 @@ DownloadQueueWindow::DownloadQueueWindow(DownloadQueue& queue, QWidget* owner, Q
     // A load and a category removal replace the table: no category is chosen afterwards.
     connect(&m_queue.all(), &QAbstractItemModel::modelReset, this,
             &DownloadQueueWindow::refillCategories);
+    // An entry a run completed leaves the queue; the shown category must not keep it. (An
+    // added entry shows when its category is chosen again, as it always has.)
+    connect(&m_queue.all(), &QAbstractItemModel::rowsRemoved, this,
+            &DownloadQueueWindow::followQueue);
     refillCategories();
+}
+
+void DownloadQueueWindow::followQueue()
+{
+    if (m_chosen < 0 || m_chosen >= m_list->count()) return;
+    const QueueEntry* selected = selectedEntry();
+    const QByteArray key = selected ? selected->key : QByteArray();
+    m_shown.show(m_queue.all().entriesOf(m_chosen + 1));
+    fitColumns();
+    for (int row = 0; !key.isEmpty() && row < m_shown.rowCount(); ++row)
+        if (m_shown.entryAt(row)->key == key) {
+            m_entrys->setCurrentIndex(m_shown.index(row, 0));
+            break;
+        }
 }
 
 void DownloadQueueWindow::showWindow()
@@ -283,10 +303,18 @@ void DownloadQueueWindow::showStateColumnIfUsed()
     m_entrys->setColumnHidden(QueueEntriesModel::StateColumn, !used);
     if (used) {
         QHeaderView* head = m_entrys->header();
-        head->resizeSection(QueueEntriesModel::StateColumn,
-                            qMax(head->sectionSizeHint(QueueEntriesModel::StateColumn),
-                                 m_entrys->fontMetrics().horizontalAdvance(
-                                     shownState(QStringLiteral("Running 100% 999.9 kB/s")))));
+        const int stateWidth =
+            std::max({head->sectionSizeHint(QueueEntriesModel::StateColumn),
+                      static_cast<const QAbstractItemView*>(m_entrys)->sizeHintForColumn(
+                          QueueEntriesModel::StateColumn),
+                      m_entrys->fontMetrics().horizontalAdvance(
+                          shownState(QStringLiteral("Running 100% 999.9 kB/s")))});
+        head->resizeSection(QueueEntriesModel::StateColumn, stateWidth);
+        // The new column comes beside the file name, not out of it: the window grows by
+        // it as far as its screen allows.
+        const QScreen* screen = this->screen();
+        const int room = screen ? screen->availableGeometry().width() - width() : stateWidth;
+        if (room > 0 && !isMaximized()) resize(width() + qMin(room, stateWidth), height());
     }
 }
 

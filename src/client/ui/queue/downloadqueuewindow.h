@@ -98,6 +98,7 @@ private:
     const QueueEntry* selectedEntry() const;
     void showStateColumnIfUsed();
     void refillCategories();
+    void followQueue();
     void forgetChoice();
     void showHint();
     // User and server columns as wide as their captions and texts.
