@@ -170,6 +170,8 @@ void TstGuiSays::addServerChecksTheRowAsTheFileReaderDoes()
     QCOMPARE(form->problemText(), problem);
     QVERIFY(form->isVisible());
     QCOMPARE(form->addressField()->text(), address);
+    // The reason gets room of its own: the fields keep their height.
+    QTRY_VERIFY(form->addressField()->height() >= form->addressField()->sizeHint().height());
     QCOMPARE(w.rows(), (QList<ServerRow>{{"10.0.0.1:8888", "Old"}}));
     QTest::keyClick(form, Qt::Key_Escape);
     QTRY_VERIFY(!w.window->findChild<AddServerForm*>(u"addserverform"_s));

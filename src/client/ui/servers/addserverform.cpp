@@ -100,6 +100,8 @@ void AddServerForm::addServer()
     if (!problem.isEmpty()) {
         m_problem->setText(QString::fromLatin1(problem));
         m_problem->show();
+        // Room for the reason below the fields, rather than squeezing them.
+        adjustSize();
         m_address->setFocus();
         return;
     }
