@@ -284,4 +284,6 @@ inline constexpr TrwlngText kTrwlngMoreTexts[] = {
     {"t4s198", "No File has been found with the Name '%1'"},
     {"t4s199", "No User has been found with the Name '%1'"},
     {"t4s230", "Copy Selected Rows"},
+    {"t4s240", "No hunts yet. Set up a search and press \"Keep Hunting\" beside the search "
+               "button."},
 };

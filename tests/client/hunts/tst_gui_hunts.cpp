@@ -71,6 +71,12 @@ void TestGuiHunts::keepHuntingRunsAndListsNewFiles()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+    // With no hunt yet, the empty list says where hunts come from.
+    QVERIFY(window.huntsWindow());
+    const QLabel* hint = window.huntsWindow()->findChild<QLabel*>(u"hunt_hint"_s);
+    QVERIFY(hint && !hint->isHidden());
+    QVERIFY(hint->text().contains(u"Keep Hunting"_s));
+
     core.driver().setSearchText("song");
     QToolButton* keep = window.searchPage()->keepHuntingButton();
     QCOMPARE(keep->objectName(), u"keephunting"_s);
@@ -82,6 +88,7 @@ void TestGuiHunts::keepHuntingRunsAndListsNewFiles()
     QCOMPARE(made->text, "song"_ba);
     QCOMPARE(made->every, Hunt::kDefaultEvery);
     QCOMPARE(hunts->selectedName(), "song"_ba);
+    QVERIFY(hint->isHidden());
     QVERIFY(readFile(HuntBook::filePath(home.path())).contains("text=song\r\n"));
     // The same search again gets a name of its own.
     QTest::mouseClick(keep, Qt::LeftButton);

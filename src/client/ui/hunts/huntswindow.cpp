@@ -95,7 +95,15 @@ HuntsWindow::HuntsWindow(HuntScheduler& hunts, QWidget* owner)
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
         select(property("keptSelection").toByteArray());
         refreshButtons();
+        showHint();
     });
+    // A first look at an empty window says where hunts come from.
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("hunt_hint"));
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setWordWrap(true);
+    m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_hint->setStyleSheet(QStringLiteral("color: %1; padding: 6px;").arg(Theme::kMuted.name()));
 
     m_editButton = button("hunt_edit", "Edit", this);
     m_onOffButton = button("hunt_onoff", "On/Off", this);
@@ -127,6 +135,7 @@ HuntsWindow::HuntsWindow(HuntScheduler& hunts, QWidget* owner)
     grid->setVerticalSpacing(6);
     grid->addWidget(PageStyle::makeLabel("hunts_label", "Hunts:", this), 0, 0);
     grid->addWidget(m_list, 1, 0);
+    grid->addWidget(m_hint, 1, 0);
     grid->addLayout(buttons, 2, 0);
     grid->addWidget(PageStyle::makeLabel("finds_label", "New files:", this), 3, 0);
     grid->addWidget(m_finds, 4, 0);
@@ -138,6 +147,14 @@ HuntsWindow::HuntsWindow(HuntScheduler& hunts, QWidget* owner)
     connect(m_title, &TitleStrip::closeRequested, this, &QWidget::hide);
     resize(760, 520);
     refreshButtons();
+    showHint();
+}
+
+void HuntsWindow::showHint()
+{
+    m_hint->setText(m_translate(QStringLiteral(
+        "No hunts yet. Set up a search and press \"Keep Hunting\" beside the search button.")));
+    m_hint->setVisible(m_model.rowCount() == 0);
 }
 
 void HuntsWindow::applyTexts(const LanguageModule& language)
@@ -153,6 +170,7 @@ void HuntsWindow::applyTexts(const LanguageModule& language)
     const QByteArrayList& methods = SearchOptions::methods();
     for (int i = 0; i < methods.size(); ++i)
         m_methodCaptions << language.methodCaption(i, methods.at(i));
+    showHint();
 }
 
 void HuntsWindow::showWindow()

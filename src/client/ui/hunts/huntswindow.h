@@ -68,6 +68,8 @@ private:
     QPushButton* m_removeButton = nullptr;
     QPushButton* m_runButton = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_hint = nullptr; // over the empty list
+    void showHint();
     TitleStrip* m_title = nullptr;
     QPointer<HuntEditForm> m_edit;
     std::function<QString(const QString&)> m_translate = [](const QString& text) { return text; };
