@@ -125,7 +125,8 @@ int main(int argc, char** argv)
         "Trawler searches a whole list of Napster-protocol (OpenNap) servers and merges\n"
         "every answer into one result list. Without options it opens the main window.\n"
         "Exit status: 0 done; 1 when --search found no server that answered or could\n"
-        "not start, or --browse or --whois failed; 2 for a usage error."));
+        "not start, --browse or --whois failed, --run-queue left an entry not completed\n"
+        "or a walk of --hunts did not complete; 2 for a usage error."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption search(QStringLiteral("search"),
