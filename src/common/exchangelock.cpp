@@ -48,30 +48,23 @@ bool ExchangeLock::tryAcquire(const QString& path)
 
 void ExchangeLock::acquire(const QString& path)
 {
+    step(path, true);
+}
+
+void ExchangeLock::pollAgain()
+{
+    step(m_path, false);
+}
+
+void ExchangeLock::step(const QString& path, bool first)
+{
     QString reason;
     switch (attempt(path, &reason)) {
     case Try::Held:
         Q_EMIT acquired();
         return;
     case Try::Busy:
-        Q_EMIT waiting();
-        m_poll.start(pollInterval);
-        return;
-    case Try::Unavailable:
-        Q_EMIT unavailable(reason);
-        Q_EMIT acquired();
-        return;
-    }
-}
-
-void ExchangeLock::pollAgain()
-{
-    QString reason;
-    switch (attempt(m_path, &reason)) {
-    case Try::Held:
-        Q_EMIT acquired();
-        return;
-    case Try::Busy:
+        if (first) Q_EMIT waiting();
         m_poll.start(pollInterval);
         return;
     case Try::Unavailable:

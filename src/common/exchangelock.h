@@ -55,6 +55,8 @@ private:
     };
     Try attempt(const QString& path, QString* reason);
     void pollAgain();
+    // One try at `path`; only the first of a wait says it is waiting.
+    void step(const QString& path, bool first);
 
     std::unique_ptr<QLockFile> m_lock;
     QString m_path;

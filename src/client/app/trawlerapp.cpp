@@ -131,8 +131,6 @@ std::unique_ptr<WhoisQuery> TrawlerApp::whoisQuery(const QByteArray& user, const
 void TrawlerApp::applyQueueSettings()
 {
     const ConfigValues& config = m_core->config();
-    QByteArray folder = config.savepath;
-    if (folder.isEmpty()) folder = DefaultSavePath();
-    m_runner->downloadFolder = QString::fromLatin1(folder);
+    m_runner->downloadFolder = DownloadFolder(config);
     m_runner->setDownloadsAtOnce(config.downloads);
 }

@@ -36,9 +36,7 @@ bool HeadlessQueue::start(const QByteArray& category)
     m_core.load();
     m_queue->lQuery_Click();
     const ConfigValues& config = m_core.config();
-    QByteArray folder = config.savepath;
-    if (folder.isEmpty()) folder = DefaultSavePath();
-    m_runner->downloadFolder = QString::fromLatin1(folder);
+    m_runner->downloadFolder = DownloadFolder(config);
     m_runner->setDownloadsAtOnce(config.downloads);
     m_runner->scaleRetryDelays(retryScale);
     m_runner->engineOptions = engineOptions;

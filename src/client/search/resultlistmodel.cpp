@@ -195,12 +195,7 @@ void ResultListModel::reorderStorage(const std::vector<int>& ranking)
 void ResultListModel::clearAll()
 {
     beginResetModel();
-    m_rows.clear();
-    m_sources.clear();
-    m_counts.clear();
-    keyIndex().clear();
-    m_textBytes = 0;
-    m_sourceBytes = 0;
+    forgetRows();
     endResetModel();
     // The count on screen must not go on naming rows that are gone.
     Q_EMIT filesFound(filesFoundText());
@@ -210,17 +205,22 @@ std::vector<ResultRow> ResultListModel::releaseRows()
 {
     beginResetModel();
     std::vector<ResultRow> rows = std::move(m_rows);
+    forgetRows();
+    endResetModel();
+    Q_EMIT filesFound(filesFoundText());
+    return rows;
+}
+
+// The sources and counts go with their rows: left behind, they would be counted for the
+// rows that come next.
+void ResultListModel::forgetRows()
+{
     m_rows.clear();
-    // The sources go with their rows: left behind, they would be counted for the rows
-    // that come next.
     m_sources.clear();
     m_counts.clear();
     keyIndex().clear();
     m_textBytes = 0;
     m_sourceBytes = 0;
-    endResetModel();
-    Q_EMIT filesFound(filesFoundText());
-    return rows;
 }
 
 bool ResultListModel::clearRow(int row)

@@ -135,6 +135,7 @@ protected:
     void reorderStorage(const std::vector<int>& ranking) override;
 
 private:
+    void forgetRows();
     bool isRow(int row) const { return row >= 0 && size_t(row) < m_rows.size(); }
     bool isColumn(int column) const { return column >= 0 && column < columnCount(); }
     void reindexFrom(int first);

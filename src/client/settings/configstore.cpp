@@ -116,6 +116,11 @@ QByteArray storedText(const ConfigValues& v, const SettingsKeys::Key& key, int s
 
 } // namespace
 
+QString DownloadFolder(const ConfigValues& values)
+{
+    return QString::fromLatin1(values.savepath.isEmpty() ? DefaultSavePath() : values.savepath);
+}
+
 QByteArray DefaultSavePath()
 {
     return SettingsKeys::clientDefault(SettingsKeys::key(Setting::savepath));

@@ -70,3 +70,6 @@ public:
 // The download folder of a first start: the desktop's download folder when it exists,
 // else the home folder.
 QByteArray DefaultSavePath();
+
+// The folder downloads go into: the saved one, else the one the engine falls back to.
+QString DownloadFolder(const ConfigValues& values);

@@ -50,9 +50,7 @@ void ResultActions::connectList(ResultView* list)
 
 QString ResultActions::downloadFolder() const
 {
-    QByteArray folder = m_parts.settings.values().savepath;
-    if (folder.isEmpty()) folder = DefaultSavePath(); // the folder the engine falls back to
-    return QString::fromLatin1(folder);
+    return DownloadFolder(m_parts.settings.values());
 }
 
 HandoffResult ResultActions::startdownload(const ResultListModel& results, int row)
@@ -124,9 +122,7 @@ FileBrowserWindow* ResultActions::openHotlist(const ResultListModel& results, in
     const auto& widths = values.columnwidths;
     window->setColumnWidths({4 * widths[0], widths[1], widths[2], widths[3], widths[4]},
                             widths == ConfigValues().columnwidths);
-    QByteArray folder = values.savepath;
-    if (folder.isEmpty()) folder = DefaultSavePath();
-    window->setDownloader(&m_parts.handoff, QString::fromLatin1(folder));
+    window->setDownloader(&m_parts.handoff, downloadFolder());
     window->translate = [this](const QString& text) { return m_parts.language.translated(text); };
     m_hotlists.put(slot, window);
     window->browser().start(UserSessionSettings::fromConfig(values));
