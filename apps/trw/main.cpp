@@ -263,7 +263,7 @@ int main(int argc, char** argv)
             return usageError("Bad --retry-scale: a factor from 0 to 1000 expected.");
         if (!factor(timeScale, &pauses))
             return usageError("Bad --time-scale: a factor from 0 to 1000 expected.");
-        HeadlessQueue headless(core, stdout, stderr);
+        HeadlessQueue headless(core, trawler.queue(), trawler.runner(), stdout, stderr);
         headless.retryScale = retries;
         if (parser.isSet(timeScale))
             headless.engineOptions << QStringLiteral("--time-scale") << parser.value(timeScale);
@@ -322,7 +322,7 @@ int main(int argc, char** argv)
         return HeadlessHuntCommands::remove(appdir, parser.value(huntRemove).toUtf8(), stderr);
     if (parser.isSet(huntList)) return HeadlessHuntCommands::list(appdir, stdout, stderr);
     if (parser.isSet(hunts)) {
-        HeadlessHunts runner(core, stdout, stderr);
+        HeadlessHunts runner(core, trawler.queue(), stdout, stderr);
         QObject::connect(
             &runner, &HeadlessHunts::finished, app.get(),
             [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);

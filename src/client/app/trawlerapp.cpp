@@ -35,6 +35,9 @@ TrawlerApp::TrawlerApp(const QString& appdir, QObject* parent)
 
     m_runner = std::make_unique<QueueRunner>(*m_queue, *m_handoff);
     m_runner->whoisProbe = queueWhoisProbe(*m_core);
+    // The run follows the settings from the start: loading them signals only the keys
+    // whose stored value differs from the default.
+    applyQueueSettings();
     connect(&m_core->settings(), &ClientSettings::changed, this, &TrawlerApp::applyQueueSettings);
     // Completed entries leave the queue (and TRW.que) once the run is over.
     connect(m_runner.get(), &QueueRunner::finished, m_runner.get(), &QueueRunner::removeCompleted);
@@ -70,7 +73,6 @@ void TrawlerApp::loadFiles()
 {
     m_queue->lQuery_Click();
     m_core->load();
-    applyQueueSettings();
     // What a run of the last session (or an engine left running) finished is Done,
     // and what it had started runs again.
     m_runner->resumeAtStart();

@@ -21,7 +21,7 @@ class QuitSignals;
 // the download manager's queue and its run; the hunts) and runs the steps of the
 // start-up and the shutdown that are not about windows. `main` builds one for every form
 // of the program: the main window triggers its steps, the windowless forms run on its
-// core, so both share every rule.
+// core, its queue and its run, so all of them share every rule.
 class TrawlerApp : public QObject, public AppActions
 {
     Q_OBJECT

@@ -15,14 +15,17 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint64 kMinuteMs = 60 * 1000;
 
 } // namespace
 
-HeadlessHunts::HeadlessHunts(ClientCore& core, std::FILE* out, std::FILE* err, QObject* parent)
-    : QObject(parent), m_core(core), m_out(out), m_err(err)
+HeadlessHunts::HeadlessHunts(ClientCore& core, DownloadQueue& queue, std::FILE* out, std::FILE* err,
+                             QObject* parent)
+    : QObject(parent), m_core(core), m_out(out), m_err(err), m_queue(queue)
 {
     connect(&m_core.log(), &MessageLog::lineAdded, this,
             [this](const MessageLog::Line& line) { writeHeadlessLine(m_err, line.text); });
@@ -54,15 +57,15 @@ bool HeadlessHunts::start()
                                      ": nothing to search.");
         return false;
     }
-    for (const Hunt& h : m_book.hunts()) {
-        if (h.category.isEmpty() || m_queue) continue;
-        m_queue = std::make_unique<DownloadQueue>(appdir, m_core.log());
+    const bool filing = std::any_of(m_book.hunts().cbegin(), m_book.hunts().cend(),
+                                    [](const Hunt& h) { return !h.category.isEmpty(); });
+    if (filing) {
         // A queue file that is there but cannot be read is not replaced by the hunts' files.
         const RegularFileRead read =
-            ReadRegularFile(m_queue->filePath(), DownloadQueue::kMaxFileBytes);
+            ReadRegularFile(m_queue.filePath(), DownloadQueue::kMaxFileBytes);
         m_queueUsable = read.status == RegularFileRead::Ok || read.missing;
         if (m_queueUsable)
-            m_queue->lQuery_Click();
+            m_queue.lQuery_Click();
         else
             fail("TRW.que was not read, it " + read.reason.toLocal8Bit() +
                  "; no file goes into the download manager.");
@@ -102,7 +105,7 @@ void HeadlessHunts::runNext()
         fail("Hunt " + h.name + " did not run: " + problem);
         m_run.reset();
     }
-    if (m_queue && m_queueUsable && !m_queue->sQuery_Click()) m_failed = true;
+    if (m_queueUsable && !m_queue.sQuery_Click()) m_failed = true;
     Q_EMIT finished(m_failed ? 1 : 0);
 }
 
@@ -122,7 +125,7 @@ void HeadlessHunts::runFinished()
     if (const QString error = m_record.save(path); !error.isEmpty())
         fail("Could not write " + QFile::encodeName(path) + ": " + error.toLocal8Bit());
 
-    if (m_queue && m_queueUsable) fileIntoCategory(m_queue->all(), hunt.category, fresh);
+    if (m_queueUsable) fileIntoCategory(m_queue.all(), hunt.category, fresh);
     ResultListModel list;
     moveIntoList(list, fresh, hunt.name, m_core.config().filesizeinbyte);
     for (int row = 0; row < list.rowCount(); ++row)

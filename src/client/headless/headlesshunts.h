@@ -25,7 +25,9 @@ class HeadlessHunts : public QObject
     Q_OBJECT
 
 public:
-    HeadlessHunts(ClientCore& core, std::FILE* out, std::FILE* err, QObject* parent = nullptr);
+    // `queue` is the application's download manager, read only when a hunt has a category.
+    HeadlessHunts(ClientCore& core, DownloadQueue& queue, std::FILE* out, std::FILE* err,
+                  QObject* parent = nullptr);
     ~HeadlessHunts() override;
 
     // Loads the configuration and begins. False, with the reason on `err`, when nothing
@@ -45,8 +47,8 @@ private:
     std::FILE* m_out;
     std::FILE* m_err;
     HuntBook m_book;
-    std::unique_ptr<DownloadQueue> m_queue; // only when a hunt has a category
-    bool m_queueUsable = false;
+    DownloadQueue& m_queue;
+    bool m_queueUsable = false; // read, since a hunt has a category
     qsizetype m_next = 0;
     HuntRecord m_record;
     std::unique_ptr<HuntRun> m_run;

@@ -3,45 +3,38 @@
 #include "client/headless/headlessqueue.h"
 
 #include "client/app/clientcore.h"
-#include "client/app/queuewhois.h"
 #include "client/headless/headlessoutput.h"
 #include "client/messages/messagelog.h"
-#include "client/queue/downloadhandoff.h"
 #include "client/queue/downloadqueue.h"
 #include "client/queue/queuerunner.h"
-#include "client/settings/configstore.h"
-#include "client/settings/configvalues.h"
 #include "common/nametext.h"
 #include "common/outsidetext.h"
 
-HeadlessQueue::HeadlessQueue(ClientCore& core, std::FILE* out, std::FILE* err, QObject* parent)
-    : QObject(parent), m_core(core), m_out(out), m_err(err),
-      m_queue(std::make_unique<DownloadQueue>(core.appdir(), core.log())),
-      m_handoff(std::make_unique<DownloadHandoff>(core.appdir())),
-      m_runner(std::make_unique<QueueRunner>(*m_queue, *m_handoff))
+HeadlessQueue::HeadlessQueue(ClientCore& core, DownloadQueue& queue, QueueRunner& runner,
+                             std::FILE* out, std::FILE* err, QObject* parent)
+    : QObject(parent), m_core(core), m_queue(queue), m_runner(runner), m_out(out), m_err(err)
 {
-    m_runner->whoisProbe = queueWhoisProbe(core);
-    connect(&m_core.log(), &MessageLog::lineAdded, this,
-            [this](const MessageLog::Line& line) { writeHeadlessLine(m_err, line.text); });
-    connect(m_runner.get(), &QueueRunner::logLine, this, [this](const QByteArray& line) {
-        writeHeadlessLine(m_err, decodeNameUtf8(escapeControls(line)));
+    // The run's lines reach the log with the rest; file names in them go to the terminal
+    // as UTF-8.
+    connect(&m_core.log(), &MessageLog::lineAdded, this, [this](const MessageLog::Line& line) {
+        writeHeadlessLine(m_err, decodeNameUtf8(line.text));
     });
-    connect(m_runner.get(), &QueueRunner::finished, this, &HeadlessQueue::end);
+    connect(&m_runner, &QueueRunner::runChanged, this, &HeadlessQueue::keep);
+    connect(&m_runner, &QueueRunner::finished, this, &HeadlessQueue::end);
 }
 
 HeadlessQueue::~HeadlessQueue() = default;
 
 bool HeadlessQueue::start(const QByteArray& category)
 {
+    // The settings reach the run as they are loaded; the run is started below by hand,
+    // not resumed as the window's start-up does.
     m_core.load();
-    m_queue->lQuery_Click();
-    const ConfigValues& config = m_core.config();
-    m_runner->downloadFolder = DownloadFolder(config);
-    m_runner->setDownloadsAtOnce(config.downloads);
-    m_runner->scaleRetryDelays(retryScale);
-    m_runner->engineOptions = engineOptions;
+    m_queue.lQuery_Click();
+    m_runner.scaleRetryDelays(retryScale);
+    m_runner.engineOptions = engineOptions;
 
-    const QueueModel& all = m_queue->all();
+    const QueueModel& all = m_queue.all();
     int chosen = 0;
     if (!category.isEmpty()) {
         chosen = int(all.categories().indexOf(category)) + 1;
@@ -54,13 +47,19 @@ bool HeadlessQueue::start(const QByteArray& category)
     for (const QueueEntry& e : all.entries())
         if (chosen == 0 || e.category == chosen) m_keys << e.key;
     writeHeadlessLine(m_err, "Running " + QByteArray::number(m_keys.size()) + " entries, " +
-                                 QByteArray::number(m_runner->downloadsAtOnce()) + " at once.");
+                                 QByteArray::number(m_runner.downloadsAtOnce()) + " at once.");
     if (m_keys.isEmpty()) {
         QMetaObject::invokeMethod(this, &HeadlessQueue::end, Qt::QueuedConnection);
         return true;
     }
-    m_runner->start(m_keys);
+    m_runner.start(m_keys);
     return true;
+}
+
+void HeadlessQueue::keep(const QByteArray& key)
+{
+    if (const QueueRun* run = m_runner.run(key))
+        m_outcomes.insert(key, {run->state, run->reason, run->bytes});
 }
 
 void HeadlessQueue::end()
@@ -69,17 +68,17 @@ void HeadlessQueue::end()
     m_ended = true;
     bool all = true;
     for (const QByteArray& key : std::as_const(m_keys)) {
-        const QueueRun* run = m_runner->run(key);
-        const QueueRunState state = run ? run->state : QueueRunState::Idle;
-        if (state != QueueRunState::Done) all = false;
-        const QByteArray reason = run ? run->reason : QByteArray();
-        writeHeadlessLine(m_out, QueueRunStateName(state) + '\t' +
-                                     decodeNameUtf8(escapeControls(reason)).replace('\t', ' ') +
-                                     '\t' + QByteArray::number(run ? run->bytes : 0) + '\t' +
-                                     percentKeyForm(key));
+        const Outcome outcome = m_outcomes.value(key);
+        if (outcome.state != QueueRunState::Done) all = false;
+        writeHeadlessLine(
+            m_out, QueueRunStateName(outcome.state) + '\t' +
+                       decodeNameUtf8(escapeControls(outcome.reason)).replace('\t', ' ') + '\t' +
+                       QByteArray::number(outcome.bytes) + '\t' + percentKeyForm(key));
     }
-    m_runner->removeCompleted();
-    const bool saved = m_queue->sQuery_Click();
+    // The file is written without the completed entries whether or not the application's
+    // own removal at the run's end came first.
+    m_runner.removeCompleted();
+    const bool saved = m_queue.sQuery_Click();
     const int code = all && saved ? Completed : NotCompleted;
     QMetaObject::invokeMethod(
         this, [this, code] { Q_EMIT finished(code); }, Qt::QueuedConnection);

@@ -2,23 +2,25 @@
 
 #pragma once
 
+#include "client/queue/queuerunstate.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
 #include <cstdio>
-#include <memory>
 
 class ClientCore;
-class DownloadHandoff;
 class DownloadQueue;
 class QueueRunner;
 
 // `trw --run-queue [CATEGORY]`: the download manager's queue (one category, or every one)
-// run to its end without windows, under the same limits and retries as the window. Log
-// lines go to `err`; at the end one tab-separated line per entry of the run goes to
-// `out` (state, reason, bytes, the entry's key last) and "TRW.que" is written with the
-// completed entries removed. Exit 0 when every entry completed, 1 otherwise.
+// run to its end without windows, by the application's own queue and run, so the limits,
+// retries, other sources and whois are the window's. Log lines go to `err`; at the end one
+// tab-separated line per entry of the run goes to `out` (state, reason, bytes, the
+// entry's key last) and "TRW.que" is written with the completed entries removed. Exit 0
+// when every entry completed, 1 otherwise.
 class HeadlessQueue : public QObject
 {
     Q_OBJECT
@@ -31,7 +33,9 @@ public:
         UsageError = 2,
     };
 
-    HeadlessQueue(ClientCore& core, std::FILE* out, std::FILE* err, QObject* parent = nullptr);
+    // `queue` and `runner` are the application's, run on `core`'s settings and log.
+    HeadlessQueue(ClientCore& core, DownloadQueue& queue, QueueRunner& runner, std::FILE* out,
+                  std::FILE* err, QObject* parent = nullptr);
     ~HeadlessQueue() override;
 
     // Multiplies the retry waits (tests).
@@ -39,25 +43,34 @@ public:
     // Put before the engines' own options ("--time-scale F").
     QStringList engineOptions;
 
-    // Reads "TRW.que" and starts the entries of `category` (every category when empty).
-    // False, with the reason on `err`, when no category has that name; finished() then
-    // does not follow.
+    // Reads "TRW.ini" and "TRW.que" and starts the entries of `category` (every category
+    // when empty), and only those: what a last session had started is left for the
+    // window. False, with the reason on `err`, when no category has that name; finished()
+    // then does not follow.
     bool start(const QByteArray& category);
-
-    QueueRunner& runner() { return *m_runner; }
 
 Q_SIGNALS:
     void finished(int exitCode);
 
 private:
+    // An entry as it ended, for its line.
+    struct Outcome
+    {
+        QueueRunState state = QueueRunState::Idle;
+        QByteArray reason;
+        qint64 bytes = 0;
+    };
+
+    void keep(const QByteArray& key);
     void end();
 
     ClientCore& m_core;
+    DownloadQueue& m_queue;
+    QueueRunner& m_runner;
     std::FILE* m_out;
     std::FILE* m_err;
-    std::unique_ptr<DownloadQueue> m_queue;
-    std::unique_ptr<DownloadHandoff> m_handoff;
-    std::unique_ptr<QueueRunner> m_runner;
     QByteArrayList m_keys; // the run's entries in list order
+    // Completed entries leave the run when it finishes, before end() gets to them.
+    QHash<QByteArray, Outcome> m_outcomes;
     bool m_ended = false;
 };
