@@ -16,7 +16,9 @@
 #include "client/settings/configvalues.h"
 #include "client/ui/buildmainwindow.h"
 #include "client/ui/mainwindow.h"
+#include "client/users/filebrowser.h"
 #include "client/users/usersession.h"
+#include "client/users/whoisquery.h"
 #include "common/nickrule.h"
 #include "common/settingskeys.h"
 
@@ -79,11 +81,11 @@ int usageError(const QByteArray& message)
     return HeadlessSearch::UsageError;
 }
 
-// `--browse NICK` or `--whois NICK` against `--server HOST:PORT`, with the account of
-// TRW.ini. Returns the exit status.
-template <class Runner>
-int runUserExchange(QCoreApplication& app, ClientCore& core, const QByteArray& nick,
-                    const QByteArray& server, int timeoutSeconds)
+// `--browse NICK` or `--whois NICK` against `--server HOST:PORT` by the application's
+// `query`, with the account of TRW.ini. Returns the exit status.
+template <class Runner, class Query>
+int runUserExchange(QCoreApplication& app, ClientCore& core, std::unique_ptr<Query> query,
+                    int timeoutSeconds)
 {
     core.load();
     // Both forms log in with the search account; one the login line cannot carry ends
@@ -92,7 +94,7 @@ int runUserExchange(QCoreApplication& app, ClientCore& core, const QByteArray& n
         std::fprintf(stderr, "%s\n", refusal.constData());
         return 1;
     }
-    Runner runner(nick, server, stdout, stderr);
+    Runner runner(std::move(query), stdout, stderr);
     runner.timeout = std::chrono::seconds(timeoutSeconds);
     QObject::connect(
         &runner, &Runner::finished, &app, [](int code) { QCoreApplication::exit(code); },
@@ -301,8 +303,10 @@ int main(int argc, char** argv)
         if (nick.isEmpty() || nick.contains(' '))
             return usageError("A nick without blanks is needed.");
         return parser.isSet(browse)
-                   ? runUserExchange<HeadlessBrowse>(*app, core, nick, serverRow, seconds)
-                   : runUserExchange<HeadlessWhois>(*app, core, nick, serverRow, seconds);
+                   ? runUserExchange<HeadlessBrowse>(*app, core,
+                                                     trawler.browseQuery(nick, serverRow), seconds)
+                   : runUserExchange<HeadlessWhois>(*app, core, trawler.whoisQuery(nick, serverRow),
+                                                    seconds);
     }
     if (parser.isSet(server) || parser.isSet(timeout))
         return usageError("--server and --timeout go with --browse or --whois.");

@@ -8,10 +8,9 @@
 #include "common/nametext.h"
 #include "common/outsidetext.h"
 
-HeadlessBrowse::HeadlessBrowse(const QByteArray& nick, const QByteArray& server, std::FILE* out,
-                               std::FILE* err, QObject* parent)
-    : QObject(parent), m_browser(std::make_unique<FileBrowser>(nick, server)), m_out(out),
-      m_err(err)
+HeadlessBrowse::HeadlessBrowse(std::unique_ptr<FileBrowser> browser, std::FILE* out, std::FILE* err,
+                               QObject* parent)
+    : QObject(parent), m_browser(std::move(browser)), m_out(out), m_err(err)
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {

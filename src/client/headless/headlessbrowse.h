@@ -30,7 +30,8 @@ public:
         Failed = 1, // connection or login error, or no answer within the timeout
     };
 
-    HeadlessBrowse(const QByteArray& nick, const QByteArray& server, std::FILE* out, std::FILE* err,
+    // `browser` is the application's, for the nick and server of the command line.
+    HeadlessBrowse(std::unique_ptr<FileBrowser> browser, std::FILE* out, std::FILE* err,
                    QObject* parent = nullptr);
     ~HeadlessBrowse() override;
 

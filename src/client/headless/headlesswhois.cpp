@@ -7,9 +7,9 @@
 #include "common/nametext.h"
 #include "common/outsidetext.h"
 
-HeadlessWhois::HeadlessWhois(const QByteArray& nick, const QByteArray& server, std::FILE* out,
-                             std::FILE* err, QObject* parent)
-    : QObject(parent), m_query(std::make_unique<WhoisQuery>(nick, server)), m_out(out), m_err(err)
+HeadlessWhois::HeadlessWhois(std::unique_ptr<WhoisQuery> query, std::FILE* out, std::FILE* err,
+                             QObject* parent)
+    : QObject(parent), m_query(std::move(query)), m_out(out), m_err(err)
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {

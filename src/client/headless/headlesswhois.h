@@ -30,7 +30,8 @@ public:
         Failed = 1,
     };
 
-    HeadlessWhois(const QByteArray& nick, const QByteArray& server, std::FILE* out, std::FILE* err,
+    // `query` is the application's, for the nick and server of the command line.
+    HeadlessWhois(std::unique_ptr<WhoisQuery> query, std::FILE* out, std::FILE* err,
                   QObject* parent = nullptr);
     ~HeadlessWhois() override;
 
