@@ -93,7 +93,7 @@ private Q_SLOTS:
         writeFixture(QDir(home).filePath(u"TRW.ini"_s),
                      "[CFG]\r\nsavepath=" + save.toLocal8Bit() +
                          "\r\ntname=me\r\ntpass=secret\r\nuseproxy=0\r\nsocksproxy=0\r\n"
-                         "closedlwind=0\r\nqueryreconnect=0\r\n");
+                         "closedlwind=0\r\nqueryreconnect=0\r\n[Options]\r\ndownloads=5\r\n");
         const QByteArray laterCategory = "[2]\r\n1=" + later + " cy\r\n";
         writeFixture(QDir(home).filePath(u"TRW.que"_s),
                      "[QUERYNAMES]\r\n1=Music\r\n2=Later\r\n[1]\r\n1=" + key + " amy\r\n" +
@@ -140,6 +140,8 @@ private Q_SLOTS:
         QVERIFY2(server.receivedOfType(203).size() == 2, log.constData());
         QVERIFY(server.receivedOfType(203).at(0).payload.startsWith("amy "));
         QVERIFY(server.receivedOfType(203).at(1).payload.startsWith("bo "));
+        // The application's run follows TRW.ini.
+        QVERIFY2(log.contains("Running 1 entries, 5 at once.\n"), log.constData());
         // The run's own lines reach stderr once, through the application's log.
         QCOMPARE(log.count("Starting download of amy - Song.mp3 from amy"), 1);
 
