@@ -2,6 +2,7 @@
 
 // Outbound half of the protocol client: framing, the login, every command's exact
 // bytes on the wire, and the event sequences of failing connections.
+#include "closedport.h"
 #include "eventrecorder.h"
 #include "napserver.h"
 #include "protocol/trw.h"
@@ -261,12 +262,8 @@ void TstTrwOutbound::unusablePortOrder()
 
 void TstTrwOutbound::refusedConnection()
 {
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
+    const quint16 port = closedPort();
+    QVERIFY(port != 0);
     trw client;
     EventRecorder rec(&client);
     client.setNapsterUsername("me"_ba);
@@ -360,12 +357,8 @@ void TstTrwOutbound::reconnectInsideErrorIsNotUndone()
 {
     // A receiver that moves on to the next server from inside the error event must
     // keep its new connection: the error's own disconnect handling is skipped.
-    quint16 deadPort = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        deadPort = probe.serverPort();
-    }
+    const quint16 deadPort = closedPort();
+    QVERIFY(deadPort != 0);
     NapServer server;
     QVERIFY(server.listen());
     trw client;

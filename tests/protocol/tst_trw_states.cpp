@@ -3,6 +3,7 @@
 // The protocol client's connection states against a real server: where each event finds
 // the connection, how an end waits behind the packets received before it, and the moves
 // the connection may make.
+#include "closedport.h"
 #include "eventrecorder.h"
 #include "napserver.h"
 #include "protocol/trw.h"
@@ -87,9 +88,8 @@ void TstTrwStates::eventsFindTheirState()
     if (server == "refuses") nap.loginRefusal = "Invalid password"_ba;
     quint16 port = nap.port();
     if (server == "absent") {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
+        port = closedPort();
+        QVERIFY(port != 0);
     }
     trw client;
     QCOMPARE(client.connectionState(), S::NotConnected);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "closedport.h"
 #include "socksproxy.h"
 #include "transport/socks5.h"
 
@@ -629,20 +630,16 @@ void TestSocks5::connectionRefused_data()
 void TestSocks5::connectionRefused()
 {
     QFETCH(bool, proxy);
-    quint16 closedPort = 0;
-    {
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        closedPort = server.serverPort();
-    }
+    const quint16 refusing = closedPort();
+    QVERIFY(refusing != 0);
     socks5 connector;
     Recorder rec(&connector);
     if (proxy) {
         connector.setUseproxy(true);
-        connector.setSocksPort(closedPort);
+        connector.setSocksPort(refusing);
         connector.Connect("127.0.0.1", 80);
     } else {
-        connector.Connect("127.0.0.1", closedPort);
+        connector.Connect("127.0.0.1", refusing);
     }
 
     QTRY_COMPARE(rec.events.size(), 1);

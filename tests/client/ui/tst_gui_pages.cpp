@@ -12,6 +12,7 @@
 #include "client/ui/search/advancepanel.h"
 #include "client/ui/search/wordlistpanel.h"
 #include "client/ui/servers/serverdirectoryform.h"
+#include "closedport.h"
 #include "filedialogtyping.h"
 #include "testfiles.h"
 #include "widgetlookup.h"
@@ -346,10 +347,9 @@ private Q_SLOTS:
         QSignalSpy closed(&panel, &WordListPanel::closed);
         QSignalSpy missing(&driver, &SearchDriver::accountMissing);
         // A port nobody listens on: the walk fails on its own, nothing is contacted.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const QByteArray row = "127.0.0.1:" + QByteArray::number(probe.serverPort());
-        probe.close();
+        const quint16 port = closedPort();
+        QVERIFY(port != 0);
+        const QByteArray row = "127.0.0.1:" + QByteArray::number(port);
         m_core->servers().setRows({{row, {}}});
         QVERIFY(panel.loadFile(writeFile(u"two.twl"_s, "TRW wordlist v1\r\nab\r\ncd\r\n"_ba)));
         driver.setMethod(SearchOptions::WordlistSearch);
@@ -473,10 +473,8 @@ private Q_SLOTS:
 
     void napigatorShowsError()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = closedPort();
+        QVERIFY(port != 0);
         ServerDirectory& directory = m_core->directory();
         directory.errorDisplaySeconds = 0.05;
         directory.setDirectory("127.0.0.1"_ba, port);

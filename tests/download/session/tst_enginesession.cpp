@@ -3,6 +3,7 @@
 // The engine's logic in one process: the peer exchange over arbitrarily cut byte
 // streams, the progress tick, the settings conversions and the session's start-up,
 // restarts and port search against the fixture server and sharing peer.
+#include "closedport.h"
 #include "common/formatting.h"
 #include "common/settingskeys.h"
 #include "download/session/enginesession.h"
@@ -663,12 +664,8 @@ struct SessionRig
 void tst_EngineSession::restartsBackOffThenGiveUp()
 {
     SessionRig r;
-    quint16 closed = 0;
-    {
-        QTcpServer s;
-        QVERIFY(s.listen(QHostAddress::LocalHost));
-        closed = s.serverPort();
-    }
+    const quint16 closed = closedPort();
+    QVERIFY(closed != 0);
     const QByteArray address = "127.0.0.1:" + QByteArray::number(closed);
     QVERIFY(r.prepare(address));
     QSignalSpy verdict(&r.session, &EngineSession::finished);
