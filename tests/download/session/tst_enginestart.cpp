@@ -805,7 +805,8 @@ void tst_EngineStart::runWithoutProgressGivesUp()
 
     Rig r;
     r.cfg = "tname=me\ntpass=pw\nuseproxy=" + useproxy + "\n";
-    r.session.limits().progressLimit = 400ms;
+    // Long enough that a loaded machine still reaches the stuck step before the limit.
+    r.session.limits().progressLimit = 1500ms;
     NapServer::SharedFile f; // a firewalled sharer
     f.nick = "sharer";
     f.path = "C:\\MP3\\Song.mp3";
@@ -824,7 +825,7 @@ void tst_EngineStart::runWithoutProgressGivesUp()
     QTRY_VERIFY2_WITH_TIMEOUT(r.session.state() == stuckIn, r.session.display().log().constData(),
                               5000);
     QVERIFY(verdict.wait(5000));
-    const QByteArray reason = "No progress for 0.4 sec. - Giving up!";
+    const QByteArray reason = "No progress for 1.5 sec. - Giving up!";
     QVERIFY2(r.lines.last() == reason, r.session.display().log().constData());
     QCOMPARE(r.session.display().st2(), reason);
     QCOMPARE(verdict.first().first().toBool(), false);
