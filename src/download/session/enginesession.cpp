@@ -188,7 +188,9 @@ void EngineSession::startupSequence(StartKind kind)
 {
     const bool firstRun = kind == StartKind::First;
     setState(State::Starting);
-    m_wtcp->close();
+    // A login kept for the next source announced this listener's port; closing it would
+    // let another engine take the port and cost that source a new login.
+    if (!(kind == StartKind::NextSource && m_keepLogin)) m_wtcp->close();
     m_FullClientIP.clear();
     // A new source keeps the log: it tells why the sources before it were left.
     if (kind != StartKind::NextSource) m_display->clearLog();
@@ -446,8 +448,13 @@ bool EngineSession::prepareConnection()
     if (useproxy == 0) {
         m_server->setFirewalled(false);
         addtostat(QByteArrayLiteral("Searching for Free local Ports..."));
-        const StartupPlan::PortSearch search =
-            StartupPlan::calculateport(*m_wtcp, trw1()->Port(), lastPort);
+        StartupPlan::PortSearch search;
+        if (m_wtcp->isListening() && m_wtcp->serverPort() == trw1()->Port()) {
+            search.port = trw1()->Port();
+            search.result = StartupPlan::PortResult::Found;
+        } else {
+            search = StartupPlan::calculateport(*m_wtcp, trw1()->Port(), lastPort);
+        }
         if (search.port != trw1()->Port()) trw1()->setPort(search.port);
         if (search.result == StartupPlan::PortResult::Found)
             addtostat("FreePort found! (" + QByteArray::number(search.port) + ")");

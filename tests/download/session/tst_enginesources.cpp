@@ -321,7 +321,7 @@ void tst_EngineSources::nextUserOnTheSameServerIsAskedOnTheOpenLogin()
     r.session.start();
     QVERIFY(verdict.wait(20000));
     QVERIFY2(verdict.first().first().toBool(), r.log().constData());
-    QCOMPARE(r.serverA.connectionCount(), 1);
+    QVERIFY2(r.serverA.connectionCount() == 1, r.log().constData());
     QCOMPARE(r.serverA.receivedOfType(203).size(), 3);
     QCOMPARE(r.lines.count("Still logged in to " + Rig::address(r.serverA) +
                            " - asking the next user there"),

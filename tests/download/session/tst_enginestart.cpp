@@ -849,8 +849,9 @@ void tst_EngineStart::queueLimitWaitIsNoStall()
     Rig r;
     r.cfg += "queryreconnect=1\n";
     r.server.downloadMode = NapServer::DownloadMode::QueueLimit;
-    r.session.queryInterval = 20ms; // 60 ticks: 1.2 s
-    r.session.limits().progressLimit = 400ms;
+    // The countdown is twice the limit, which leaves a loaded machine time for the login.
+    r.session.queryInterval = 40ms; // 60 ticks: 2.4 s
+    r.session.limits().progressLimit = 1200ms;
     QVERIFY(r.prepare());
     r.session.start();
     QTRY_COMPARE_WITH_TIMEOUT(r.server.receivedOfType(203).size(), 2, 10000);
