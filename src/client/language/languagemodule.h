@@ -2,9 +2,9 @@
 
 #pragma once
 
+#include "languagelib/languagelibrary.h"
+
 #include <QByteArray>
-#include <QHash>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -34,30 +34,36 @@ public:
     // the program, then the platform's library search.
     explicit LanguageModule(QStringList candidates = defaultCandidates());
 
-    static QStringList defaultCandidates();
+    static QStringList defaultCandidates() { return LanguageLibrary::defaultCandidates(); }
 
     // Runs the calls in their fixed order; `showWindow` runs between the identity and the
     // texts, as the main window is shown there. Call it once.
     void LNG_MOD(const std::function<void()>& showWindow = {});
 
+    // What the library delivered, for code that needs no shared texts.
+    const LanguageLibrary& library() const { return m_library; }
+
     // The library file that loaded, empty when none did.
-    QString loadedFile() const { return m_loadedFile; }
+    QString loadedFile() const { return m_library.loadedFile(); }
     // "v " and the library's version number; empty without the entry point.
-    QByteArray version() const { return m_version; }
-    QByteArray language() const { return m_language; }
-    QByteArray translator() const { return m_translator; }
+    QByteArray version() const { return m_library.version(); }
+    QByteArray language() const { return m_library.language(); }
+    QByteArray translator() const { return m_library.translator(); }
     // A language library is in use when it names a language.
-    bool inUse() const { return !m_language.isEmpty(); }
+    bool inUse() const { return m_library.inUse(); }
 
     // The library's text for a key, when its call succeeded (an empty text counts).
-    std::optional<QByteArray> text(const char* key) const;
+    std::optional<QByteArray> text(const char* key) const { return m_library.text(key); }
     // The text for a control's caption: the library's, else `defaultCaption`.
-    QByteArray caption(const char* key, const QByteArray& defaultCaption) const;
+    QByteArray caption(const char* key, const QByteArray& defaultCaption) const
+    {
+        return m_library.caption(key, defaultCaption);
+    }
 
     // What to show for `english`, one of the further texts of kTrwlngMoreTexts: the
     // library's text, with what "%1" and "%2" stood for put back in; `english` itself when
     // it is none of them or the library has no text for it.
-    QString translated(const QString& english) const;
+    QString translated(const QString& english) const { return m_library.translated(english); }
 
     QByteArray shared(SharedText which) const { return m_shared[size_t(which)]; }
     QByteArray columnCaption(int column) const; // 0-based, 0..7
@@ -68,21 +74,6 @@ public:
     static const char* sharedKey(SharedText which);
 
 private:
-    QStringList m_candidates;
-    QString m_loadedFile;
-    QByteArray m_version;
-    QByteArray m_language;
-    QByteArray m_translator;
-    QHash<QByteArray, QByteArray> m_texts;
+    LanguageLibrary m_library;
     std::array<QByteArray, SharedTextCount> m_shared;
-    // The further texts the library delivered: whole texts, and those with parts.
-    QHash<QString, QString> m_wholeTexts;
-    struct PartedText
-    {
-        QRegularExpression english; // one group per part, in the order of the English
-        QList<int> parts;           // the part number ("%N") of each group
-        QString translation;
-    };
-    QList<PartedText> m_partedTexts;
-    void takeFurtherText(const char* english, const QByteArray& text);
 };
