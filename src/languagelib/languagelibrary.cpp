@@ -104,7 +104,7 @@ void LanguageLibrary::takeFurtherText(const char* english, const QByteArray& tex
 {
     const QString from = QString::fromLatin1(english);
     const QString to = QString::fromLatin1(text);
-    static const QRegularExpression part(QStringLiteral("%([12])"));
+    static const QRegularExpression part(QStringLiteral("%([1-9])"));
     QString pattern;
     QList<int> parts;
     qsizetype last = 0;
@@ -125,7 +125,7 @@ void LanguageLibrary::takeFurtherText(const char* english, const QByteArray& tex
                           parts, to});
 }
 
-QString LanguageLibrary::translated(const QString& english) const
+QString LanguageLibrary::translatedWithParts(const QString& english, int depth) const
 {
     if (const auto it = m_wholeTexts.constFind(english); it != m_wholeTexts.constEnd()) return *it;
     for (const PartedText& text : m_partedTexts) {
@@ -135,10 +135,11 @@ QString LanguageLibrary::translated(const QString& english) const
         QString out;
         const QString& to = text.translation;
         for (qsizetype i = 0; i < to.size(); ++i) {
-            if (to[i] == QLatin1Char('%') && i + 1 < to.size() &&
-                (to[i + 1] == QLatin1Char('1') || to[i + 1] == QLatin1Char('2'))) {
-                const int group = int(text.parts.indexOf(to[i + 1].digitValue())) + 1;
-                out += group > 0 ? m.captured(group) : QString();
+            const int number = i + 1 < to.size() ? to[i + 1].digitValue() : -1;
+            if (to[i] == QLatin1Char('%') && number >= 1) {
+                const int group = int(text.parts.indexOf(number)) + 1;
+                const QString part = group > 0 ? m.captured(group) : QString();
+                out += depth > 0 ? translatedWithParts(part, depth - 1) : part;
                 ++i;
             } else {
                 out += to[i];

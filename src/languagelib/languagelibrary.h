@@ -46,9 +46,12 @@ public:
     QByteArray caption(const char* key, const QByteArray& defaultCaption) const;
 
     // What to show for `english`, one of the further texts of kTrwlngMoreTexts: the
-    // library's text, with what "%1" and "%2" stood for put back in; `english` itself when
-    // it is none of them or the library has no text for it.
-    QString translated(const QString& english) const;
+    // library's text, with what "%1", "%2", ... stood for put back in; `english` itself
+    // when it is none of them or the library has no text for it.
+    QString translated(const QString& english) const { return translatedWithParts(english, 0); }
+    // The same, with what the parts stood for translated in turn, for texts made of other
+    // texts (a reason inside a state, a time inside a line); `depth` bounds how far down.
+    QString translatedWithParts(const QString& english, int depth = 5) const;
 
 private:
     QStringList m_candidates;
@@ -62,7 +65,7 @@ private:
     struct PartedText
     {
         QRegularExpression english; // one group per part, in the order of the English
-        QList<int> parts;           // the part number ("%N") of each group
+        QList<int> parts;           // the part number ("%N", 1 to 9) of each group
         QString translation;
     };
     QList<PartedText> m_partedTexts;

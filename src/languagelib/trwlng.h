@@ -64,8 +64,9 @@ inline constexpr int kTrwlngKeyCount = int(sizeof(kTrwlngKeys) / sizeof(kTrwlngK
 inline constexpr int kTrwlngMaxText = 64 * 1024;
 
 // The further texts of every window, the menus, boxes and status texts, each by the
-// English text it replaces wherever that text is shown. "%1" and "%2" stand for what the
-// text is about (a count, a server, a file name) and belong in the translation too. A
+// English text it replaces wherever that text is shown. "%1", "%2", ... (up to "%9") stand
+// for what the text is about (a count, a server, a file name) and belong in the
+// translation too; a part may itself be one of these texts, translated on its own. A
 // text with parts is matched in the order of this table, so a more particular one
 // ("Hunt %1 removed.") stands before a more general one ("Hunt %1"). A library written
 // for the keys above alone leaves these texts in English.
@@ -283,6 +284,66 @@ inline constexpr TrwlngText kTrwlngMoreTexts[] = {
     {"t4s197", "%1 Entry(s) have been removed with the Name '%2'"},
     {"t4s198", "No File has been found with the Name '%1'"},
     {"t4s199", "No User has been found with the Name '%1'"},
+    {"t4s200", "The download folder \"%1\" does not exist.\nCreate it, or choose another one?"},
+    {"t4s201", "Could not save TRW.ini, the old file is kept; the Messages window says why.\r\n\r\n"
+               "Close Trawler anyway? The settings made since the start are lost."},
+    {"t4s202", "host:port"},
+    {"t4s203", "the servers only take Western European (Latin-1) characters"},
+    {"t4s204", "the line is empty; a server line reads host:port|network"},
+    {"t4s205", "%1 has no \":port\"; a server line reads host:port|network"},
+    {"t4s206", "%1 has no host before the \":\""},
+    {"t4s207", "%1 has no port after the \":\""},
+    {"t4s208", "the port %1 of %2 is not a number"},
+    {"t4s209", "the port %1 of %2 is not between 1 and 65535"},
+    {"t4s210", "a server line cannot hold a line break or a NUL"},
+    {"t4s211", "a server line holds at most %1 bytes"},
+    {"t4s212", "a server line holds one \"|\", between host:port and network"},
+    {"t4s213", "Connecting to %1..."},
+    {"t4s214", "Requesting Serverlist"},
+    {"t4s215", "Downloading Serverlist%1"},
+    {"t4s216", "Download Complete!"},
+    {"t4s217", "Error while connecting.."},
+    {"t4s218", "%1 - serverlist"},
+    {"t4s219", "No server directory is configured: enter its host in the Directory field beside "
+               "\"Download List\" (directoryhost in [CFG] of TRW.ini)"},
+    {"t4s220", "Could not download the server list from %1: %2"},
+    {"t4s221", "The server directory sent more than %1 bytes; this is no server list"},
+    {"t4s222", "A hunt needs a name."},
+    {"t4s223", "A hunt's name has at most %1 bytes."},
+    {"t4s224", "A hunt's name holds no control characters."},
+    {"t4s225", "A hunt's name neither starts nor ends with a blank."},
+    {"t4s226", "A hunt named %1 exists already."},
+    {"t4s227", " min"},
+    {"t4s228", "one search, every server"},
+    // Before the reasons it may end: "(tried" closes the whole text.
+    {"t4s229", "%1 (tried %2 times)"},
+    {"t4s241", "User offline or file not shared"},
+    {"t4s242", "Remote queue full"},
+    {"t4s243", "File not shared (the user's client says so)"},
+    {"t4s244", "Different file (the local part does not match)"},
+    {"t4s245", "Different file (the local file is bigger)"},
+    {"t4s246", "Folder cannot be written: %1"},
+    {"t4s247", "Unusable download-information file: %1"},
+    {"t4s248", "Unusable local file name: %1"},
+    {"t4s249", "Both sides behind a firewall"},
+    {"t4s250", "Server unreachable"},
+    {"t4s251", "Peer silent"},
+    {"t4s252", "Peer refused the request"},
+    {"t4s253", "Transfer broke off"},
+    {"t4s254", "The engine ended unexpectedly"},
+    {"t4s255", "The engine refused to start: %1"},
+    {"t4s256", "The engine ended without a reason"},
+    {"t4s257", "downloading in an engine started before"},
+    {"t4s258", "asking whether %1 is online"},
+    {"t4s259", "the local file is whole"},
+    {"t4s260", "User offline or file not shared (no whois)"},
+    {"t4s261", "File not shared (the user is online)"},
+    {"t4s262", "User offline (the server says: not currently online)"},
+    {"t4s263", "User offline or file not shared (whois: %1)"},
+    {"t4s264", "User offline or file not shared (the whois got no answer)"},
+    // The answers of a yes-or-no box.
+    {"t4s298", "&Yes"},
+    {"t4s299", "&No"},
     {"t4s230", "Copy Selected Rows"},
     {"t4s240", "No hunts yet. Set up a search and press \"Keep Hunting\" beside the search "
                "button."},

@@ -4,7 +4,8 @@
 //
 // The text file is UTF-8, one "key=value" a line; blank lines and lines starting with
 // "#" are skipped. Besides the caption keys it holds "language", "translator" and
-// "version". Every key, the further texts' too, must be there exactly once, and every text must be
+// "version". A text that spans lines writes each line break as "\n" ("\\" for one
+// backslash). Every key, the further texts' too, must be there exactly once, and every text must be
 // writable in Latin-1, so that a translation cannot ship with a gap or a broken letter.
 
 #include "languagelib/trwlng.h"
@@ -57,6 +58,21 @@ std::string literal(const std::string& bytes)
     return out + "\"";
 }
 
+// A text's line breaks are written "\n", so that every text stays on one line of the file.
+std::string unescaped(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
+            out += text[i + 1] == 'n' ? '\n' : '\\';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string trimmed(const std::string& s)
 {
     const size_t first = s.find_first_not_of(" \t\r");
@@ -100,8 +116,9 @@ int main(int argc, char** argv)
             continue;
         }
         const std::string key = trimmed(line.substr(0, equals));
-        // The text is taken as written: a caption may begin or end with a blank.
-        const std::optional<std::string> value = utf8ToLatin1(line.substr(equals + 1));
+        // The text is taken as written but for its line breaks: a caption may begin or
+        // end with a blank.
+        const std::optional<std::string> value = utf8ToLatin1(unescaped(line.substr(equals + 1)));
         if (!known.count(key))
             fail("unknown key \"" + key + "\"");
         else if (values.count(key))

@@ -61,9 +61,14 @@ public:
     }
 
     // What to show for `english`, one of the further texts of kTrwlngMoreTexts: the
-    // library's text, with what "%1" and "%2" stood for put back in; `english` itself when
-    // it is none of them or the library has no text for it.
+    // library's text, with what "%1", "%2", ... stood for put back in; `english` itself
+    // when it is none of them or the library has no text for it.
     QString translated(const QString& english) const { return m_library.translated(english); }
+    // The same, with the parts translated in turn (LanguageLibrary::translatedWithParts).
+    QString translatedWithParts(const QString& english) const
+    {
+        return m_library.translatedWithParts(english);
+    }
 
     QByteArray shared(SharedText which) const { return m_shared[size_t(which)]; }
     QByteArray columnCaption(int column) const; // 0-based, 0..7

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void theGermanLibraryTranslatesEveryKeyInLatin1();
     void furtherTextsAreFoundByTheirEnglish_data();
     void furtherTextsAreFoundByTheirEnglish();
+    void partsAreTranslatedInTurn_data();
+    void partsAreTranslatedInTurn();
 };
 
 void TestLanguage::callsRunInTheirOrderAndTheWindowShowsBeforeTheTexts()
@@ -179,9 +181,14 @@ void TestLanguage::theGermanLibraryTranslatesEveryKeyInLatin1()
     for (const TrwlngText& more : kTrwlngMoreTexts) {
         const std::optional<QByteArray> text = module.text(more.key);
         QVERIFY2(text && !text->isEmpty(), more.key);
-        // A text about something keeps a place for each thing it is about.
-        for (const char* part : {"%1", "%2"})
-            QCOMPARE(text->contains(part), QByteArray(more.english).contains(part));
+        // A text about something keeps a place for each thing it is about, and a text of
+        // lines keeps lines.
+        for (char n = '1'; n <= '9'; ++n) {
+            const QByteArray part = QByteArray("%") + n;
+            QVERIFY2(text->contains(part) == QByteArray(more.english).contains(part), more.key);
+        }
+        QVERIFY2(text->contains('\n') == QByteArray(more.english).contains('\n'), more.key);
+        QVERIFY2(!text->contains("\\n"), more.key);
     }
     // Written in UTF-8 in the text file, delivered as one byte per letter.
     QCOMPARE(module.caption("t2s9", {}), QByteArray("N\xE4"
@@ -226,6 +233,37 @@ void TestLanguage::furtherTextsAreFoundByTheirEnglish()
     LanguageModule none({QStringLiteral("/nonexistent/libtrwlng.so")});
     none.LNG_MOD();
     QCOMPARE(none.translated(english), english);
+}
+
+void TestLanguage::partsAreTranslatedInTurn_data()
+{
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("flat");
+    QTest::addColumn<QString>("withParts");
+    QTest::newRow("a reason inside a reason")
+        << u"User offline or file not shared (whois: gone) (tried 3 times)"_s
+        << u"User offline or file not shared (whois: gone) (3 Versuche)"_s
+        << u"Benutzer offline oder Datei nicht freigegeben (Whois: gone) (3 Versuche)"_s;
+    QTest::newRow("a part that is no text")
+        << u"Folder cannot be written: Can not write to \"/x\""_s
+        << u"Ordner nicht beschreibbar: Can not write to \"/x\""_s
+        << u"Ordner nicht beschreibbar: Can not write to \"/x\""_s;
+    QTest::newRow("lines")
+        << u"The download folder \"/x\" does not exist.\nCreate it, or choose another one?"_s
+        << u"Der Download-Ordner \"/x\" existiert nicht.\nAnlegen oder einen anderen w\u00e4hlen?"_s
+        << u"Der Download-Ordner \"/x\" existiert nicht.\nAnlegen oder einen anderen w\u00e4hlen?"_s;
+}
+
+// A text made of texts: each part translated on its own, the rest as it came.
+void TestLanguage::partsAreTranslatedInTurn()
+{
+    QFETCH(QString, english);
+    QFETCH(QString, flat);
+    QFETCH(QString, withParts);
+    LanguageModule module({QStringLiteral(TRWLNG_DE)});
+    module.LNG_MOD();
+    QCOMPARE(module.translated(english), flat);
+    QCOMPARE(module.translatedWithParts(english), withParts);
 }
 
 QTEST_GUILESS_MAIN(TestLanguage)
