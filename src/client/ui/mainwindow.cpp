@@ -320,6 +320,7 @@ void MainWindow::applyTexts(const LanguageModule& language)
     tab("t2s1", SearchTab);
     tab("t1s1", MessagesTab);
     m_options->applyTexts(language);
+    m_napigator->translate = [&language](const QString& text) { return language.translated(text); };
     m_search->applyTexts(language);
     m_msgs->applyTexts(language);
     m_query->applyTexts(language);

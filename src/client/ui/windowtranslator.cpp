@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -77,6 +78,9 @@ void WindowTranslator::translateTree(QObject* root) const
         } else if (auto* field = qobject_cast<QLineEdit*>(o)) {
             if (!field->placeholderText().isEmpty())
                 field->setPlaceholderText(to(field->placeholderText()));
+        } else if (auto* spin = qobject_cast<QSpinBox*>(o)) {
+            // The unit after the number (" min").
+            if (!spin->suffix().isEmpty()) spin->setSuffix(to(spin->suffix()));
         }
     }
 }

@@ -18,7 +18,7 @@ public:
     explicit WindowTranslator(const LanguageModule& language, QObject* parent = nullptr);
     ~WindowTranslator() override;
 
-    // Every caption, title, tip, tab, list entry and field hint below `root`, `root`
+    // Every caption, title, tip, tab, list entry, field hint and unit below `root`, `root`
     // included.
     void translateTree(QObject* root) const;
     // Translates each window of the application as it is shown, until destroyed.

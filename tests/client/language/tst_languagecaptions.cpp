@@ -12,6 +12,7 @@
 #include "client/search/searchdriver.h"
 #include "client/ui/banner/bannerview.h"
 #include "client/ui/buildmainwindow.h"
+#include "client/ui/hunts/hunteditform.h"
 #include "client/ui/hunts/huntswindow.h"
 #include "client/ui/ignore/advancedclearform.h"
 #include "client/ui/mainwindow.h"
@@ -19,6 +20,7 @@
 #include "client/ui/queue/downloadqueuewindow.h"
 #include "client/ui/search/resultview.h"
 #include "client/ui/search/searchpage.h"
+#include "client/ui/servers/addserverform.h"
 #include "common/datafolder.h"
 
 #include <QAbstractButton>
@@ -35,7 +37,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,6 +99,8 @@ const QList<QPair<const char*, const char*>> kDefaultCaptions = {
 };
 
 const QByteArray kSearchAccount = "[CFG]\r\ntname=tester\r\ntpass=secret\r\n";
+// The same, with a download folder that is not there, so that a download asks about it.
+const QByteArray kFolderGone = kSearchAccount + "savepath=/nonexistent/trawler-gone\r\n";
 
 // Texts that read the same in German: names, units and words German has taken over.
 const QStringList kSameInGerman = {
@@ -107,6 +113,8 @@ const QStringList kSameInGerman = {
     QStringLiteral("in Hz"),         QStringLiteral("in KB/s"),       QStringLiteral("N/A"),
     QStringLiteral("Port:"),         QStringLiteral("Latin-1"),       QStringLiteral("UTF-8"),
 };
+// The system's own error texts (a refused connection) come as the system words them.
+const QStringList kSystemTexts = {QStringLiteral("Connection refused")};
 // Texts of signs and numbers alone ("+", "..", "44100 Hz") are in no language.
 const QRegularExpression kWord(QStringLiteral("[A-Za-z]{3,}"));
 
@@ -229,6 +237,8 @@ QMap<QString, QString> shownTexts(const QObject* root)
                 add(o, QStringLiteral("item%1").arg(i), c->itemText(i));
         if (const auto* e = qobject_cast<const QLineEdit*>(o))
             add(o, QStringLiteral("hint"), e->placeholderText());
+        if (const auto* s = qobject_cast<const QSpinBox*>(o))
+            add(o, QStringLiteral("suffix"), s->suffix());
         if (const auto* v = qobject_cast<const QAbstractItemView*>(o); v && v->model())
             for (int i = 0; i < v->model()->columnCount(); ++i)
                 add(o, QStringLiteral("column%1").arg(i),
@@ -320,8 +330,19 @@ void TestLanguageCaptions::aKeyWithoutTextKeepsItsCaptionAndAnEmptyTextEmptiesIt
     QCOMPARE(captionOf(*w.window, "clearsearch"), QStringLiteral("t2s25-x"));
 }
 
+// A port on 127.0.0.1 that was free a moment ago, so that connecting to it is refused.
+quint16 refusedPort()
+{
+    static const quint16 port = [] {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : quint16(1);
+    }();
+    return port;
+}
+
 // Every window opened the way a user opens it, with its menus and boxes: what they show.
-QMap<QString, QString> textsOfEveryWindow(Window& w)
+// What did not come about as planned goes into `missed`.
+QMap<QString, QString> textsOfEveryWindow(Window& w, QStringList& missed)
 {
     MainWindow& mw = *w.window;
     ResultBuffer& buffer = w.core->buffer();
@@ -344,6 +365,41 @@ QMap<QString, QString> textsOfEveryWindow(Window& w)
     mw.keepHunting();
     HuntsWindow* hunts = mw.huntsWindow();
     hunts->editSelected();
+    // The form refuses a hunt with nothing to search for.
+    if (QWidget* edit = hunts->editForm()) {
+        edit->findChild<QLineEdit*>(QStringLiteral("hunt_text"))->clear();
+        edit->findChild<QPushButton*>(QStringLiteral("hunt_ok"))->click();
+    }
+    // The download folder is gone: the download asks about it.
+    mw.startdownload(0);
+    // Add Server refuses a line without a port.
+    mw.selectTab(MainWindow::OptionsTab);
+    mw.findChild<QPushButton*>(QStringLiteral("cmd_addserver"))->click();
+    if (auto* add = mw.findChild<AddServerForm*>(QStringLiteral("addserverform"))) {
+        add->addressField()->setText(QStringLiteral("nohost"));
+        add->findChild<QPushButton*>(QStringLiteral("cmd_add"))->click();
+    }
+    // "Download List" from a directory that refuses: its progress window and the note.
+    mw.findChild<QLineEdit*>(QStringLiteral("directoryhost"))->setText(u"127.0.0.1"_s);
+    mw.findChild<QLineEdit*>(QStringLiteral("directoryport"))
+        ->setText(QString::number(refusedPort()));
+    mw.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    auto* note = mw.findChild<QLabel*>(QStringLiteral("serverlistnote"));
+    if (!QTest::qWaitFor([note] { return note && note->isVisible(); }, 10000))
+        missed << QStringLiteral("the directory's note");
+    // "TRW.ini" cannot be saved while a folder stands in its place: the close asks.
+    QFile::remove(w.home.filePath(QStringLiteral("TRW.ini")));
+    QDir(w.home.path()).mkdir(QStringLiteral("TRW.ini"));
+    mw.close();
+    if (!QTest::qWaitFor([&mw] {
+            const auto* box = mw.findChild<QMessageBox*>(QStringLiteral("saveFailedBox"));
+            return box && box->isVisible();
+        }))
+        missed << QStringLiteral("the failed save's box");
+    for (const char* name : {"missingFolderBox", "hunt_problem", "lbl_serverproblem"})
+        if (!mw.findChild<QWidget*>(QLatin1String(name)) &&
+            !hunts->findChild<QWidget*>(QLatin1String(name)))
+            missed << QLatin1String(name);
     QMap<QString, QString> texts = shownTexts(&mw);
     for (QWidget* window :
          {static_cast<QWidget*>(mw.queryWindow()), static_cast<QWidget*>(hunts)}) {
@@ -352,6 +408,7 @@ QMap<QString, QString> textsOfEveryWindow(Window& w)
             texts.insert(window->objectName() + QLatin1Char('/') + it.key(), it.value());
     }
     texts.insert(QStringLiteral("hunts/status"), hunts->status());
+    texts.insert(QStringLiteral("banner/slogan"), mw.searchPage()->banner()->slogan());
     for (const int column :
          {HuntListModel::EveryColumn, HuntListModel::StateColumn, HuntListModel::LastRunColumn})
         texts.insert(QStringLiteral("hunts/cell%1").arg(column),
@@ -407,8 +464,9 @@ QStringList statusLines(Window& w)
 void TestLanguageCaptions::theGermanLibraryLeavesNoEnglishText()
 {
     Window english;
-    QVERIFY(english.open(QStringLiteral("/nonexistent/libtrwlng.so"), kSearchAccount));
-    const QMap<QString, QString> before = textsOfEveryWindow(english);
+    QVERIFY(english.open(QStringLiteral("/nonexistent/libtrwlng.so"), kFolderGone));
+    QStringList missed;
+    const QMap<QString, QString> before = textsOfEveryWindow(english, missed);
     if (qEnvironmentVariableIsSet("DUMP_TEXTS")) {
         QStringList all = before.values();
         all.removeDuplicates();
@@ -417,12 +475,13 @@ void TestLanguageCaptions::theGermanLibraryLeavesNoEnglishText()
             std::fprintf(stderr, "TEXT|%s\n", qPrintable(t));
     }
     Window german;
-    QVERIFY(german.open(QStringLiteral(TRWLNG_DE), kSearchAccount));
-    const QMap<QString, QString> after = textsOfEveryWindow(german);
+    QVERIFY(german.open(QStringLiteral(TRWLNG_DE), kFolderGone));
+    const QMap<QString, QString> after = textsOfEveryWindow(german, missed);
+    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1Char('\n'))));
     QStringList left;
     for (auto it = before.begin(); it != before.end(); ++it)
         if (after.value(it.key()) == it.value() && !kSameInGerman.contains(it.value()) &&
-            it.value().contains(kWord))
+            !kSystemTexts.contains(it.value()) && it.value().contains(kWord))
             left << it.key() + QStringLiteral(" \"") + it.value() + QLatin1Char('"');
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
     // The manager's translated column captions read whole before any category is chosen.
@@ -455,7 +514,8 @@ void TestLanguageCaptions::theGermanLibrarySaysEveryStatusInGerman()
              qPrintable(after.at(7)));
 }
 
-// The State column: the run's words in German, the reasons (the engine's) as they came.
+// The State column: the run's words and reasons in German, the engine's own lines and the
+// peers' texts inside them as they came.
 void TestLanguageCaptions::theQueueRunStatesReadInGerman()
 {
     Window german;
@@ -475,6 +535,19 @@ void TestLanguageCaptions::theQueueRunStatesReadInGerman()
         {u"Done (already complete)"_s, u"Fertig (already complete)"_s},
         // A form no text covers still starts with the state's word.
         {u"Retry soon"_s, u"Neuer Versuch soon"_s},
+        // The run's own reasons read in German too, each on its own: one holding ": "
+        // and brackets, one inside another, one holding a name, one of the engine's lines.
+        {u"Retry at 12:00:05: User offline (the server says: not currently online)"_s,
+         u"Neuer Versuch um 12:00:05: Benutzer offline (laut Server: nicht online)"_s},
+        {u"Failed: User offline or file not shared (whois: no such nick) (tried 3 times)"_s,
+         u"Fehlgeschlagen: Benutzer offline oder Datei nicht freigegeben (Whois: no such "
+         u"nick) (3 Versuche)"_s},
+        {u"Running (asking whether ann is online)"_s, u"L\u00e4uft (frage, ob ann online ist)"_s},
+        {u"Failed: Folder cannot be written: Can not write to \"/x\": Permission denied"_s,
+         u"Fehlgeschlagen: Ordner nicht beschreibbar: Can not write to \"/x\": Permission "
+         u"denied"_s},
+        {u"Done (the local file is whole)"_s, u"Fertig (die lokale Datei ist vollst\u00e4ndig)"_s},
+        {u"Retry at 09:10:11: Peer silent"_s, u"Neuer Versuch um 09:10:11: Gegenseite schweigt"_s},
     };
     for (const auto& [english, shown] : cases)
         QCOMPARE(query.shownState(english), shown);

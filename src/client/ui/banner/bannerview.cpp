@@ -27,7 +27,7 @@ bool isWebAddress(const QUrl& url)
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
-QImage paintOwnPicture()
+QImage paintOwnPicture(const QString& slogan)
 {
     QImage image(472, 64, QImage::Format_RGB32);
     QPainter p(&image);
@@ -51,8 +51,7 @@ QImage paintOwnPicture()
     line.setBold(false);
     p.setFont(line);
     p.setPen(Theme::kTealLight);
-    p.drawText(QRect(74, 36, 390, 22), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("one search, every server"));
+    p.drawText(QRect(74, 36, 390, 22), Qt::AlignLeft | Qt::AlignVCenter, slogan);
     return image;
 }
 
@@ -244,6 +243,22 @@ void BannerView::render()
                 doc->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
 }
 
+QImage BannerView::ownPicture()
+{
+    if (m_ownPicture.isNull()) m_ownPicture = paintOwnPicture(m_slogan);
+    return m_ownPicture;
+}
+
+void BannerView::setSlogan(const QString& slogan)
+{
+    if (slogan == m_slogan) return;
+    m_slogan = slogan;
+    m_ownPicture = QImage();
+    // The document keeps the picture it loaded: one already shown is drawn again.
+    document()->addResource(QTextDocument::ImageResource, kOwnPicture, ownPicture());
+    viewport()->update();
+}
+
 void BannerView::showOwnPicture()
 {
     m_base.clear();
@@ -254,10 +269,7 @@ void BannerView::showOwnPicture()
 QVariant BannerView::loadResource(int type, const QUrl& name)
 {
     if (type != QTextDocument::ImageResource) return {};
-    if (name == kOwnPicture) {
-        static const QImage own = paintOwnPicture();
-        return own;
-    }
+    if (name == kOwnPicture) return ownPicture();
     const QUrl url = m_base.resolved(name);
     const auto it = m_images.constFind(url);
     if (it != m_images.constEnd()) return *it;

@@ -36,6 +36,10 @@ public:
 
     // Shows the project's own picture; used while no banner host is configured.
     void showOwnPicture();
+    // The line under the name in that picture, in the window's language.
+    QString slogan() const { return m_slogan; }
+    void setSlogan(const QString& slogan);
+    QImage ownPicture();
     // SOCKS5 only behind a firewall, as every other connection of the client, with the
     // proxy's login when a user name is given.
     void setProxyFrom(bool useproxy, bool socksproxy, const QByteArray& host, int port,
@@ -97,4 +101,6 @@ private:
     QByteArray m_location;
     QUrl m_base;
     QString m_html;
+    QString m_slogan = QStringLiteral("one search, every server");
+    QImage m_ownPicture;
 };

@@ -281,7 +281,7 @@ QGroupBox* OptionsPage::buildServerFrame()
     connect(&directory, &ServerDirectory::listDownloaded, m_serverNote, &QLabel::hide);
     connect(&directory, &ServerDirectory::downloadFailed, m_serverNote,
             [this](const QByteArray& message) {
-                m_serverNote->setText(text(message));
+                m_serverNote->setText(m_translate(text(message)));
                 m_serverNote->show();
             });
 
@@ -615,6 +615,7 @@ void OptionsPage::openAddServer()
         return;
     }
     auto* form = new AddServerForm(m_servers, this);
+    form->translate = m_translate;
     connect(form, &AddServerForm::serverAdded, this, [this](const QByteArray& address) {
         m_log.addtomsgs(MessageLog::Status,
                         "Added " + address + " to the Serverlist (\"Save to Disk\" keeps it).");

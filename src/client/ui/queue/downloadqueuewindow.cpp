@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
 #include <QSizeGrip>
@@ -438,14 +439,42 @@ void DownloadQueueWindow::applyTexts(const LanguageModule& language)
 {
     m_noSelection = language.shared(LanguageModule::NoSelection);
     m_translate = [&language](const QString& text) { return language.translated(text); };
+    m_translateParts = [&language](const QString& text) {
+        return language.translatedWithParts(text);
+    };
     m_shown.setHeaderData(QueueEntriesModel::FilenameColumn, Qt::Horizontal,
                           QString::fromLatin1(language.columnCaption(0)));
 }
 
+// The run's words in the window's language, and its reason translated on its own: a reason
+// may hold ": " and brackets of its own, which must not split the state's text.
 QString DownloadQueueWindow::shownState(const QString& english) const
 {
-    QString shown = m_translate(english);
-    if (shown != english) return shown;
+    static const QRegularExpression withReason(
+        QStringLiteral("^(Retry at \\d\\d:\\d\\d:\\d\\d: |Failed: )(.+)$"
+                       "|^((?:Running|Done)[^(]*) \\((.+)\\)$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    // Where the reason goes; the model shows no control characters of its own.
+    const QString hole(QChar(0x01));
+    const QRegularExpressionMatch m = withReason.match(english);
+    QString skeleton = english;
+    QString reason;
+    if (m.hasMatch() && m.capturedLength(1) > 0) {
+        skeleton = m.captured(1) + hole;
+        reason = m.captured(2);
+    } else if (m.hasMatch()) {
+        skeleton = m.captured(3) + QStringLiteral(" (") + hole + QLatin1Char(')');
+        reason = m.captured(4);
+    }
+    QString shown = m_translate(skeleton);
+    if (shown == skeleton) shown = withStateWord(skeleton);
+    if (m.hasMatch()) shown.replace(hole, m_translateParts(reason));
+    return shown;
+}
+
+// A form no text covers still starts with the state's word in the window's language.
+QString DownloadQueueWindow::withStateWord(const QString& english) const
+{
     for (const QueueRunState state :
          {QueueRunState::Waiting, QueueRunState::Running, QueueRunState::Done,
           QueueRunState::Failed, QueueRunState::Retry}) {

@@ -82,7 +82,7 @@ public:
     // the file list's.
     void applyTexts(const LanguageModule& language);
     // A state of the queue run as the State column shows it: in the language library's
-    // words, or at least its first word when the reason has none.
+    // words, its reason too, or at least its first word when no text covers it.
     QString shownState(const QString& english) const;
 
     QListWidget* categoryList() const { return m_list; }
@@ -129,6 +129,8 @@ private:
     std::function<void(int)> m_afterAdd;
     QByteArray m_noSelection = QByteArrayLiteral("Nothing selected!!");
     std::function<QString(const QString&)> m_translate = [](const QString& text) { return text; };
+    std::function<QString(const QString&)> m_translateParts = m_translate;
+    QString withStateWord(const QString& english) const;
     int m_chosen = -1;
     bool m_placed = false;
 };

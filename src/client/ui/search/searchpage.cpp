@@ -364,6 +364,7 @@ void SearchPage::applyTexts(const LanguageModule& language)
     m_twl->applyTexts(language);
     m_advance->applyTexts(language);
     m_list->applyTexts(language);
+    m_banner->setSlogan(language.translated(m_banner->slogan()));
 }
 
 void SearchPage::refillHistory()

@@ -98,7 +98,7 @@ void AddServerForm::addServer()
     const ServerRow row{address.toLatin1(), network.toLatin1()};
     if (problem.isEmpty()) problem = ServerList::rowProblem(row);
     if (!problem.isEmpty()) {
-        m_problem->setText(QString::fromLatin1(problem));
+        m_problem->setText(translate(QString::fromLatin1(problem)));
         m_problem->show();
         // Room for the reason below the fields, rather than squeezing them.
         adjustSize();

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class ServerList;
@@ -21,6 +23,9 @@ public:
     QLineEdit* addressField() const { return m_address; }
     QLineEdit* networkField() const { return m_network; }
     QString problemText() const;
+
+    // How a refusal reads in the window's language; as it is by default.
+    std::function<QString(const QString&)> translate = [](const QString& text) { return text; };
 
 Q_SIGNALS:
     // A row went into the list.

@@ -47,10 +47,15 @@ ServerDirectoryForm::ServerDirectoryForm(ServerDirectory& directory, QWidget* pa
     connect(&m_directory, &ServerDirectory::progressShown, this,
             &ServerDirectoryForm::showProgress);
     connect(&m_directory, &ServerDirectory::statusChanged, this,
-            [this](const QByteArray& status) { m_status->setText(QString::fromLatin1(status)); });
+            [this](const QByteArray& status) { m_status->setText(shown(status)); });
     connect(&m_directory, &ServerDirectory::progressClosed, this, &QWidget::hide);
 
     if (m_directory.isProgressVisible()) showProgress(m_directory.progressCaption());
+}
+
+QString ServerDirectoryForm::shown(const QByteArray& text) const
+{
+    return translate(QString::fromLatin1(text));
 }
 
 QString ServerDirectoryForm::statusText() const
@@ -65,10 +70,10 @@ QString ServerDirectoryForm::caption() const
 
 void ServerDirectoryForm::showProgress(const QByteArray& caption)
 {
-    const QString title = QString::fromLatin1(caption);
+    const QString title = shown(caption);
     m_title->setTitle(title);
     setWindowTitle(title);
-    m_status->setText(QString::fromLatin1(m_directory.status()));
+    m_status->setText(shown(m_directory.status()));
     centreOnOwner();
     show();
     raise();

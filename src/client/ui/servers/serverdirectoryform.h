@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class ServerDirectory;
 class TitleStrip;
@@ -23,9 +25,13 @@ public:
     QString statusText() const;
     QString caption() const;
 
+    // How the status and the caption read in the window's language; as they are by default.
+    std::function<QString(const QString&)> translate = [](const QString& text) { return text; };
+
 private:
     void showProgress(const QByteArray& caption);
     void centreOnOwner();
+    QString shown(const QByteArray& text) const;
 
     ServerDirectory& m_directory;
     TitleStrip* m_title = nullptr;
