@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -128,9 +129,88 @@ quint64 checksumNumber(QByteArrayView checksum)
 
 } // namespace
 
+SameFileCounts::SameFileCounts() : m_seed(quint64(QHashSeed::globalSeed()) | 1) {}
+
+size_t SameFileCounts::home(quint64 file) const
+{
+    return size_t(WordHash::mix(file ^ m_seed)) & (m_slots.size() - 1);
+}
+
+size_t SameFileCounts::slotOf(quint64 file) const
+{
+    if (m_slots.empty()) return 0;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = home(file);; i = (i + 1) & mask) {
+        const Counts& slot = m_slots[i];
+        if (slot.all == 0) return m_slots.size();
+        if (slot.file == file) return i;
+    }
+}
+
+SameFileCounts::Counts& SameFileCounts::findOrAdd(quint64 file)
+{
+    // At most three quarters full, so that a probe ends soon.
+    if (4 * (size_t(m_used) + 1) > 3 * m_slots.size())
+        rehash(std::max<size_t>(16, 2 * m_slots.size()));
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = home(file);; i = (i + 1) & mask) {
+        Counts& slot = m_slots[i];
+        if (slot.all == 0) {
+            ++m_used;
+            slot.file = file;
+            return slot;
+        }
+        if (slot.file == file) return slot;
+    }
+}
+
+void SameFileCounts::erase(Counts& slot)
+{
+    // Moves back the entries after it that would no longer be found across the gap.
+    const size_t mask = m_slots.size() - 1;
+    size_t gap = size_t(&slot - m_slots.data());
+    for (size_t i = (gap + 1) & mask; m_slots[i].all != 0; i = (i + 1) & mask) {
+        const size_t want = home(m_slots[i].file);
+        const bool reachable = gap <= i ? (gap < want && want <= i) : (gap < want || want <= i);
+        if (reachable) continue;
+        m_slots[gap] = m_slots[i];
+        gap = i;
+    }
+    m_slots[gap] = Counts{};
+    --m_used;
+}
+
+void SameFileCounts::rehash(size_t slots)
+{
+    std::vector<Counts> old = std::exchange(m_slots, std::vector<Counts>(slots));
+    const size_t mask = slots - 1;
+    for (const Counts& entry : old) {
+        if (entry.all == 0) continue;
+        size_t i = home(entry.file);
+        while (m_slots[i].all != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = entry;
+    }
+}
+
+void SameFileCounts::reserve(qsizetype files)
+{
+    size_t slots = std::max<size_t>(16, m_slots.size());
+    while (4 * size_t(files) > 3 * slots)
+        slots *= 2;
+    if (slots != m_slots.size()) rehash(slots);
+}
+
+void SameFileCounts::clear()
+{
+    m_slots = {};
+    m_used = 0;
+    m_otherChecksums.clear();
+}
+
 void SameFileCounts::add(quint64 file, QByteArrayView checksum)
 {
-    Counts& counts = m_files[file];
+    Counts& counts = findOrAdd(file);
     ++counts.all;
     if (!SameFile::knownChecksum(checksum)) {
         ++counts.unknown;
@@ -154,9 +234,9 @@ void SameFileCounts::add(quint64 file, QByteArrayView checksum)
 
 void SameFileCounts::remove(quint64 file, QByteArrayView checksum)
 {
-    const auto it = m_files.find(file);
-    if (it == m_files.end()) return;
-    Counts& counts = it.value();
+    const size_t slot = slotOf(file);
+    if (slot == m_slots.size()) return;
+    Counts& counts = m_slots[slot];
     if (SameFile::knownChecksum(checksum)) {
         const quint64 number = checksumNumber(checksum);
         if (counts.firstCount > 0 && counts.firstChecksum == number) {
@@ -191,18 +271,20 @@ void SameFileCounts::remove(quint64 file, QByteArrayView checksum)
     }
     if (--counts.all > 0) return;
     if (counts.hasOthers) m_otherChecksums.remove(file);
-    m_files.erase(it);
+    erase(counts);
 }
 
 int SameFileCounts::count(quint64 file, QByteArrayView checksum) const
 {
-    const auto it = m_files.constFind(file);
-    if (it == m_files.constEnd()) return 0;
-    if (!SameFile::knownChecksum(checksum)) return it->all;
+    const size_t slot = slotOf(file);
+    if (slot == m_slots.size()) return 0;
+    const Counts* const found = &m_slots[slot];
+    if (!SameFile::knownChecksum(checksum)) return found->all;
     const quint64 number = checksumNumber(checksum);
-    if (it->firstCount > 0 && it->firstChecksum == number) return it->unknown + it->firstCount;
-    if (it->hasOthers)
+    if (found->firstCount > 0 && found->firstChecksum == number)
+        return found->unknown + found->firstCount;
+    if (found->hasOthers)
         for (const auto& [known, n] : *m_otherChecksums.constFind(file))
-            if (known == number) return it->unknown + n;
-    return it->unknown;
+            if (known == number) return found->unknown + n;
+    return found->unknown;
 }

@@ -30,21 +30,19 @@ bool matches(QByteArrayView fileA, QByteArrayView checksumA, QByteArrayView file
 } // namespace SameFile
 
 // How many sources each file has among the rows of a list, kept as rows come and go so
-// that reading a count costs two lookups whatever the list holds.
+// that reading a count costs one probe whatever the list holds.
 class SameFileCounts
 {
 public:
+    SameFileCounts();
+
     void add(quint64 file, QByteArrayView checksum);
     void remove(quint64 file, QByteArrayView checksum);
-    void clear()
-    {
-        m_files.clear();
-        m_otherChecksums.clear();
-    }
+    void clear();
     // Room for `files` files in all, so that taking in a batch does not grow the table
     // step by step.
-    void reserve(qsizetype files) { m_files.reserve(files); }
-    qsizetype fileCount() const { return m_files.size(); }
+    void reserve(qsizetype files);
+    qsizetype fileCount() const { return m_used; }
     // The sources of `file` a result with `checksum` counts as the same file: all of them
     // for an unknown checksum, else those without a checksum and those with the same one.
     int count(quint64 file, QByteArrayView checksum) const;
@@ -55,13 +53,26 @@ private:
     // every file has stays small.
     struct Counts
     {
-        int all = 0;
-        int unknown = 0;
+        quint64 file = 0;
         quint64 firstChecksum = 0;
-        int firstCount = 0;
+        qint32 all = 0; // 0: a free slot
+        qint32 unknown = 0;
+        qint32 firstCount = 0;
         bool hasOthers = false; // an entry in m_otherChecksums
     };
     using OtherCounts = std::vector<std::pair<quint64, int>>;
-    QHash<quint64, Counts> m_files;
+
+    // One flat table with linear probing: a new row costs one probe into memory that is
+    // already there, where a node table would find and fill a node of its own.
+    size_t home(quint64 file) const;
+    // The slot holding `file`, or m_slots.size() when none does.
+    size_t slotOf(quint64 file) const;
+    Counts& findOrAdd(quint64 file);
+    void erase(Counts& slot);
+    void rehash(size_t slots);
+
+    std::vector<Counts> m_slots; // empty, or a power of two of slots
+    qsizetype m_used = 0;
+    quint64 m_seed = 0; // so that names cannot be made to crowd one stretch of the table
     QHash<quint64, OtherCounts> m_otherChecksums;
 };
