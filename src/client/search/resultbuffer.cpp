@@ -5,78 +5,137 @@
 #include "common/names.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
+
+ResultRow::Block* ResultRow::allocate(qsizetype capacity)
+{
+    capacity = std::max<qsizetype>(capacity, 0);
+    void* memory = ::operator new(sizeof(Block) + size_t(capacity));
+    Block* block = new (memory) Block;
+    block->capacity = quint32(capacity);
+    return block;
+}
+
+void ResultRow::destroy(Block* block)
+{
+    if (!block) return;
+    block->~Block();
+    ::operator delete(static_cast<void*>(block));
+}
+
+void ResultRow::reserve(qsizetype bytes)
+{
+    if (m_block && qsizetype(m_block->capacity) >= bytes) return;
+    Block* grown = allocate(bytes);
+    if (m_block) {
+        std::memcpy(grown->texts(), m_block->texts(), m_block->used);
+        grown->sizeCell = std::move(m_block->sizeCell);
+        grown->used = m_block->used;
+        grown->begin = m_block->begin;
+        grown->size = m_block->size;
+        grown->sizeStyle = m_block->sizeStyle;
+        grown->sizeCellMade = m_block->sizeCellMade;
+    }
+    release();
+    m_block = grown;
+}
+
+char* ResultRow::room(qsizetype bytes)
+{
+    const qsizetype need = qsizetype(m_block->used) + bytes;
+    if (need > qsizetype(m_block->capacity))
+        reserve(std::max(need, 2 * qsizetype(m_block->capacity)));
+    return m_block->texts() + m_block->used;
+}
+
+void ResultRow::commit(Field field, qsizetype size)
+{
+    size = std::min(size, MaxBytes - qsizetype(m_block->used));
+    m_block->begin[field] = quint16(m_block->used);
+    m_block->size[field] = quint16(size);
+    m_block->used += quint32(size);
+}
+
+void ResultRow::append(Field field, std::initializer_list<QByteArrayView> pieces)
+{
+    qsizetype total = 0;
+    for (const QByteArrayView piece : pieces)
+        total += piece.size();
+    total = std::min(total, MaxBytes - qsizetype(m_block->used));
+    char* to = room(total);
+    qsizetype left = total;
+    for (const QByteArrayView piece : pieces) {
+        const qsizetype n = std::min(piece.size(), left);
+        if (n <= 0) continue;
+        std::memcpy(to, piece.data(), size_t(n));
+        to += n;
+        left -= n;
+    }
+    commit(field, total);
+}
 
 void ResultRow::setText(Field field, std::initializer_list<QByteArrayView> pieces)
 {
-    // Room made once and the pieces copied in: appending each piece on its own costs more
-    // than the copy, and every field of every result comes through here.
-    qsizetype total = 0;
-    const auto block = quintptr(m_bytes.constData());
-    const auto blockEnd = block + quintptr(m_bytes.capacity());
+    if (!m_block) reserve(0);
+    // A piece from this row's own block would move with it when the block grows: joined
+    // first.
+    const auto block = quintptr(m_block->texts());
+    const auto blockEnd = block + quintptr(m_block->capacity);
     for (const QByteArrayView piece : pieces) {
-        // A piece from this row's own block would move with it: joined first.
         if (!piece.isEmpty() && quintptr(piece.data()) >= block &&
             quintptr(piece.data()) < blockEnd) {
             QByteArray joined;
             for (const QByteArrayView p : pieces)
                 joined += p;
-            setText(field, {joined});
+            append(field, {joined});
             return;
         }
-        total += piece.size();
     }
-    const qsizetype at = m_bytes.size();
-    m_bytes.resize(at + total);
-    char* to = m_bytes.data() + at;
-    for (const QByteArrayView piece : pieces) {
-        if (piece.isEmpty()) continue;
-        std::memcpy(to, piece.data(), size_t(piece.size()));
-        to += piece.size();
-    }
-    m_begin[field] = quint32(at);
-    m_size[field] = quint32(total);
+    append(field, pieces);
 }
 
 ResultRow::Writer::Writer(ResultRow& row, qsizetype bytes) : m_row(row)
 {
-    m_row.m_bytes = QByteArray(bytes, Qt::Uninitialized);
-    m_row.m_begin.fill(0);
-    m_row.m_size.fill(0);
-    m_row.m_sizeCell.reset();
-}
-
-ResultRow::Writer::~Writer()
-{
-    m_row.m_bytes.resize(m_used);
-}
-
-char* ResultRow::Writer::room(qsizetype bytes)
-{
-    if (m_used + bytes > m_row.m_bytes.size()) m_row.m_bytes.resize(m_used + bytes);
-    return m_row.m_bytes.data() + m_used;
+    // A block with room enough is written over; otherwise one is made at the size given.
+    if (!m_row.m_block || qsizetype(m_row.m_block->capacity) < bytes) {
+        m_row.release();
+        m_row.m_block = allocate(bytes);
+        return;
+    }
+    Block& block = *m_row.m_block;
+    block.sizeCell = QByteArray();
+    block.used = 0;
+    block.begin.fill(0);
+    block.size.fill(0);
+    block.sizeStyle = 0;
+    block.sizeCellMade = false;
 }
 
 void ResultRow::Writer::put(Field field, std::initializer_list<QByteArrayView> pieces)
 {
-    qsizetype total = 0;
-    for (const QByteArrayView piece : pieces)
-        total += piece.size();
-    char* to = room(total);
-    for (const QByteArrayView piece : pieces) {
-        if (piece.isEmpty()) continue;
-        std::memcpy(to, piece.data(), size_t(piece.size()));
-        to += piece.size();
-    }
-    m_row.m_begin[field] = quint32(m_used);
-    m_row.m_size[field] = quint32(total);
-    m_used += total;
+    m_row.append(field, pieces);
 }
 
 ResultBuffer::ResultBuffer(QObject* parent) : QObject(parent)
 {
-    // Allocated once: a turn that fills the table must not reallocate under it.
-    m_rows.resize(size_t(Capacity));
+    m_rows.reserve(size_t(Capacity));
+}
+
+ResultRow* ResultBuffer::nextFree()
+{
+    if (isFull()) return nullptr;
+    if (size_t(m_used) == m_rows.size()) m_rows.emplace_back();
+    return &m_rows[size_t(m_used)];
+}
+
+std::vector<ResultRow> ResultBuffer::takeUsedRows()
+{
+    std::vector<ResultRow> used = std::exchange(m_rows, {});
+    used.resize(size_t(m_used));
+    m_rows.reserve(size_t(Capacity));
+    m_used = 0;
+    return used;
 }
 
 bool ResultBuffer::AddToResultBuffer(QByteArrayView key, QByteArrayView name, QByteArrayView size,
@@ -87,8 +146,10 @@ bool ResultBuffer::AddToResultBuffer(QByteArrayView key, QByteArrayView name, QB
     if (isFull()) return false;
     const QByteArray displayName = ReplaceBars(RestoreFileName(name));
     ResultRow row;
-    row.reserve(key.size() + displayName.size() + size.size() + bitrate.size() + frequency.size() +
-                time.size() + nick.size() + speed.size() + server.size());
+    row.reserve(std::min(key.size() + displayName.size() + size.size() + bitrate.size() +
+                             frequency.size() + time.size() + nick.size() + speed.size() +
+                             server.size(),
+                         ResultRow::MaxBytes));
     row.setText(ResultRow::Key, {key});
     row.setText(ResultRow::DisplayName, {displayName});
     row.setText(ResultRow::Size, {size});
@@ -112,7 +173,7 @@ bool ResultBuffer::addRow(ResultRow&& row)
 
 void ResultBuffer::commitNext()
 {
-    if (isFull()) return;
+    if (isFull() || size_t(m_used) == m_rows.size()) return;
     const bool nameless = m_rows[size_t(m_used++)].text(ResultRow::DisplayName).isEmpty();
     if (nameless) Q_EMIT emptyDisplayName(QByteArrayLiteral("oop"));
 }

@@ -6,15 +6,16 @@
 #include <QByteArrayView>
 #include <QObject>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
-#include <optional>
-#include <span>
+#include <utility>
 #include <vector>
 
 // One search result from the staging table to the result list: the row key and the texts
-// of the eight columns, all in one block of bytes, so that keeping a result costs one
-// allocation and moving it into the list moves only the block.
+// of the eight columns, with where each text lies, all in one block of memory that the
+// row points to. Keeping a result costs one allocation, and a row in a table is one
+// pointer, so moving rows (into the list, by a sort, out of a clear) moves only that.
 class ResultRow
 {
 public:
@@ -36,88 +37,113 @@ public:
         Origin,
         FieldCount
     };
+    // The texts of a row together; a text that would reach past this is cut there. An
+    // answer is at most MaxResultPayload bytes, far below it.
+    static constexpr qsizetype MaxBytes = 0xFFFF;
 
     ResultRow() = default;
     // Move-only: the result list indexes rows by views into their blocks, and a moved
-    // block keeps its bytes where they are.
-    ResultRow(ResultRow&&) = default;
-    ResultRow& operator=(ResultRow&&) = default;
+    // row keeps its block where it is.
+    ResultRow(ResultRow&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
+    ResultRow& operator=(ResultRow&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            m_block = std::exchange(other.m_block, nullptr);
+        }
+        return *this;
+    }
     ResultRow(const ResultRow&) = delete;
     ResultRow& operator=(const ResultRow&) = delete;
+    ~ResultRow() { release(); }
 
     // Room for `bytes` bytes of texts before the block grows.
-    void reserve(qsizetype bytes) { m_bytes.reserve(bytes); }
-    qsizetype bytesUsed() const { return m_bytes.size(); }
+    void reserve(qsizetype bytes);
+    qsizetype bytesUsed() const { return m_block ? qsizetype(m_block->used) : 0; }
 
     QByteArrayView text(Field field) const
     {
-        return QByteArrayView(m_bytes.constData() + m_begin[field], m_size[field]);
+        if (!m_block) return {};
+        return {m_block->texts() + m_block->begin[field], qsizetype(m_block->size[field])};
     }
     // The pieces joined become the field's text, written at the end of the block; a text
     // set before stays in the block unused. The block may move, so views taken from the
     // row before are no longer valid.
     void setText(Field field, std::initializer_list<QByteArrayView> pieces);
-    // The same for a text that `write` appends to the block it is given.
-    template <typename Write> void writeText(Field field, Write write)
-    {
-        m_begin[field] = quint32(m_bytes.size());
-        write(m_bytes);
-        m_size[field] = quint32(m_bytes.size()) - m_begin[field];
-    }
 
     // Fills a row anew, field by field, in a block made once for all of them, as the intake
-    // does for every result; the room not used is cut off when the writer goes. Fields it
-    // is not given are empty.
+    // does for every result. Fields it is not given are empty.
     class Writer
     {
     public:
         // `bytes`: what the texts will need; more is made if they need more after all.
         Writer(ResultRow& row, qsizetype bytes);
-        ~Writer();
         Writer(const Writer&) = delete;
         Writer& operator=(const Writer&) = delete;
+        ~Writer() = default;
 
         // `pieces` must not lie in the row's own block.
         void put(Field field, std::initializer_list<QByteArrayView> pieces);
         // `write(char* to)` writes at most `most` bytes at `to` and returns how many.
         template <typename Write> void putWritten(Field field, qsizetype most, Write write)
         {
-            char* to = room(most);
-            const qsizetype size = write(to);
-            m_row.m_begin[field] = quint32(m_used);
-            m_row.m_size[field] = quint32(size);
-            m_used += size;
+            char* to = m_row.room(most);
+            m_row.commit(field, std::min(qsizetype(write(to)), most));
         }
 
     private:
-        char* room(qsizetype bytes);
-
         ResultRow& m_row;
-        qsizetype m_used = 0;
     };
 
     // The Size text stays the server's digits; the list writes the size as it shows it
-    // only when the cell is first read, in the style and with the decimal separator in
-    // force when the row moved in, since formatting a size costs more than taking the
-    // rest of the result in.
-    void setSizeStyle(bool inBytes, const QByteArray& separator)
+    // only when the cell is first read, in the style in force when the row moved in,
+    // since formatting a size costs more than taking the rest of the result in. The
+    // style is a number the list gives; `format(digits, style)` makes the cell.
+    void setSizeStyle(quint8 style)
     {
-        m_sizeInBytes = inBytes;
-        m_separator = separator;
+        if (!m_block) reserve(0);
+        m_block->sizeStyle = style;
     }
     template <typename Format> QByteArrayView sizeCell(Format format) const
     {
-        if (!m_sizeCell) m_sizeCell = format(text(Size), m_sizeInBytes, m_separator);
-        return *m_sizeCell;
+        if (!m_block) return {};
+        if (!m_block->sizeCellMade) {
+            m_block->sizeCell = format(text(Size), m_block->sizeStyle);
+            m_block->sizeCellMade = true;
+        }
+        return m_block->sizeCell;
     }
 
 private:
-    QByteArray m_bytes;
-    mutable std::optional<QByteArray> m_sizeCell;
-    QByteArray m_separator;
-    bool m_sizeInBytes = false;
-    std::array<quint32, FieldCount> m_begin{};
-    std::array<quint32, FieldCount> m_size{};
+    // What a row holds; its texts follow it in the same allocation.
+    struct Block
+    {
+        QByteArray sizeCell;
+        quint32 used = 0;     // bytes of texts written
+        quint32 capacity = 0; // bytes of texts the allocation has room for
+        std::array<quint16, FieldCount> begin{};
+        std::array<quint16, FieldCount> size{};
+        quint8 sizeStyle = 0;
+        bool sizeCellMade = false;
+
+        char* texts() { return reinterpret_cast<char*>(this + 1); }
+        const char* texts() const { return reinterpret_cast<const char*>(this + 1); }
+    };
+    static Block* allocate(qsizetype capacity);
+    static void destroy(Block* block);
+    void release()
+    {
+        destroy(m_block);
+        m_block = nullptr;
+    }
+    // Room for `bytes` more bytes at the end of the texts, where the next text goes.
+    char* room(qsizetype bytes);
+    // The `size` bytes written at the end of the texts become `field`, cut at MaxBytes.
+    void commit(Field field, qsizetype size);
+    // Copies `pieces` to the end of the texts as `field`, cut at MaxBytes.
+    void append(Field field, std::initializer_list<QByteArrayView> pieces);
+
+    Block* m_block = nullptr;
 };
 
 // The staging table a server's answers collect in during its turn. Rows are filled from
@@ -134,6 +160,9 @@ public:
 
     // Frees every row.
     void ClearResultBuffer() { m_used = 0; }
+    // The used rows in table order, handed over whole with the storage they are in; the
+    // buffer is empty afterwards.
+    std::vector<ResultRow> takeUsedRows();
 
     // Stores one result in the lowest free row; `name` is the file name part of the
     // remote path and becomes the display name here. Returns false and stores nothing
@@ -145,7 +174,7 @@ public:
     bool addRow(ResultRow&& row);
     // The same in place, for the intake: the lowest free row, to be filled anew (with a
     // ResultRow::Writer) and then stored by commitNext(); null when every row is in use.
-    ResultRow* nextFree() { return isFull() ? nullptr : &m_rows[size_t(m_used)]; }
+    ResultRow* nextFree();
     void commitNext();
 
     qsizetype count() const { return m_used; }
@@ -153,16 +182,14 @@ public:
     bool isFull() const { return m_used == Capacity; }
     const ResultRow& at(qsizetype row) const { return m_rows[size_t(row)]; }
 
-    // The used rows in table order; the result list moves them out before it clears
-    // the buffer.
-    std::span<ResultRow> usedRows() { return {m_rows.data(), size_t(m_used)}; }
-
 Q_SIGNALS:
     // A result whose display name came out empty was stored anyway; the window tells
     // the user with `message` ("oop").
     void emptyDisplayName(const QByteArray& message);
 
 private:
+    // Room for Capacity rows is made at once, so a turn that fills the table never moves
+    // it; a row is made there only when it is first used.
     std::vector<ResultRow> m_rows;
     qsizetype m_used = 0;
 };

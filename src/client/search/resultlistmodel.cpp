@@ -87,18 +87,20 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const
 void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte)
 {
     const int first = int(m_rows.size());
-    std::vector<ResultRow> fresh;
+    // The buffer's rows are taken with their storage and the new ones closed up in it, so
+    // that the rows of a batch are not moved into storage of the list's own first.
+    std::vector<ResultRow> fresh = buffer.takeUsedRows();
     std::vector<RowSources> freshSources;
-    fresh.reserve(size_t(buffer.count()));
-    freshSources.reserve(size_t(buffer.count()));
+    freshSources.reserve(fresh.size());
     QHash<QByteArrayView, int>& keys = keyIndex();
-    keys.reserve(first + buffer.count());
-    m_counts.reserve(m_counts.fileCount() + buffer.count());
+    keys.reserve(first + qsizetype(fresh.size()));
+    m_counts.reserve(m_counts.fileCount() + qsizetype(fresh.size()));
     const QByteArray separator = DecimalSeparator();
-    qsizetype rows = first;
+    const std::optional<quint8> style = sizeStyleFor(filesizeinbyte, separator);
     qsizetype bytes = m_textBytes;
-    for (ResultRow& entry : buffer.usedRows()) {
-        if (rows >= maxRows || bytes + m_sourceBytes >= maxTextBytes) break;
+    size_t kept = 0;
+    for (ResultRow& entry : fresh) {
+        if (first + qsizetype(kept) >= maxRows || bytes + m_sourceBytes >= maxTextBytes) break;
         // Found before, on this or another server, in this or an earlier search. One
         // lookup both tests and claims the key.
         const qsizetype known = keys.size();
@@ -112,17 +114,25 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
             keepSource(row, sources, entry);
             continue;
         }
-        slot = first + int(fresh.size());
+        slot = first + int(kept);
 
-        entry.setSizeStyle(filesizeinbyte, separator);
-        ++rows;
+        if (style) {
+            entry.setSizeStyle(*style);
+        } else {
+            // No number left to name the style by: the cell is made now.
+            entry.sizeCell([&](QByteArrayView digits, quint8) {
+                return sizeCellText(digits, filesizeinbyte, separator);
+            });
+        }
         bytes += entry.bytesUsed();
         freshSources.push_back(sourcesOfNewRow(entry));
         m_counts.add(freshSources.back().file, entry.text(ResultRow::Checksum));
-        fresh.push_back(std::move(entry));
+        if (&entry != &fresh[kept]) fresh[kept] = std::move(entry);
+        ++kept;
     }
     m_textBytes = bytes;
-    buffer.ClearResultBuffer();
+    // What is left is answers the list already holds and those beyond its cap.
+    fresh.erase(fresh.begin() + qsizetype(kept), fresh.end());
 
     if (!fresh.empty()) {
         beginInsertRows({}, first, first + int(fresh.size()) - 1);
@@ -141,6 +151,16 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
     // Rows held before may have gained sources, and with them every row of their file.
     if (first > 0) Q_EMIT dataChanged(index(0, SourcesColumn), index(first - 1, SourcesColumn));
     Q_EMIT filesFound(filesFoundText());
+}
+
+std::optional<quint8> ResultListModel::sizeStyleFor(bool inBytes, const QByteArray& separator)
+{
+    for (size_t i = 0; i < m_sizeStyles.size(); ++i)
+        if (m_sizeStyles[i].inBytes == inBytes && m_sizeStyles[i].separator == separator)
+            return quint8(i);
+    if (m_sizeStyles.size() > 0xFF) return std::nullopt;
+    m_sizeStyles.push_back({inBytes, separator});
+    return quint8(m_sizeStyles.size() - 1);
 }
 
 bool ResultListModel::sortsAsText(int column) const
@@ -219,6 +239,7 @@ void ResultListModel::forgetRows()
     m_sources.clear();
     m_counts.clear();
     keyIndex().clear();
+    m_sizeStyles.clear();
     m_textBytes = 0;
     m_sourceBytes = 0;
 }
@@ -286,10 +307,14 @@ QByteArray ResultListModel::text(int row, int column) const
     return textView(row, column).toByteArray();
 }
 
-QByteArrayView ResultListModel::cell(const ResultRow& row, int column)
+QByteArrayView ResultListModel::cell(const ResultRow& row, int column) const
 {
     if (column == SourcesColumn) return {}; // counted, not kept: see sourceCount()
-    return column == FilesizeColumn ? row.sizeCell(sizeCellText) : row.text(fieldOf(column));
+    if (column != FilesizeColumn) return row.text(fieldOf(column));
+    return row.sizeCell([this](QByteArrayView digits, quint8 style) {
+        const SizeStyle& s = m_sizeStyles[style];
+        return sizeCellText(digits, s.inBytes, s.separator);
+    });
 }
 
 QByteArray ResultListModel::keyAt(int row) const

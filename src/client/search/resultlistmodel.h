@@ -10,6 +10,7 @@
 #include "client/search/resultbuffer.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The result list: one row per distinct result key, eight text columns. Rows stay in
@@ -160,10 +161,21 @@ private:
     void forgetSources(const ResultRow& row, const RowSources& sources);
     QByteArray sourcesToolTip(int row) const;
     QByteArray fileOfRow(size_t row) const;
-    static QByteArrayView cell(const ResultRow& row, int column);
+    QByteArrayView cell(const ResultRow& row, int column) const;
+    // The number a row moving in keeps for how its size cell is written; none when every
+    // number is taken.
+    std::optional<quint8> sizeStyleFor(bool inBytes, const QByteArray& separator);
 
     std::vector<ResultRow> m_rows;
     std::vector<RowSources> m_sources; // beside m_rows, row for row
+    // The size cell styles of the rows, by their number: the "bytes" option and the
+    // decimal separator in force when they moved in.
+    struct SizeStyle
+    {
+        bool inBytes = false;
+        QByteArray separator;
+    };
+    std::vector<SizeStyle> m_sizeStyles;
     SameFileCounts m_counts;
     qsizetype m_textBytes = 0;   // the rows' blocks together
     qsizetype m_sourceBytes = 0; // the further sources' texts together

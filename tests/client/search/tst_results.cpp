@@ -86,6 +86,8 @@ private Q_SLOTS:
     void displayName_data();
     void displayName();
     void intakeFillsEveryField();
+    void aRowWrittenAgainKeepsNothingOfBefore();
+    void aRowsTextsStopAtItsLimit();
     void pathOnHover_data();
     void pathOnHover();
     void emptyDisplayNameIsSignalledAndStored();
@@ -96,6 +98,7 @@ private Q_SLOTS:
     void makecomas();
     void sizeColumn_data();
     void sizeColumn();
+    void eachMoveKeepsItsSizeStyle();
     void oneRowPerKeyAcrossServersAndSearches();
     void keysDifferingInLetterCaseAreDistinctRows();
     void clearedKeysCanComeBack();
@@ -382,6 +385,47 @@ void TstResults::resultParses()
     QCOMPARE(::resultParses(fieldsOf(a)), parses);
 }
 
+// A buffer row is written over by the next turn's answers; nothing of the longer answer
+// it held before may show through, the checksum it had included.
+void TstResults::aRowWrittenAgainKeepsNothingOfBefore()
+{
+    ResultBuffer buffer;
+    SearchRespond longer = fieldsOf(
+        {"C:\\A Long Folder Name\\A Much Longer Track Name.mp3"_ba, "123456789"_ba, "somebody"_ba});
+    longer.checksum = "0123456789abcdef0123456789abcdef";
+    takeSearchRespond(buffer, {}, longer, "long.example:8888"_ba);
+    buffer.ClearResultBuffer();
+    takeSearchRespond(buffer, {}, fieldsOf({"C:\\b.mp3"_ba, "7"_ba, "bo"_ba}), "h:1"_ba);
+    QCOMPARE(buffer.count(), 1);
+    const ResultRow& row = buffer.at(0);
+    QCOMPARE(row.text(ResultRow::Key).toByteArray(), "\"C:\\b.mp3\" 7"_ba);
+    QCOMPARE(row.text(ResultRow::DisplayName).toByteArray(), "b.mp3"_ba);
+    QCOMPARE(row.text(ResultRow::Nick).toByteArray(), "bo"_ba);
+    QCOMPARE(row.text(ResultRow::Server).toByteArray(), "h:1"_ba);
+    QVERIFY(row.text(ResultRow::Checksum).isEmpty());
+    QVERIFY(row.text(ResultRow::Origin).isEmpty());
+
+    ResultListModel list;
+    list.addrespondtolist(buffer, false);
+    QCOMPARE(list.text(0, ResultListModel::FilesizeColumn), "7 bytes"_ba);
+    QCOMPARE(list.keyAt(0), "\"C:\\b.mp3\" 7"_ba);
+}
+
+// A row holds at most MaxBytes of texts: one that would pass it is cut there, and the
+// texts before it stay whole.
+void TstResults::aRowsTextsStopAtItsLimit()
+{
+    ResultRow row;
+    row.setText(ResultRow::Nick, {"ann"});
+    row.setText(ResultRow::Origin, {QByteArray(ResultRow::MaxBytes, 'x')});
+    QCOMPARE(row.bytesUsed(), ResultRow::MaxBytes);
+    QCOMPARE(row.text(ResultRow::Origin).size(), ResultRow::MaxBytes - 3);
+    QCOMPARE(row.text(ResultRow::Nick).toByteArray(), "ann"_ba);
+    row.setText(ResultRow::Server, {"h:1"});
+    QVERIFY(row.text(ResultRow::Server).isEmpty());
+    QCOMPARE(row.text(ResultRow::Nick).toByteArray(), "ann"_ba);
+}
+
 void TstResults::makecomas_data()
 {
     QTest::addColumn<QByteArray>("digits");
@@ -456,6 +500,28 @@ void TstResults::sizeColumn()
     QCOMPARE(list.text(0, ResultListModel::UserColumn), "ann"_ba);
     QCOMPARE(list.text(0, ResultListModel::OnServerColumn), "h:1"_ba);
     QCOMPARE(list.text(0, ResultListModel::TimeColumn), "04:05"_ba);
+}
+
+// The style and separator in force when rows moved in stay theirs when later rows come
+// in another one, and once the list was emptied the styles start afresh.
+void TstResults::eachMoveKeepsItsSizeStyle()
+{
+    ResultBuffer buffer;
+    ResultListModel list;
+    SetDecimalSeparator(",");
+    serverTurn(buffer, list, "h:1"_ba, {{"C:\\a.mp3"_ba, "5000000"_ba}});
+    SetDecimalSeparator(".");
+    serverTurn(buffer, list, "h:1"_ba, {{"C:\\b.mp3"_ba, "5000000"_ba}});
+    serverTurn(buffer, list, "h:1"_ba, {{"C:\\c.mp3"_ba, "5000000"_ba}}, true);
+    SetDecimalSeparator(",");
+    serverTurn(buffer, list, "h:1"_ba, {{"C:\\d.mp3"_ba, "5000000"_ba}});
+    SetDecimalSeparator(".");
+    QCOMPARE(column(list, ResultListModel::FilesizeColumn),
+             QByteArrayList({"4,88 mb"_ba, "4.88 mb"_ba, "5,000,000 bytes"_ba, "4,88 mb"_ba}));
+
+    list.clearAll();
+    serverTurn(buffer, list, "h:1"_ba, {{"C:\\e.mp3"_ba, "1536"_ba}});
+    QCOMPARE(list.text(0, ResultListModel::FilesizeColumn), "1.5 kb"_ba);
 }
 
 void TstResults::oneRowPerKeyAcrossServersAndSearches()
