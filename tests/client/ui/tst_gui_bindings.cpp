@@ -4,9 +4,9 @@
 #include "client/app/trawlerapp.h"
 #include "client/settings/clientsettings.h"
 #include "client/ui/buildmainwindow.h"
+#include "client/ui/frame/settingbinder.h"
 #include "client/ui/mainwindow.h"
 #include "client/ui/options/optionspage.h"
-#include "client/ui/options/settingbinder.h"
 #include "common/datafolder.h"
 #include "settingvalues.h"
 

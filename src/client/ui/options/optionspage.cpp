@@ -10,8 +10,8 @@
 #include "client/ui/frame/captiontable.h"
 #include "client/ui/frame/filedialogs.h"
 #include "client/ui/frame/pagestyle.h"
+#include "client/ui/frame/settingbinder.h"
 #include "client/ui/frame/twips.h"
-#include "client/ui/options/settingbinder.h"
 #include "client/ui/servers/addserverform.h"
 #include "common/nickrule.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "client/ui/options/settingbinder.h"
+#include "client/ui/frame/settingbinder.h"
 
 #include "client/settings/clientsettings.h"
 
