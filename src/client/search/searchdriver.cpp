@@ -22,17 +22,28 @@
 
 namespace {
 
+using SettingsKeys::Setting;
+
 const QByteArray kAccountMissing = QByteArrayLiteral("Error no Username or Password Configurated!");
 
-// The method's rule from the settings, applied to the form's option positions.
-void applyMethodPresets(SearchForm& f, int method)
+// The keys of [Options] the driver's own options are kept in.
+bool isOwnOption(Setting key)
 {
-    SearchOptionPositions p = f.positions();
-    f.bitrateFrequencyEnabled = ClientSettings::applyMethodPresets(method, p);
-    f.compare2 = p.compare2;
-    f.br = p.br;
-    f.compare3 = p.compare3;
-    f.fre = p.fre;
+    return SettingsKeys::key(key).traits.isSearchOption || key == Setting::parallel ||
+           key == Setting::encoding;
+}
+
+SearchOwnOptions ownOf(const ConfigValues& values)
+{
+    return {values.searchOptions(), values.parallel, values.encoding};
+}
+
+void setBitrateFrequency(SearchOptionPositions& to, const SearchOptionPositions& from)
+{
+    to.compare2 = from.compare2;
+    to.br = from.br;
+    to.compare3 = from.compare3;
+    to.fre = from.fre;
 }
 
 } // namespace
@@ -64,22 +75,71 @@ void SearchDriver::setSearchText(const QByteArray& text)
     setSearchBox(text == "\r\n" ? QByteArray() : text, m_form.searchBoxEnabled);
 }
 
+void SearchDriver::followSettings(ClientSettings& settings)
+{
+    if (m_settings == &settings) return;
+    if (m_settings) disconnect(m_settings, nullptr, this, nullptr);
+    m_settings = &settings;
+    connect(m_settings, &ClientSettings::changed, this, [this](Setting key) {
+        if (isOwnOption(key)) showOwn();
+    });
+    showOwn();
+}
+
+SearchOwnOptions SearchDriver::own() const
+{
+    return m_settings ? ownOf(m_settings->values()) : m_own;
+}
+
+void SearchDriver::takeOwn(const SearchOwnOptions& next)
+{
+    if (!m_settings) {
+        m_own = next;
+        showOwn();
+        return;
+    }
+    // Refused values keep their keys; the settings' change signal brings the form along.
+    const SearchOptionPositions& p = next.positions;
+    m_settings->set({{Setting::maxresult, QByteArray::number(p.maxresult)},
+                     {Setting::compare1, QByteArray::number(p.compare1)},
+                     {Setting::compare2, QByteArray::number(p.compare2)},
+                     {Setting::compare3, QByteArray::number(p.compare3)},
+                     {Setting::speed, QByteArray::number(p.speed)},
+                     {Setting::br, QByteArray::number(p.br)},
+                     {Setting::fre, QByteArray::number(p.fre)},
+                     {Setting::parallel, QByteArray::number(next.parallel)},
+                     {Setting::encoding, QByteArray::number(next.encoding)}});
+}
+
+void SearchDriver::showOwn()
+{
+    const SearchOwnOptions o = own();
+    SearchOptionPositions shown = o.positions;
+    SearchOptionPositions preset = o.positions;
+    const bool free = ClientSettings::applyMethodPresets(m_form.method, preset);
+    if (!free) setBitrateFrequency(shown, preset);
+    static_cast<SearchOptionPositions&>(m_form) = shown;
+    m_form.bitrateFrequencyEnabled = free;
+    m_form.parallel = o.parallel;
+    m_form.encoding = o.encoding;
+    publishForm();
+}
+
+void SearchDriver::publishForm()
+{
+    if (m_form == m_publishedForm) return;
+    m_publishedForm = m_form;
+    Q_EMIT formChanged();
+}
+
 void SearchDriver::setOptions(const SearchOptionPositions& p)
 {
-    SearchForm f = m_form;
-    f.maxresult = p.maxresult;
-    f.compare1 = p.compare1;
-    f.speed = p.speed;
+    SearchOwnOptions next = own();
+    const SearchOptionPositions kept = next.positions;
+    next.positions = p;
     // The Wrapster and Video/Picture presets stay while their method is selected.
-    if (f.bitrateFrequencyEnabled) {
-        f.compare2 = p.compare2;
-        f.br = p.br;
-        f.compare3 = p.compare3;
-        f.fre = p.fre;
-    }
-    if (f == m_form) return;
-    m_form = f;
-    Q_EMIT formChanged();
+    if (!m_form.bitrateFrequencyEnabled) setBitrateFrequency(next.positions, kept);
+    takeOwn(next);
 }
 
 void SearchDriver::setMethod(int position)
@@ -107,29 +167,26 @@ void SearchDriver::setMethod(int position)
         break;
     case SearchOptions::WrapsterSearch:
     case SearchOptions::VideoSearch:
-        // Both presets replace the user's own bitrate and frequency, which are kept.
-        if (m_form.bitrateFrequencyEnabled) m_ownBitrateFrequency = m_form;
+        // Both presets show over the user's own bitrate and frequency, which are kept.
         f.searchText = savedsearchtext;
         f.searchBoxEnabled = true;
         break;
     }
-    applyMethodPresets(f, position);
-    if (f != m_form) {
-        m_form = f;
-        Q_EMIT formChanged();
-    }
+    m_form = f;
+    // The methods without presets start from the empty bitrate and frequency entries.
+    SearchOwnOptions next = own();
+    if (ClientSettings::applyMethodPresets(position, next.positions)) takeOwn(next);
+    showOwn();
     notifyControls();
 }
 
 SearchForm SearchDriver::ownOptions() const
 {
     SearchForm f = m_form;
-    if (!f.bitrateFrequencyEnabled) {
-        f.compare2 = m_ownBitrateFrequency.compare2;
-        f.br = m_ownBitrateFrequency.br;
-        f.compare3 = m_ownBitrateFrequency.compare3;
-        f.fre = m_ownBitrateFrequency.fre;
-    }
+    const SearchOwnOptions o = own();
+    static_cast<SearchOptionPositions&>(f) = o.positions;
+    f.parallel = o.parallel;
+    f.encoding = o.encoding;
     return f;
 }
 
@@ -164,7 +221,7 @@ void SearchDriver::setSearchBox(const QByteArray& text, bool enabled)
     if (m_form.searchText == text && m_form.searchBoxEnabled == enabled) return;
     m_form.searchText = text;
     m_form.searchBoxEnabled = enabled;
-    Q_EMIT formChanged();
+    publishForm();
     notifyControls();
 }
 
@@ -246,18 +303,17 @@ SearchTiming SearchDriver::timing() const
 
 void SearchDriver::setParallel(int servers)
 {
-    const int k = std::clamp(servers, 1, SettingsKeys::kMaxParallel);
-    if (k == m_form.parallel) return;
-    m_form.parallel = k;
-    Q_EMIT formChanged();
+    SearchOwnOptions next = own();
+    next.parallel = std::clamp(servers, 1, SettingsKeys::kMaxParallel);
+    takeOwn(next);
 }
 
 void SearchDriver::setEncoding(int encoding)
 {
     if (encoding < 0 || encoding >= int(SearchEncoding::entries().size())) return;
-    if (encoding == m_form.encoding) return;
-    m_form.encoding = encoding;
-    Q_EMIT formChanged();
+    SearchOwnOptions next = own();
+    next.encoding = encoding;
+    takeOwn(next);
 }
 
 // --- actions ---

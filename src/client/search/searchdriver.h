@@ -18,6 +18,7 @@
 #include <vector>
 
 class trw;
+class ClientSettings;
 class SearchTurn;
 class MessageLog;
 class ServerList;
@@ -66,6 +67,10 @@ public:
 
     // --- the form ---
     const SearchForm& form() const override { return m_form; }
+    // From now on the user's own options are those of `settings` ([Options]): a change
+    // there shows in the form, and every change below goes there. Without it the driver
+    // keeps them itself (a hunt's run, the tests).
+    void followSettings(ClientSettings& settings);
     void setSearchText(const QByteArray& text); // user typed
     // User picked option entries (or [Options] at start-up).
     void setOptions(const SearchOptionPositions& positions);
@@ -77,10 +82,10 @@ public:
     SearchControls controls() const;
     // "Servers at once", 1 to SettingsKeys::kMaxParallel; taken at the next start.
     void setParallel(int servers);
-    int parallel() const { return m_form.parallel; }
+    int parallel() const { return own().parallel; }
     // "Names:", a SearchEncoding position; taken by the next request that goes out.
     void setEncoding(int encoding);
-    int encoding() const { return m_form.encoding; }
+    int encoding() const { return own().encoding; }
 
     // --- word list ---
     void setWordList(const QByteArrayList& entries); // after a successful load
@@ -207,6 +212,14 @@ private:
     void setState(State next);
     void leaveWalking();
 
+    // The user's own options: the followed settings' or the driver's.
+    SearchOwnOptions own() const;
+    void takeOwn(const SearchOwnOptions& next);
+    // The form's options from own() and the method's presets.
+    void showOwn();
+    // formChanged, once for each form that differs from the last one told.
+    void publishForm();
+
     bool accountConfigured();
     void beginWalk();
     void ensureTurns(int count);
@@ -238,8 +251,9 @@ private:
     bool m_filesizeinbyte = false;
     QByteArray m_accountMissingText;
     SearchForm m_form;
-    // The user's bitrate and frequency choices while a preset method shows its own.
-    SearchForm m_ownBitrateFrequency;
+    SearchForm m_publishedForm;
+    QPointer<ClientSettings> m_settings;
+    SearchOwnOptions m_own; // while no settings are followed
     QByteArray savedsearchtext;
 
     QByteArrayList m_words;

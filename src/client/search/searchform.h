@@ -9,9 +9,22 @@
 // The first status panel once the walk is over.
 inline const QByteArray kSearchComplete = QByteArrayLiteral("Search Complete!");
 
-// What the search controls of the Search tab show. The driver owns these values; the
-// window mirrors them into its controls on formChanged and reports user edits back.
-// The positions in the advanced option lists ([Options] of "TRW.ini") are its base.
+// The user's own search options, as [Options] of "TRW.ini" keeps them: the option list
+// positions, "Servers at once" and "Names:". A method with presets shows its own bitrate
+// and frequency over them without changing them.
+struct SearchOwnOptions
+{
+    SearchOptionPositions positions;
+    int parallel = 1;
+    int encoding = 0;
+
+    bool operator==(const SearchOwnOptions&) const = default;
+};
+
+// What the search controls of the Search tab show and what the next search sends. The
+// driver derives it from the method and the user's own options; the window mirrors the
+// search box and the method on formChanged and reports the user's edits back.
+// The positions in the advanced option lists, presets applied, are its base.
 struct SearchForm : SearchOptionPositions
 {
     QByteArray searchText; // the search box

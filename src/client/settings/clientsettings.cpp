@@ -67,6 +67,18 @@ bool ClientSettings::set(Setting key, const QByteArray& value)
     return !(was == m_values);
 }
 
+bool ClientSettings::set(const QList<std::pair<Setting, QByteArray>>& values)
+{
+    ConfigValues next = m_values;
+    for (const auto& [key, value] : values) {
+        const SettingsKeys::Key& row = SettingsKeys::key(key);
+        if (SettingsKeys::holds(row, value)) ConfigStore::setText(next, row, value);
+    }
+    const ConfigValues was = m_values;
+    setValues(next);
+    return !(was == m_values);
+}
+
 bool ClientSettings::setFlag(Setting key, bool on)
 {
     const SettingsKeys::Key& row = SettingsKeys::key(key);

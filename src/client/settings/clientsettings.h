@@ -4,8 +4,11 @@
 
 #include "client/settings/configvalues.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+
+#include <utility>
 
 // The values of "TRW.ini" while the client runs. Everything that reads a setting (the
 // options page, the advanced options, the search, the windowless search, the hand-off)
@@ -28,6 +31,9 @@ public:
     // position outside its list, a check box other than "0" or "1") is refused, and the
     // firewall rule below applies. Returns whether any value changed.
     bool set(SettingsKeys::Setting key, const QByteArray& value);
+    // Several values at once, each taken or refused as set() would. They change together:
+    // whoever hears of the first key already finds the others in place.
+    bool set(const QList<std::pair<SettingsKeys::Setting, QByteArray>>& values);
     bool setFlag(SettingsKeys::Setting key, bool on);
     bool setNumber(SettingsKeys::Setting key, int number);
 

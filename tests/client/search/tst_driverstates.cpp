@@ -2,6 +2,7 @@
 
 // The search driver's form and refusals without a walk, and the per-server counters and
 // word-list turns over real connections to scriptable servers on 127.0.0.1.
+#include "client/settings/clientsettings.h"
 #include "client/settings/searchoptions.h"
 #include "walkrig.h"
 
@@ -16,6 +17,20 @@ QByteArray describeForm(const SearchForm& f)
     return "box:[" + f.searchText + "] on:" + n(f.searchBoxEnabled) + " max:" + n(f.maxresult) +
            " ls:" + n(f.compare1) + ',' + n(f.speed) + " bf:" + n(f.compare2) + ',' + n(f.br) +
            ',' + n(f.compare3) + ',' + n(f.fre) + " fixed:" + n(!f.bitrateFrequencyEnabled);
+}
+
+// The options a search sends, and those [Options] keeps.
+QByteArray describeOptions(const SearchForm& f, const ConfigValues& kept)
+{
+    const auto n = [](int v) { return QByteArray::number(v); };
+    const auto positions = [&n](const SearchOptionPositions& p) {
+        return n(p.maxresult) + ',' + n(p.compare1) + ',' + n(p.speed) + ' ' + n(p.compare2) + ',' +
+               n(p.br) + ',' + n(p.compare3) + ',' + n(p.fre);
+    };
+    return "sends:" + positions(f.positions()) + " fixed:" + n(!f.bitrateFrequencyEnabled) +
+           " at once:" + n(f.parallel) + " names:" + n(f.encoding) +
+           " kept:" + positions(kept.searchOptions()) + " at once:" + n(kept.parallel) +
+           " names:" + n(kept.encoding);
 }
 
 QList<int> numbers(const QByteArray& text)
@@ -42,7 +57,89 @@ private Q_SLOTS:
     void wordListEntriesOneAfterAnother_data();
     void wordListEntriesOneAfterAnother();
     void resumedWordListStartsTheServerOver();
+    void followedSettingsHoldTheOptions_data();
+    void followedSettingsHoldTheOptions();
 };
+
+// Steps: "set KEY VALUE" (into the settings, from elsewhere), "options a,b,c,d,e,f,g",
+// "method N", "parallel N", "encoding N" (on the driver). After each step the options
+// must read as the next entry of `states`.
+void TestDriverStates::followedSettingsHoldTheOptions_data()
+{
+    QTest::addColumn<QByteArrayList>("steps");
+    QTest::addColumn<QByteArrayList>("states");
+
+    QTest::newRow("the settings' change is sent")
+        << QByteArrayList{"set br 5", "set parallel 4", "set encoding 1"}
+        << QByteArrayList{"sends:6,0,0 0,5,0,0 fixed:0 at once:1 names:0 kept:6,0,0 0,5,0,0 "
+                          "at once:1 names:0",
+                          "sends:6,0,0 0,5,0,0 fixed:0 at once:4 names:0 kept:6,0,0 0,5,0,0 "
+                          "at once:4 names:0",
+                          "sends:6,0,0 0,5,0,0 fixed:0 at once:4 names:1 kept:6,0,0 0,5,0,0 "
+                          "at once:4 names:1"};
+    QTest::newRow("the driver's change is kept, as far as a key holds it")
+        << QByteArrayList{"options 13,1,8,2,5,3,2", "options 17,2,8,2,5,3,2", "parallel 40",
+                          "encoding 3", "encoding 2"}
+        << QByteArrayList{"sends:13,1,8 2,5,3,2 fixed:0 at once:1 names:0 kept:13,1,8 2,5,3,2 "
+                          "at once:1 names:0",
+                          "sends:13,2,8 2,5,3,2 fixed:0 at once:1 names:0 kept:13,2,8 2,5,3,2 "
+                          "at once:1 names:0",
+                          "sends:13,2,8 2,5,3,2 fixed:0 at once:32 names:0 kept:13,2,8 2,5,3,2 "
+                          "at once:32 names:0",
+                          "sends:13,2,8 2,5,3,2 fixed:0 at once:32 names:0 kept:13,2,8 2,5,3,2 "
+                          "at once:32 names:0",
+                          "sends:13,2,8 2,5,3,2 fixed:0 at once:32 names:2 kept:13,2,8 2,5,3,2 "
+                          "at once:32 names:2"};
+    // A preset is sent but never kept; what comes meanwhile is the user's own.
+    QTest::newRow("presets over the kept options")
+        << QByteArrayList{"set br 5", "method 2", "set br 7", "options 9,1,0,1,1,1,1",
+                          "method 3", "method 0"}
+        << QByteArrayList{"sends:6,0,0 0,5,0,0 fixed:0 at once:1 names:0 kept:6,0,0 0,5,0,0 "
+                          "at once:1 names:0",
+                          "sends:6,0,0 3,12,3,3 fixed:1 at once:1 names:0 kept:6,0,0 0,5,0,0 "
+                          "at once:1 names:0",
+                          "sends:6,0,0 3,12,3,3 fixed:1 at once:1 names:0 kept:6,0,0 0,7,0,0 "
+                          "at once:1 names:0",
+                          "sends:9,1,0 3,12,3,3 fixed:1 at once:1 names:0 kept:9,1,0 0,7,0,0 "
+                          "at once:1 names:0",
+                          "sends:9,1,0 3,13,3,6 fixed:1 at once:1 names:0 kept:9,1,0 0,7,0,0 "
+                          "at once:1 names:0",
+                          "sends:9,1,0 0,0,0,0 fixed:0 at once:1 names:0 kept:9,1,0 0,0,0,0 "
+                          "at once:1 names:0"};
+}
+
+void TestDriverStates::followedSettingsHoldTheOptions()
+{
+    QFETCH(QByteArrayList, steps);
+    QFETCH(QByteArrayList, states);
+
+    ClientSettings settings;
+    SearchDriver driver(nullptr, nullptr, nullptr, nullptr, nullptr);
+    driver.followSettings(settings);
+    QByteArrayList seen;
+    for (const QByteArray& step : steps) {
+        const QByteArrayList words = step.split(' ');
+        const QByteArray& verb = words.first();
+        if (verb == "set") {
+            const SettingsKeys::Key* key = SettingsKeys::find("Options", words.at(1));
+            QVERIFY(key);
+            QVERIFY(settings.set(key->id, words.at(2)));
+        } else if (verb == "options") {
+            const QList<int> o = numbers(words.at(1));
+            driver.setOptions({o[0], o[1], o[2], o[3], o[4], o[5], o[6]});
+        } else if (verb == "method") {
+            driver.setMethod(words.at(1).toInt());
+        } else if (verb == "parallel") {
+            driver.setParallel(words.at(1).toInt());
+        } else if (verb == "encoding") {
+            driver.setEncoding(words.at(1).toInt());
+        } else {
+            QFAIL(step.constData());
+        }
+        seen << describeOptions(driver.form(), settings.values());
+    }
+    QCOMPARE(seen, states);
+}
 
 // Steps: "type TEXT", "method N", "options a,b,c,d,e,f,g" (maxresult, compare1, speed,
 // compare2, br, compare3, fre), "list A|B" (a loaded word list). After every "method" step
