@@ -81,19 +81,28 @@
     SLOT(column8, ColumnHeaders, "8", columnwidths, 7, Twips, "1800", Client, Traits().least(0))   \
                                                                                                    \
     KEY(maxresult, Options, "maxresult", Position, "6", Client,                                    \
-        Traits().entries(17).searchOption())                                                       \
-    KEY(compare1, Options, "compare1", Position, "0", Client, Traits().entries(4).searchOption())  \
-    KEY(compare2, Options, "compare2", Position, "0", Client, Traits().entries(4).searchOption())  \
-    KEY(compare3, Options, "compare3", Position, "0", Client, Traits().entries(4).searchOption())  \
-    KEY(speed, Options, "speed", Position, "0", Client, Traits().entries(12).searchOption())       \
-    KEY(br, Options, "br", Position, "0", Client, Traits().entries(15).searchOption())             \
-    KEY(fre, Options, "fre", Position, "0", Client, Traits().entries(10).searchOption())           \
+        Traits().entries(17).searchOption().control("maxresult"))                                  \
+    KEY(compare1, Options, "compare1", Position, "0", Client,                                      \
+        Traits().entries(4).searchOption().control("compare1"))                                    \
+    KEY(compare2, Options, "compare2", Position, "0", Client,                                      \
+        Traits().entries(4).searchOption().control("compare2"))                                    \
+    KEY(compare3, Options, "compare3", Position, "0", Client,                                      \
+        Traits().entries(4).searchOption().control("compare3"))                                    \
+    KEY(speed, Options, "speed", Position, "0", Client,                                            \
+        Traits().entries(12).searchOption().control("speed"))                                      \
+    KEY(br, Options, "br", Position, "0", Client,                                                  \
+        Traits().entries(15).searchOption().control("br"))                                         \
+    KEY(fre, Options, "fre", Position, "0", Client,                                                \
+        Traits().entries(10).searchOption().control("fre"))                                        \
     /* How many servers the walk searches at once. */                                              \
-    KEY(parallel, Options, "parallel", Count, "1", Client, Traits().entries(kMaxParallel))         \
+    KEY(parallel, Options, "parallel", Count, "1", Client,                                         \
+        Traits().entries(kMaxParallel).control("parallel"))                                        \
     /* How many downloads the queue runs at once. */                                               \
-    KEY(downloads, Options, "downloads", Count, "3", Client, Traits().entries(kMaxDownloads))      \
+    KEY(downloads, Options, "downloads", Count, "3", Client,                                       \
+        Traits().entries(kMaxDownloads).control("downloads"))                                      \
     /* The encoding searches go out in (0 Automatic, 1 Latin-1, 2 UTF-8). */                       \
-    KEY(encoding, Options, "encoding", Position, "0", Client, Traits().entries(3))                 \
+    KEY(encoding, Options, "encoding", Position, "0", Client,                                      \
+        Traits().entries(3).control("encoding"))                                                   \
                                                                                                    \
     /* Empty when the file has no usable value: the window keeps its own geometry. */              \
     KEY(left, Window, "left", Twips, "", Client, Traits())                                         \

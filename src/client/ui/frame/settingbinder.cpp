@@ -38,10 +38,26 @@ QByteArray flagText(const SettingsKeys::Key& key, bool on)
 SettingBinder::SettingBinder(ClientSettings& settings, QObject* parent)
     : QObject(parent), m_settings(settings)
 {
-    connect(&m_settings, &ClientSettings::changed, this, [this](Setting key) {
-        for (const Binding& b : std::as_const(m_bindings))
-            if (b.key == key && b.control) show(b.control, key);
-    });
+    connect(&m_settings, &ClientSettings::changed, this, &SettingBinder::showKey);
+}
+
+void SettingBinder::showKey(Setting key)
+{
+    for (const Binding& b : std::as_const(m_bindings))
+        if (b.key == key && b.control) show(b.control, key);
+}
+
+void SettingBinder::hold(Setting key, const QByteArray& value)
+{
+    const auto held = m_held.constFind(key);
+    if (held != m_held.cend() && *held == value) return;
+    m_held.insert(key, value);
+    showKey(key);
+}
+
+void SettingBinder::release(Setting key)
+{
+    if (m_held.remove(key) > 0) showKey(key);
 }
 
 void SettingBinder::bindAll(QWidget* root)
@@ -95,7 +111,7 @@ void SettingBinder::show(QWidget* control, Setting key)
     // What the control does with a shown value (a field cuts a text beyond its length)
     // is not an edit: the settings keep their value.
     const QScopedValueRollback showing(m_showing, true);
-    const QByteArray value = m_settings.text(key);
+    const QByteArray value = m_held.value(key, m_settings.text(key));
     const SettingsKeys::Key& row = SettingsKeys::key(key);
     // Only what differs is set, so that a control never hears its own value back and a
     // field being typed in keeps its cursor.
@@ -123,6 +139,10 @@ void SettingBinder::show(QWidget* control, Setting key)
 void SettingBinder::take(QWidget* control, Setting key, const QByteArray& value)
 {
     if (m_showing) return;
+    if (m_held.contains(key)) {
+        show(control, key); // the settings keep the user's own value
+        return;
+    }
     ++m_taking;
     const bool taken = m_settings.set(key, value);
     --m_taking;

@@ -4,7 +4,9 @@
 
 #include "common/settingskeys.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 
@@ -30,6 +32,11 @@ public:
     QWidget* control(SettingsKeys::Setting key) const;
     // True while an edit of a bound control is going into the settings.
     bool isTakingEdit() const { return m_taking > 0; }
+    // Until release(key), the control of `key` shows `value` instead of the setting's and
+    // takes no edit: a search method's presets fix some search options this way, while
+    // the settings keep the user's own.
+    void hold(SettingsKeys::Setting key, const QByteArray& value);
+    void release(SettingsKeys::Setting key);
 
 Q_SIGNALS:
     // The user changed a bound control and the settings took it.
@@ -43,10 +50,12 @@ private:
     };
 
     void show(QWidget* control, SettingsKeys::Setting key);
+    void showKey(SettingsKeys::Setting key);
     void take(QWidget* control, SettingsKeys::Setting key, const QByteArray& value);
 
     ClientSettings& m_settings;
     QList<Binding> m_bindings;
+    QMap<SettingsKeys::Setting, QByteArray> m_held;
     int m_taking = 0;
     bool m_showing = false;
 };

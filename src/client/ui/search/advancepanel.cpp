@@ -8,6 +8,7 @@
 #include "client/settings/searchoptions.h"
 #include "client/ui/frame/captiontable.h"
 #include "client/ui/frame/pagestyle.h"
+#include "client/ui/frame/settingbinder.h"
 #include "common/settingskeys.h"
 
 #include <QComboBox>
@@ -17,18 +18,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-namespace {
-
-void select(QComboBox* list, int position)
-{
-    // A stored position outside the list shows the list's first entry.
-    list->setCurrentIndex(position >= 0 && position < list->count() ? position : 0);
-}
-
-} // namespace
+using SettingsKeys::Setting;
 
 AdvancePanel::AdvancePanel(SearchDriver& driver, ClientSettings& settings, QWidget* parent)
-    : QWidget(parent), m_driver(driver), m_settings(settings)
+    : QWidget(parent), m_driver(driver)
 {
     setObjectName(QStringLiteral("advance"));
     PageStyle::makeCard(this);
@@ -47,9 +40,6 @@ AdvancePanel::AdvancePanel(SearchDriver& driver, ClientSettings& settings, QWidg
     m_parallel->setObjectName(QStringLiteral("parallel"));
     m_parallel->setRange(1, SettingsKeys::kMaxParallel);
     m_parallel->setToolTip(QStringLiteral("How many servers are searched at the same time"));
-    connect(m_parallel, &QSpinBox::valueChanged, this, [this](int servers) {
-        if (!m_syncing) m_driver.setParallel(servers);
-    });
 
     m_encoding = new QComboBox(this);
     m_encoding->setObjectName(QStringLiteral("encoding"));
@@ -59,20 +49,11 @@ AdvancePanel::AdvancePanel(SearchDriver& driver, ClientSettings& settings, QWidg
         QStringLiteral("The encoding searches go out in; Automatic sends words with other "
                        "than plain ASCII letters both as Latin-1 and as UTF-8"));
     m_encoding->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(m_encoding, &QComboBox::currentIndexChanged, this, [this](int position) {
-        if (!m_syncing) m_driver.setEncoding(position);
-    });
     m_downloads = new QSpinBox(this);
     m_downloads->setObjectName(QStringLiteral("downloads"));
     m_downloads->setRange(1, SettingsKeys::kMaxDownloads);
     m_downloads->setToolTip(
         QStringLiteral("How many downloads the Download Manager runs at the same time"));
-    m_downloads->setValue(m_settings.values().downloads);
-    connect(m_downloads, &QSpinBox::valueChanged, this, [this](int downloads) {
-        if (downloads != m_settings.values().downloads) m_settings.setDownloads(downloads);
-    });
-    connect(&m_settings, &ClientSettings::changed, this,
-            [this] { m_downloads->setValue(m_settings.values().downloads); });
 
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("Command8"));
@@ -109,8 +90,13 @@ AdvancePanel::AdvancePanel(SearchDriver& driver, ClientSettings& settings, QWidg
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
 
-    connect(&m_driver, &SearchDriver::formChanged, this, &AdvancePanel::syncFromDriver);
-    syncFromDriver();
+    // The search reads the options the settings hold, so that what the lists show is
+    // what the next request sends.
+    m_driver.followSettings(settings);
+    m_binder = new SettingBinder(settings, this);
+    m_binder->bindAll(this);
+    connect(&m_driver, &SearchDriver::formChanged, this, &AdvancePanel::showMethodPresets);
+    showMethodPresets();
 }
 
 QComboBox* AdvancePanel::addList(const char* objectName, const QByteArrayList& entries)
@@ -123,7 +109,6 @@ QComboBox* AdvancePanel::addList(const char* objectName, const QByteArrayList& e
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     list->setMinimumContentsLength(9);
     list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(list, &QComboBox::currentIndexChanged, this, &AdvancePanel::reportOptions);
     return list;
 }
 
@@ -136,34 +121,24 @@ void AdvancePanel::applyTexts(const LanguageModule& language)
     applyKeyedCaptions(*this, kCaptions, language);
 }
 
-void AdvancePanel::syncFromDriver()
+void AdvancePanel::showMethodPresets()
 {
     const SearchForm& form = m_driver.form();
-    m_syncing = true;
-    select(m_maxresult, form.maxresult);
-    select(m_compare1, form.compare1);
-    select(m_speed, form.speed);
-    select(m_compare2, form.compare2);
-    select(m_br, form.br);
-    select(m_compare3, form.compare3);
-    select(m_fre, form.fre);
-    m_parallel->setValue(form.parallel);
-    select(m_encoding, form.encoding);
-    for (QComboBox* fixed : {m_compare2, m_br, m_compare3, m_fre})
-        fixed->setEnabled(form.bitrateFrequencyEnabled);
-    m_syncing = false;
-}
-
-void AdvancePanel::reportOptions()
-{
-    if (m_syncing) return; // the driver's own change coming back, not a pick by the user
-    SearchOptionPositions picked;
-    picked.maxresult = m_maxresult->currentIndex();
-    picked.compare1 = m_compare1->currentIndex();
-    picked.speed = m_speed->currentIndex();
-    picked.compare2 = m_compare2->currentIndex();
-    picked.br = m_br->currentIndex();
-    picked.compare3 = m_compare3->currentIndex();
-    picked.fre = m_fre->currentIndex();
-    m_driver.setOptions(picked);
+    const bool free = form.bitrateFrequencyEnabled;
+    const struct
+    {
+        Setting key;
+        QComboBox* list;
+        int preset;
+    } fixed[] = {{Setting::compare2, m_compare2, form.compare2},
+                 {Setting::br, m_br, form.br},
+                 {Setting::compare3, m_compare3, form.compare3},
+                 {Setting::fre, m_fre, form.fre}};
+    for (const auto& [key, list, preset] : fixed) {
+        if (free)
+            m_binder->release(key);
+        else
+            m_binder->hold(key, QByteArray::number(preset));
+        list->setEnabled(free);
+    }
 }

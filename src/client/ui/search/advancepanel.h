@@ -11,11 +11,13 @@ class LanguageModule;
 class QComboBox;
 class QSpinBox;
 class SearchDriver;
+class SettingBinder;
 
 // The advanced search options: maximum results, the line speed, bitrate and frequency
-// comparisons, and how many servers the walk searches at once. The driver's form is the
-// truth; the panel mirrors it on formChanged and reports the user's picks back.
-// "Downloads at once" (the download manager's queue) is bound to the settings' key.
+// comparisons, how many servers the walk searches at once, the names' encoding and how
+// many downloads the download manager runs at once. Each list and count is bound to its
+// key of the settings, which the driver searches with; while the search method fixes
+// the bitrate and frequency, those lists show the method's entries and are disabled.
 class AdvancePanel : public QWidget
 {
     Q_OBJECT
@@ -23,8 +25,6 @@ class AdvancePanel : public QWidget
 public:
     AdvancePanel(SearchDriver& driver, ClientSettings& settings, QWidget* parent = nullptr);
 
-    // Takes the option positions and enabled states from driver.form().
-    void syncFromDriver();
     // The language library's captions of the labels and the close button.
     void applyTexts(const LanguageModule& language);
 
@@ -34,7 +34,8 @@ Q_SIGNALS:
 
 private:
     QComboBox* addList(const char* objectName, const QByteArrayList& entries);
-    void reportOptions();
+    // The method's presets over the bitrate and frequency lists, from driver.form().
+    void showMethodPresets();
 
     SearchDriver& m_driver;
     QComboBox* m_maxresult = nullptr;
@@ -47,6 +48,5 @@ private:
     QSpinBox* m_parallel = nullptr;
     QComboBox* m_encoding = nullptr;
     QSpinBox* m_downloads = nullptr;
-    ClientSettings& m_settings;
-    bool m_syncing = false;
+    SettingBinder* m_binder = nullptr;
 };
