@@ -46,6 +46,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "closedport.h"
+#include "showntexts.h"
 #include "testfiles.h"
 
 using namespace Qt::StringLiterals;
@@ -115,8 +117,6 @@ const QStringList kSameInGerman = {
 };
 // The system's own error texts (a refused connection) come as the system words them.
 const QStringList kSystemTexts = {QStringLiteral("Connection refused")};
-// Texts of signs and numbers alone ("+", "..", "44100 Hz") are in no language.
-const QRegularExpression kWord(QStringLiteral("[A-Za-z]{3,}"));
 
 // The caption of the one control of that name; a missing or doubled name is an error.
 QString captionOf(const QWidget& window, const char* name)
@@ -185,67 +185,6 @@ struct Window
         return QTest::qWaitForWindowExposed(window.get());
     }
 };
-
-// Where an object sits below `root`: the names of its parents and its own, an unnamed one
-// by its class and position.
-QString placeOf(const QObject* object, const QObject* root)
-{
-    QStringList parts;
-    for (const QObject* o = object; o && o != root; o = o->parent()) {
-        QString part = o->objectName();
-        if (part.isEmpty() && o->parent())
-            part = QLatin1String(o->metaObject()->className()) + QLatin1Char('#') +
-                   QString::number(o->parent()->children().indexOf(const_cast<QObject*>(o)));
-        parts.prepend(part);
-    }
-    return parts.join(QLatin1Char('/'));
-}
-
-// Every text a user reads below `root`, by place: captions, titles, tips, tab and list
-// entries, column captions and hints in empty fields.
-QMap<QString, QString> shownTexts(const QObject* root)
-{
-    QMap<QString, QString> out;
-    const auto add = [&](const QObject* o, const QString& what, const QString& text) {
-        if (!text.trimmed().isEmpty()) out.insert(placeOf(o, root) + QLatin1Char(':') + what, text);
-    };
-    QList<const QObject*> objects{root};
-    for (const QObject* o : root->findChildren<QObject*>())
-        objects << o;
-    for (const QObject* o : std::as_const(objects)) {
-        if (const auto* w = qobject_cast<const QWidget*>(o)) {
-            add(o, QStringLiteral("tip"), w->toolTip());
-            if (w->isWindow()) add(o, QStringLiteral("title"), w->windowTitle());
-        }
-        if (const auto* l = qobject_cast<const QLabel*>(o))
-            add(o, QStringLiteral("text"), l->text());
-        if (const auto* b = qobject_cast<const QAbstractButton*>(o))
-            add(o, QStringLiteral("text"), b->text());
-        if (const auto* g = qobject_cast<const QGroupBox*>(o))
-            add(o, QStringLiteral("title"), g->title());
-        if (const auto* a = qobject_cast<const QAction*>(o)) {
-            if (!a->menu()) add(o, QStringLiteral("text"), a->text());
-            add(o, QStringLiteral("tip"), a->toolTip() == a->text() ? QString() : a->toolTip());
-        }
-        if (const auto* m = qobject_cast<const QMenu*>(o))
-            add(o, QStringLiteral("title"), m->title());
-        if (const auto* t = qobject_cast<const QTabWidget*>(o))
-            for (int i = 0; i < t->count(); ++i)
-                add(o, QStringLiteral("tab%1").arg(i), t->tabText(i));
-        if (const auto* c = qobject_cast<const QComboBox*>(o); c && !c->isEditable())
-            for (int i = 0; i < c->count(); ++i)
-                add(o, QStringLiteral("item%1").arg(i), c->itemText(i));
-        if (const auto* e = qobject_cast<const QLineEdit*>(o))
-            add(o, QStringLiteral("hint"), e->placeholderText());
-        if (const auto* s = qobject_cast<const QSpinBox*>(o))
-            add(o, QStringLiteral("suffix"), s->suffix());
-        if (const auto* v = qobject_cast<const QAbstractItemView*>(o); v && v->model())
-            for (int i = 0; i < v->model()->columnCount(); ++i)
-                add(o, QStringLiteral("column%1").arg(i),
-                    v->model()->headerData(i, Qt::Horizontal).toString());
-    }
-    return out;
-}
 
 } // namespace
 
@@ -330,16 +269,6 @@ void TestLanguageCaptions::aKeyWithoutTextKeepsItsCaptionAndAnEmptyTextEmptiesIt
     QCOMPARE(captionOf(*w.window, "clearsearch"), QStringLiteral("t2s25-x"));
 }
 
-// A port on 127.0.0.1 that was free a moment ago, so that connecting to it is refused.
-quint16 refusedPort()
-{
-    static const quint16 port = [] {
-        QTcpServer probe;
-        return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : quint16(1);
-    }();
-    return port;
-}
-
 // Every window opened the way a user opens it, with its menus and boxes: what they show.
 // What did not come about as planned goes into `missed`.
 QMap<QString, QString> textsOfEveryWindow(Window& w, QStringList& missed)
@@ -382,7 +311,7 @@ QMap<QString, QString> textsOfEveryWindow(Window& w, QStringList& missed)
     // "Download List" from a directory that refuses: its progress window and the note.
     mw.findChild<QLineEdit*>(QStringLiteral("directoryhost"))->setText(u"127.0.0.1"_s);
     mw.findChild<QLineEdit*>(QStringLiteral("directoryport"))
-        ->setText(QString::number(refusedPort()));
+        ->setText(QString::number(closedPort()));
     mw.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
     auto* note = mw.findChild<QLabel*>(QStringLiteral("serverlistnote"));
     if (!QTest::qWaitFor([note] { return note && note->isVisible(); }, 10000))
@@ -478,11 +407,7 @@ void TestLanguageCaptions::theGermanLibraryLeavesNoEnglishText()
     QVERIFY(german.open(QStringLiteral(TRWLNG_DE), kFolderGone));
     const QMap<QString, QString> after = textsOfEveryWindow(german, missed);
     QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1Char('\n'))));
-    QStringList left;
-    for (auto it = before.begin(); it != before.end(); ++it)
-        if (after.value(it.key()) == it.value() && !kSameInGerman.contains(it.value()) &&
-            !kSystemTexts.contains(it.value()) && it.value().contains(kWord))
-            left << it.key() + QStringLiteral(" \"") + it.value() + QLatin1Char('"');
+    const QStringList left = textsLeftAlike(before, after, kSameInGerman + kSystemTexts);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
     // The manager's translated column captions read whole before any category is chosen.
     const QHeaderView* head = german.window->queryWindow()->entryList()->header();
@@ -501,7 +426,7 @@ void TestLanguageCaptions::theGermanLibrarySaysEveryStatusInGerman()
     const QStringList after = statusLines(german);
     QCOMPARE(after.size(), before.size());
     for (int i = 0; i < before.size(); ++i) {
-        QVERIFY2(before.at(i).contains(kWord), qPrintable(before.at(i)));
+        QVERIFY2(holdsAWord(before.at(i)), qPrintable(before.at(i)));
         QVERIFY2(after.at(i) != before.at(i), qPrintable(before.at(i)));
     }
     // What the text is about stays in the translation.
