@@ -9,6 +9,7 @@
 #include "download/ui/enginewindow.h"
 #include "download/ui/unwrappool.h"
 #include "download/ui/unwrapwindow.h"
+#include "languagelib/languagelibrary.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -173,7 +174,13 @@ int main(int argc, char** argv)
     }
     session.setCommandLine(path);
 
+    // The search client's language library, when one lies beside the program or along the
+    // library search; without one every text stays as it is.
+    LanguageLibrary language;
+    language.load();
+
     UnwrapPool pool;
+    pool.translate = [&language](const QString& text) { return language.translated(text); };
     session.unpacker = [&pool](const QString& archive, const QString& folder,
                                const std::function<void()>& done) {
         UnwrapWindow* window = pool.expand(archive, folder);
@@ -190,6 +197,7 @@ int main(int argc, char** argv)
     const CascadeSlot place(runtime.isEmpty() ? QString()
                                               : QDir(runtime).filePath(QStringLiteral("trawler")));
     EngineWindow window(session);
+    window.applyTexts(language);
     window.moveToSlot(place.index());
     QObject::connect(&window, &EngineWindow::programEnded, app.get(),
                      [](int code) { QCoreApplication::exit(code); });

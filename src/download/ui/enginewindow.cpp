@@ -25,6 +25,7 @@
 #include "common/nametext.h"
 #include "download/session/enginesession.h"
 #include "download/ui/elidedlabel.h"
+#include "languagelib/languagelibrary.h"
 #include "theme/theme.h"
 
 namespace {
@@ -143,15 +144,7 @@ void EngineWindow::buildControls()
     tdldir = value("tdldir", QRect(112, 80, 233, 17));
     Label4 = label("Label4", QStringLiteral("Transfer rate:"), QRect(8, 96, 104, 17));
     tkabs = value("tkabs", QRect(112, 96, 233, 17));
-    // The value column starts at 112 as designed, or further right when this platform's
-    // font is wider than the one the layout was drawn for, so no caption is clipped.
-    int valueX = 112;
-    for (QLabel* caption : {Label5, Label2, Label4})
-        valueX = std::max(valueX, 8 + caption->sizeHint().width() + 4);
-    for (QLabel* caption : {Label5, Label2, Label4})
-        caption->resize(valueX - 8, 17);
-    for (ElidedLabel* field : {ttimeleft, tdldir, tkabs})
-        field->setGeometry(valueX, field->y(), windowWidth - 8 - valueX, 17);
+    fitCaptions();
 
     check = new QCheckBox(QStringLiteral("&Close this dialog box when download completes"), this);
     check->setObjectName(QStringLiteral("check"));
@@ -195,6 +188,59 @@ void EngineWindow::buildControls()
     });
 }
 
+// The value column starts at 112 as designed, or further right when this platform's font
+// or the language's captions are wider than the ones the layout was drawn for, so no
+// caption is clipped.
+void EngineWindow::fitCaptions()
+{
+    int valueX = 112;
+    for (QLabel* caption : {Label5, Label2, Label4})
+        valueX = std::max(valueX, 8 + caption->sizeHint().width() + 4);
+    for (QLabel* caption : {Label5, Label2, Label4})
+        caption->resize(valueX - 8, 17);
+    // Before the window has its size the fields take the designed width.
+    const int fullWidth = testAttribute(Qt::WA_Resized) ? width() : windowWidth;
+    for (ElidedLabel* field : {ttimeleft, tdldir, tkabs})
+        field->setGeometry(valueX, field->y(), fullWidth - 8 - valueX, 17);
+}
+
+void EngineWindow::applyTexts(const LanguageLibrary& language)
+{
+    m_translate = [&language](const QString& text) { return language.translated(text); };
+    for (QLabel* caption : {Label5, Label2, Label4})
+        caption->setText(shown(caption->text()));
+    check->setText(shown(check->text()));
+    show_hide_log->setText(shown(show_hide_log->text()));
+    fitCaptions();
+    showEverything();
+}
+
+QString EngineWindow::shown(const QString& english) const
+{
+    return m_translate(english);
+}
+
+// "[Source 1 of 2: ann on host:port] Downloading...": the source and the line each in the
+// language's words.
+QString EngineWindow::shownStatus(const QByteArray& text) const
+{
+    const QString line = latin1(text);
+    const qsizetype end = line.indexOf(QLatin1String("] "));
+    if (line.startsWith(QLatin1Char('[')) && end > 0)
+        return QLatin1Char('[') + shown(line.mid(1, end - 1)) + QLatin1String("] ") +
+               shown(line.mid(end + 2));
+    return shown(line);
+}
+
+// "01 min. 05 sec. ( 1.2 mb of 4.7 mb )": a word at a time.
+QString EngineWindow::shownTimeLeft(const QByteArray& text) const
+{
+    QStringList words = latin1(text).split(QLatin1Char(' '));
+    for (QString& word : words)
+        word = shown(word);
+    return words.join(QLatin1Char(' '));
+}
+
 // The main window's look: its palette and tooltips, the teal bar of its Status panel,
 // and the log in its message view's dark blue, white text as designed.
 void EngineWindow::applyTheme()
@@ -220,11 +266,12 @@ void EngineWindow::wireSession()
     connect(d, &EngineDisplay::logLine, this, &EngineWindow::appendLogLine);
     connect(d, &EngineDisplay::logCleared, log, &QPlainTextEdit::clear);
     connect(d, &EngineDisplay::statusChanged, this,
-            [this](const QByteArray& text) { st2->setFullText(latin1(text)); });
+            [this](const QByteArray& text) { st2->setFullText(shownStatus(text)); });
     connect(d, &EngineDisplay::progressChanged, this, &EngineWindow::showProgress);
     connect(d, &EngineDisplay::displayChanged, this, &EngineWindow::showDisplay);
     connect(d, &EngineDisplay::downloadDirChanged, this, &EngineWindow::showDownloadDir);
-    connect(d, &EngineDisplay::command1TextChanged, Command1, &QPushButton::setText);
+    connect(d, &EngineDisplay::command1TextChanged, this,
+            [this](const QString& text) { Command1->setText(shown(text)); });
     connect(d, &EngineDisplay::checkStateChanged, this, &EngineWindow::showCheckState);
     connect(check, &QCheckBox::clicked, this, [this, d](bool checked) {
         check->setTristate(false);
@@ -249,9 +296,9 @@ void EngineWindow::showEverything()
         if (line.endsWith('\r')) line.chop(1);
         appendLogLine(line);
     }
-    st2->setFullText(latin1(d.st2()));
+    st2->setFullText(shownStatus(d.st2()));
     showDownloadDir();
-    Command1->setText(d.command1Text());
+    Command1->setText(shown(d.command1Text()));
     showCheckState(d.checkState());
     showProgress(d.progressValue(), d.progressMaximum());
     showDisplay();
@@ -289,10 +336,10 @@ void EngineWindow::showProgress(qint64 value, qint64 maximum)
 void EngineWindow::showDisplay()
 {
     const EngineDisplay& d = m_session.display();
-    st1->setFullText(latin1(d.st1()));
+    st1->setFullText(shown(latin1(d.st1())));
     fitStatus();
-    ttimeleft->setFullText(latin1(d.ttimeleft()));
-    tkabs->setFullText(latin1(d.tkabs()));
+    ttimeleft->setFullText(shownTimeLeft(d.ttimeleft()));
+    tkabs->setFullText(shown(latin1(d.tkabs())));
     setWindowTitle(latin1(d.caption()));
     const int index = d.iconIndex();
     if (index >= 0 && index <= 10) setWindowIcon(progressPicture(index));
@@ -321,14 +368,14 @@ void EngineWindow::showDownloadDir()
 void EngineWindow::toggleDetails()
 {
     if (!log->isVisible()) {
-        show_hide_log->setText(QStringLiteral("Details <<"));
+        show_hide_log->setText(shown(QStringLiteral("Details <<")));
         // With its log the window may grow, and the log with it, for long lines.
         setMinimumSize(windowWidth, expandedHeight);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         resize(windowWidth, expandedHeight);
         log->setVisible(true);
     } else {
-        show_hide_log->setText(QStringLiteral("Details >>"));
+        show_hide_log->setText(shown(QStringLiteral("Details >>")));
         setFixedSize(windowWidth, collapsedHeight);
         log->setVisible(false);
     }
@@ -361,7 +408,8 @@ void EngineWindow::applyOntop(bool on)
 void EngineWindow::showStartupError(const QString& text, const QString& title)
 {
     // Non-blocking: the session reports this from inside its start-up handlers.
-    auto* box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
+    auto* box =
+        new QMessageBox(QMessageBox::Critical, shown(title), shown(text), QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("startupErrorBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this] {

@@ -8,8 +8,11 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
+
 class ElidedLabel;
 class EngineSession;
+class LanguageLibrary;
 class QCheckBox;
 class QLabel;
 class QMessageBox;
@@ -49,6 +52,10 @@ public:
     // "Details >>": switches between the collapsed and the expanded height.
     void toggleDetails();
 
+    // The captions and the status texts in the language library's words from here on;
+    // the log keeps the engine's own lines. `language` must outlive the window.
+    void applyTexts(const LanguageLibrary& language);
+
     // The pictures: the window icon before any progress, and progress picture 0..10.
     static QIcon windowIconPicture();
     static QIcon progressPicture(int index);
@@ -76,6 +83,10 @@ private:
     void showDisplay();
     void showDownloadDir();
     void fitStatus();
+    void fitCaptions();
+    QString shown(const QString& english) const;
+    QString shownStatus(const QByteArray& text) const;
+    QString shownTimeLeft(const QByteArray& text) const;
     void applyOntop(bool on);
     void showStartupError(const QString& text, const QString& title);
     void endProgram(int exitCode);
@@ -99,6 +110,7 @@ private:
     QPlainTextEdit* log = nullptr;
     QSystemTrayIcon* ico = nullptr;
     QPointer<QMessageBox> m_errorBox;
+    std::function<QString(const QString&)> m_translate = [](const QString& text) { return text; };
     int m_pendingExit = -1; // exit code waiting for the error box to close
     bool m_ending = false;
 };

@@ -16,6 +16,7 @@ UnwrapWindow* UnwrapPool::expand(const QString& archivePath, const QString& save
 {
     for (UnwrapWindow*& window : m_windows) {
         if (!window) window = new UnwrapWindow;
+        window->translate = translate;
         if (window->isVisible()) continue;
         return window->expand(archivePath, saveFolder) ? window : nullptr;
     }

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <array>
+#include <functional>
 
 class UnwrapWindow;
 
@@ -26,6 +27,9 @@ public:
 
     // The window at `index`, or nullptr when it has not been created yet.
     UnwrapWindow* window(int index) const;
+
+    // How the windows' captions read in the program's language; as they are by default.
+    std::function<QString(const QString&)> translate = [](const QString& text) { return text; };
 
 private:
     std::array<UnwrapWindow*, kPoolSize> m_windows{};

@@ -35,8 +35,10 @@ UnwrapWindow::UnwrapWindow(QWidget* parent)
     buildControls();
 
     m_unwrapster = new Unwrapster(this);
-    connect(m_unwrapster, &Unwrapster::captionChanged, this, &QWidget::setWindowTitle);
-    connect(m_unwrapster, &Unwrapster::currentFileChanged, st, &QLabel::setText);
+    connect(m_unwrapster, &Unwrapster::captionChanged, this,
+            [this](const QString& caption) { setWindowTitle(translate(caption)); });
+    connect(m_unwrapster, &Unwrapster::currentFileChanged, this,
+            [this](const QString& text) { st->setText(translate(text)); });
     connect(m_unwrapster, &Unwrapster::currentProgress, this,
             [this](qint64 value, qint64 maximum) { setProgress(ak, value, maximum); });
     connect(m_unwrapster, &Unwrapster::allProgress, this,
@@ -93,11 +95,12 @@ void UnwrapWindow::closeEvent(QCloseEvent* event)
 bool UnwrapWindow::expand(const QString& archivePath, const QString& saveFolder)
 {
     if (m_unwrapster->isRunning()) return false;
-    st->setText(QStringLiteral("Current File:"));
+    st->setText(translate(QStringLiteral("Current File:")));
+    Label2->setText(translate(QStringLiteral("All Files:")));
     ak->setValue(0);
     all->setValue(0);
     centreOnScreen();
     show();
-    setWindowTitle(QStringLiteral("Loading..."));
+    setWindowTitle(translate(QStringLiteral("Loading...")));
     return m_unwrapster->tunwrapster(archivePath, saveFolder);
 }

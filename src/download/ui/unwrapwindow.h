@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class Unwrapster;
@@ -27,6 +29,9 @@ public:
     bool expand(const QString& archivePath, const QString& saveFolder);
 
     Unwrapster& unwrapster() { return *m_unwrapster; }
+
+    // How the captions read in the window's language; as they are by default.
+    std::function<QString(const QString&)> translate = [](const QString& text) { return text; };
 
 protected:
     // Without a close box the window cannot be closed while it expands; a window

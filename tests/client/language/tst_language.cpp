@@ -240,6 +240,9 @@ void TestLanguage::partsAreTranslatedInTurn_data()
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("flat");
     QTest::addColumn<QString>("withParts");
+    QTest::newRow("four parts") << u"Source 2 of 4: ann on 127.0.0.1:8888"_s
+                                << u"Quelle 2 von 4: ann auf 127.0.0.1:8888"_s
+                                << u"Quelle 2 von 4: ann auf 127.0.0.1:8888"_s;
     QTest::newRow("a reason inside a reason")
         << u"User offline or file not shared (whois: gone) (tried 3 times)"_s
         << u"User offline or file not shared (whois: gone) (3 Versuche)"_s
