@@ -43,6 +43,13 @@ public:
     // step by step.
     void reserve(qsizetype files);
     qsizetype fileCount() const { return m_used; }
+    // Asks the memory for where `file` is counted, ahead of an add().
+    void prefetch(quint64 file) const
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        if (!m_slots.empty()) __builtin_prefetch(&m_slots[home(file)]);
+#endif
+    }
     // The sources of `file` a result with `checksum` counts as the same file: all of them
     // for an unknown checksum, else those without a checksum and those with the same one.
     int count(quint64 file, QByteArrayView checksum) const;

@@ -2,6 +2,7 @@
 
 #include "client/search/resultbuffer.h"
 
+#include "client/results/samefile.h"
 #include "common/names.h"
 
 #include <cstring>
@@ -36,6 +37,8 @@ void ResultRow::reserve(qsizetype bytes)
         grown->size = m_block->size;
         grown->sizeStyle = m_block->sizeStyle;
         grown->sizeCellMade = m_block->sizeCellMade;
+        grown->fileHash = m_block->fileHash;
+        grown->fileHashMade = m_block->fileHashMade;
     }
     release();
     m_block = grown;
@@ -75,9 +78,20 @@ void ResultRow::append(Field field, std::initializer_list<QByteArrayView> pieces
     commit(field, total);
 }
 
+quint64 ResultRow::fileHash() const
+{
+    if (!m_block) return SameFile::fileHash({}, {});
+    if (!m_block->fileHashMade) {
+        m_block->fileHash = SameFile::fileHash(text(DisplayName), text(Size));
+        m_block->fileHashMade = true;
+    }
+    return m_block->fileHash;
+}
+
 void ResultRow::setText(Field field, std::initializer_list<QByteArrayView> pieces)
 {
     if (!m_block) reserve(0);
+    if (field == DisplayName || field == Size) m_block->fileHashMade = false;
     // A piece from this row's own block would move with it when the block grows: joined
     // first.
     const auto block = quintptr(m_block->texts());
@@ -110,6 +124,7 @@ ResultRow::Writer::Writer(ResultRow& row, qsizetype bytes) : m_row(row)
     block.size.fill(0);
     block.sizeStyle = 0;
     block.sizeCellMade = false;
+    block.fileHashMade = false;
 }
 
 void ResultRow::Writer::put(Field field, std::initializer_list<QByteArrayView> pieces)

@@ -84,16 +84,27 @@ public:
 
         // `pieces` must not lie in the row's own block.
         void put(Field field, std::initializer_list<QByteArrayView> pieces);
-        // `write(char* to)` writes at most `most` bytes at `to` and returns how many.
-        template <typename Write> void putWritten(Field field, qsizetype most, Write write)
-        {
-            char* to = m_row.room(most);
-            m_row.commit(field, std::min(qsizetype(write(to)), most));
-        }
 
     private:
         ResultRow& m_row;
     };
+
+    // The same-file number of the row's name and size (SameFile::fileHash), made when
+    // first asked and kept; the intake asks while the texts are at hand.
+    quint64 fileHash() const;
+
+    // Asks the memory for the row's first bytes (where the key lies) ahead of their use,
+    // for loops over many rows whose blocks are scattered.
+    void prefetch() const
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        if (!m_block) return;
+        const char* at = reinterpret_cast<const char*>(m_block);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+        __builtin_prefetch(at + 128);
+#endif
+    }
 
     // The Size text stays the server's digits; the list writes the size as it shows it
     // only when the cell is first read, in the style in force when the row moved in,
@@ -119,12 +130,14 @@ private:
     struct Block
     {
         QByteArray sizeCell;
+        quint64 fileHash = 0;
         quint32 used = 0;     // bytes of texts written
         quint32 capacity = 0; // bytes of texts the allocation has room for
         std::array<quint16, FieldCount> begin{};
         std::array<quint16, FieldCount> size{};
         quint8 sizeStyle = 0;
         bool sizeCellMade = false;
+        bool fileHashMade = false;
 
         char* texts() { return reinterpret_cast<char*>(this + 1); }
         const char* texts() const { return reinterpret_cast<const char*>(this + 1); }

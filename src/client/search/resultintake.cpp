@@ -44,9 +44,13 @@ namespace {
 template <int Bits> class ShortTextMemo
 {
 public:
-    template <typename Make> QByteArray get(QByteArrayView in, Make make)
+    // The text for `in`, valid until the next call; `spare` holds one that is not kept.
+    template <typename Make> QByteArrayView get(QByteArrayView in, Make make, QByteArray& spare)
     {
-        if (in.size() > 7) return make(in);
+        if (in.size() > 7) {
+            spare = make(in);
+            return spare;
+        }
         quint64 key = quint64(in.size()) + 1;
         for (const char c : in)
             key = (key << 8) | quint8(c);
@@ -81,6 +85,30 @@ ShortTextMemo<6>& speedTexts()
     return memo;
 }
 
+// The display name, written where it can be measured before the row is made.
+class DisplayNameText
+{
+public:
+    explicit DisplayNameText(QByteArrayView path)
+    {
+        char* to = m_room.data();
+        if (path.size() > qsizetype(m_room.size())) {
+            m_long.resize(path.size());
+            to = m_long.data();
+        }
+        m_text = QByteArrayView(to, WriteDisplayName(to, path));
+    }
+    DisplayNameText(const DisplayNameText&) = delete;
+    DisplayNameText& operator=(const DisplayNameText&) = delete;
+    ~DisplayNameText() = default;
+    QByteArrayView text() const { return m_text; }
+
+private:
+    std::array<char, 512> m_room; // the name is never longer than the path
+    QByteArray m_long;
+    QByteArrayView m_text;
+};
+
 } // namespace
 
 bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
@@ -89,19 +117,21 @@ bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
     if (checkignore(ignorewords, result.filename)) return true;
     ResultRow* row = buffer.nextFree();
     if (!row) return false;
-    const QByteArray time = timeTexts().get(
-        result.tlength, [](QByteArrayView seconds) { return TimeText(seconds, false); });
-    const QByteArray speed =
-        speedTexts().get(result.Tspeed, [](QByteArrayView code) { return LinkSpeedText(code); });
+    QByteArray spareTime;
+    QByteArray spareSpeed;
+    const QByteArrayView time = timeTexts().get(
+        result.tlength, [](QByteArrayView seconds) { return TimeText(seconds, false); }, spareTime);
+    const QByteArrayView speed = speedTexts().get(
+        result.Tspeed, [](QByteArrayView code) { return LinkSpeedText(code); }, spareSpeed);
+    const DisplayNameText name(result.filename);
     {
-        // The display name is never longer than the path it is made from.
-        ResultRow::Writer fill(*row, 2 * result.filename.size() + 2 * result.tsize.size() + 3 +
-                                         result.bitrate.size() + result.freq.size() + time.size() +
-                                         result.nick.size() + speed.size() + serverRow.size() +
-                                         result.checksum.size());
+        // The block is made at the size of the texts, so no byte of it is left unused.
+        ResultRow::Writer fill(*row, result.filename.size() + 2 * result.tsize.size() + 3 +
+                                         name.text().size() + result.bitrate.size() +
+                                         result.freq.size() + time.size() + result.nick.size() +
+                                         speed.size() + serverRow.size() + result.checksum.size());
         fill.put(ResultRow::Key, {"\"", result.filename, "\" ", result.tsize});
-        fill.putWritten(ResultRow::DisplayName, result.filename.size(),
-                        [&](char* to) { return WriteDisplayName(to, result.filename); });
+        fill.put(ResultRow::DisplayName, {name.text()});
         fill.put(ResultRow::Size, {result.tsize});
         fill.put(ResultRow::Bitrate, {result.bitrate});
         fill.put(ResultRow::Frequency, {result.freq});
@@ -111,6 +141,8 @@ bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
         fill.put(ResultRow::Server, {serverRow});
         fill.put(ResultRow::Checksum, {result.checksum});
     }
+    // Made now, while the name is at hand, rather than when the list takes the row.
+    row->fileHash();
     buffer.commitNext();
     return false;
 }

@@ -99,8 +99,17 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
     const std::optional<quint8> style = sizeStyleFor(filesizeinbyte, separator);
     qsizetype bytes = m_textBytes;
     size_t kept = 0;
-    for (ResultRow& entry : fresh) {
+    // The rows' blocks lie scattered in memory and each takes a lookup in two tables: the
+    // blocks a few rows ahead, and their count entries, are asked for before they are used.
+    constexpr size_t kBlocksAhead = 8;
+    constexpr size_t kCountsAhead = 4;
+    for (size_t i = 0; i < std::min(kBlocksAhead, fresh.size()); ++i)
+        fresh[i].prefetch();
+    for (size_t i = 0; i < fresh.size(); ++i) {
         if (first + qsizetype(kept) >= maxRows || bytes + m_sourceBytes >= maxTextBytes) break;
+        if (i + kBlocksAhead < fresh.size()) fresh[i + kBlocksAhead].prefetch();
+        if (i + kCountsAhead < fresh.size()) m_counts.prefetch(fresh[i + kCountsAhead].fileHash());
+        ResultRow& entry = fresh[i];
         // Found before, on this or another server, in this or an earlier search. One
         // lookup both tests and claims the key.
         const qsizetype known = keys.size();
@@ -380,7 +389,7 @@ void ResultListModel::reindexFrom(int first)
 
 ResultListModel::RowSources ResultListModel::sourcesOfNewRow(const ResultRow& row)
 {
-    return {SameFile::fileHash(row.text(ResultRow::DisplayName), row.text(ResultRow::Size)), {}};
+    return {row.fileHash(), {}};
 }
 
 bool ResultListModel::keepSource(const ResultRow& held, RowSources& sources,

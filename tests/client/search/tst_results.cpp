@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "client/results/samefile.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultintake.h"
 #include "client/search/resultlistmodel.h"
@@ -404,6 +405,14 @@ void TstResults::aRowWrittenAgainKeepsNothingOfBefore()
     QCOMPARE(row.text(ResultRow::Server).toByteArray(), "h:1"_ba);
     QVERIFY(row.text(ResultRow::Checksum).isEmpty());
     QVERIFY(row.text(ResultRow::Origin).isEmpty());
+    QCOMPARE(row.fileHash(), SameFile::fileHash("b.mp3", "7"));
+    // A name set afterwards is the file the row counts as.
+    ResultRow renamed;
+    renamed.setText(ResultRow::DisplayName, {"a.mp3"});
+    renamed.setText(ResultRow::Size, {"7"});
+    QCOMPARE(renamed.fileHash(), SameFile::fileHash("a.mp3", "7"));
+    renamed.setText(ResultRow::DisplayName, {"B.MP3"});
+    QCOMPARE(renamed.fileHash(), row.fileHash());
 
     ResultListModel list;
     list.addrespondtolist(buffer, false);
