@@ -110,6 +110,14 @@ bool knownChecksum(QByteArrayView checksum)
     return false;
 }
 
+quint64 checksumKey(QByteArrayView checksum)
+{
+    if (!knownChecksum(checksum)) return 0;
+    quint64 h = WordHash::kSeed;
+    WordHash::add(h, checksum, false);
+    return WordHash::mix(h ^ quint64(checksum.size())) | 1;
+}
+
 bool matches(QByteArrayView fileA, QByteArrayView checksumA, QByteArrayView fileB,
              QByteArrayView checksumB)
 {
@@ -117,17 +125,6 @@ bool matches(QByteArrayView fileA, QByteArrayView checksumA, QByteArrayView file
 }
 
 } // namespace SameFile
-
-namespace {
-
-quint64 checksumNumber(QByteArrayView checksum)
-{
-    quint64 h = WordHash::kSeed;
-    WordHash::add(h, checksum, false);
-    return WordHash::mix(h ^ quint64(checksum.size()));
-}
-
-} // namespace
 
 SameFileCounts::SameFileCounts() : m_seed(quint64(QHashSeed::globalSeed()) | 1) {}
 
@@ -208,15 +205,15 @@ void SameFileCounts::clear()
     m_otherChecksums.clear();
 }
 
-void SameFileCounts::add(quint64 file, QByteArrayView checksum)
+void SameFileCounts::add(quint64 file, quint64 checksum)
 {
     Counts& counts = findOrAdd(file);
     ++counts.all;
-    if (!SameFile::knownChecksum(checksum)) {
+    if (checksum == 0) {
         ++counts.unknown;
         return;
     }
-    const quint64 number = checksumNumber(checksum);
+    const quint64 number = checksum;
     if (counts.firstCount == 0 || counts.firstChecksum == number) {
         counts.firstChecksum = number;
         ++counts.firstCount;
@@ -232,13 +229,13 @@ void SameFileCounts::add(quint64 file, QByteArrayView checksum)
     others.emplace_back(number, 1);
 }
 
-void SameFileCounts::remove(quint64 file, QByteArrayView checksum)
+void SameFileCounts::remove(quint64 file, quint64 checksum)
 {
     const size_t slot = slotOf(file);
     if (slot == m_slots.size()) return;
     Counts& counts = m_slots[slot];
-    if (SameFile::knownChecksum(checksum)) {
-        const quint64 number = checksumNumber(checksum);
+    if (checksum != 0) {
+        const quint64 number = checksum;
         if (counts.firstCount > 0 && counts.firstChecksum == number) {
             // The first place is empty only while no other checksum is counted: add() fills
             // it with the next checksum it sees, which may be one of the others.
@@ -274,13 +271,13 @@ void SameFileCounts::remove(quint64 file, QByteArrayView checksum)
     erase(counts);
 }
 
-int SameFileCounts::count(quint64 file, QByteArrayView checksum) const
+int SameFileCounts::count(quint64 file, quint64 checksum) const
 {
     const size_t slot = slotOf(file);
     if (slot == m_slots.size()) return 0;
     const Counts* const found = &m_slots[slot];
-    if (!SameFile::knownChecksum(checksum)) return found->all;
-    const quint64 number = checksumNumber(checksum);
+    if (checksum == 0) return found->all;
+    const quint64 number = checksum;
     if (found->firstCount > 0 && found->firstChecksum == number)
         return found->unknown + found->firstCount;
     if (found->hasOthers)

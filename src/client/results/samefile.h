@@ -24,6 +24,9 @@ quint64 fileHash(QByteArrayView displayName, QByteArrayView size);
 // Servers without checksums send zeros (or nothing): such a checksum matches any.
 bool knownChecksum(QByteArrayView checksum);
 bool checksumsAgree(QByteArrayView checksumA, QByteArrayView checksumB);
+// What the counts compare checksums by: 0 for one that is not known, else a number that
+// equal checksums share.
+quint64 checksumKey(QByteArrayView checksum);
 bool matches(QByteArrayView fileA, QByteArrayView checksumA, QByteArrayView fileB,
              QByteArrayView checksumB);
 
@@ -36,8 +39,14 @@ class SameFileCounts
 public:
     SameFileCounts();
 
-    void add(quint64 file, QByteArrayView checksum);
-    void remove(quint64 file, QByteArrayView checksum);
+    // `checksum` is the SameFile::checksumKey of the source's checksum.
+    void add(quint64 file, quint64 checksum);
+    void remove(quint64 file, quint64 checksum);
+    void add(quint64 file, QByteArrayView checksum) { add(file, SameFile::checksumKey(checksum)); }
+    void remove(quint64 file, QByteArrayView checksum)
+    {
+        remove(file, SameFile::checksumKey(checksum));
+    }
     void clear();
     // Room for `files` files in all, so that taking in a batch does not grow the table
     // step by step.
@@ -52,7 +61,11 @@ public:
     }
     // The sources of `file` a result with `checksum` counts as the same file: all of them
     // for an unknown checksum, else those without a checksum and those with the same one.
-    int count(quint64 file, QByteArrayView checksum) const;
+    int count(quint64 file, quint64 checksum) const;
+    int count(quint64 file, QByteArrayView checksum) const
+    {
+        return count(file, SameFile::checksumKey(checksum));
+    }
 
 private:
     // Most files have one checksum or none: the first known one is kept in place, the

@@ -39,6 +39,8 @@ void ResultRow::reserve(qsizetype bytes)
         grown->sizeCellMade = m_block->sizeCellMade;
         grown->fileHash = m_block->fileHash;
         grown->fileHashMade = m_block->fileHashMade;
+        grown->checksumKey = m_block->checksumKey;
+        grown->checksumKeyMade = m_block->checksumKeyMade;
     }
     release();
     m_block = grown;
@@ -88,10 +90,21 @@ quint64 ResultRow::fileHash() const
     return m_block->fileHash;
 }
 
+quint64 ResultRow::checksumKey() const
+{
+    if (!m_block) return 0;
+    if (!m_block->checksumKeyMade) {
+        m_block->checksumKey = SameFile::checksumKey(text(Checksum));
+        m_block->checksumKeyMade = true;
+    }
+    return m_block->checksumKey;
+}
+
 void ResultRow::setText(Field field, std::initializer_list<QByteArrayView> pieces)
 {
     if (!m_block) reserve(0);
     if (field == DisplayName || field == Size) m_block->fileHashMade = false;
+    if (field == Checksum) m_block->checksumKeyMade = false;
     // A piece from this row's own block would move with it when the block grows: joined
     // first.
     const auto block = quintptr(m_block->texts());
@@ -125,6 +138,7 @@ ResultRow::Writer::Writer(ResultRow& row, qsizetype bytes) : m_row(row)
     block.sizeStyle = 0;
     block.sizeCellMade = false;
     block.fileHashMade = false;
+    block.checksumKeyMade = false;
 }
 
 void ResultRow::Writer::put(Field field, std::initializer_list<QByteArrayView> pieces)

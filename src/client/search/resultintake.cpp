@@ -71,10 +71,10 @@ private:
     std::array<Slot, size_t(1) << Bits> m_slots;
 };
 
-// Playing times of a few seconds to some hours: hundreds of distinct texts.
-ShortTextMemo<12>& timeTexts()
+// Playing times that are not plain digits: a few distinct texts at most.
+ShortTextMemo<8>& timeTexts()
 {
-    static ShortTextMemo<12> memo;
+    static ShortTextMemo<8> memo;
     return memo;
 }
 
@@ -83,6 +83,41 @@ ShortTextMemo<6>& speedTexts()
 {
     static ShortTextMemo<6> memo;
     return memo;
+}
+
+// TimeText(seconds, false) of the plain digits servers send, written in place: looking
+// the text up in the memo would cost a cache miss for every result. Up to seven digits
+// ("115:17:46:39" at most); -1 for anything else, which takes the general way.
+qsizetype writeShortTime(char* to, QByteArrayView digits)
+{
+    if (digits.isEmpty() || digits.size() > 7) return -1;
+    quint32 value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + quint32(c - '0');
+    }
+    const quint32 seconds = value % 60;
+    const quint32 minutes = value / 60 % 60;
+    const quint32 hours = value / 3600 % 24;
+    const quint32 days = value / 86400;
+    char* at = to;
+    const auto two = [&at](quint32 n) {
+        if (n >= 100) *at++ = char('0' + n / 100);
+        *at++ = char('0' + n / 10 % 10);
+        *at++ = char('0' + n % 10);
+    };
+    if (days > 0) {
+        two(days);
+        *at++ = ':';
+    }
+    if (days > 0 || hours > 0) {
+        two(hours);
+        *at++ = ':';
+    }
+    two(minutes);
+    *at++ = ':';
+    two(seconds);
+    return at - to;
 }
 
 // The display name, written where it can be measured before the row is made.
@@ -119,8 +154,14 @@ bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
     if (!row) return false;
     QByteArray spareTime;
     QByteArray spareSpeed;
-    const QByteArrayView time = timeTexts().get(
-        result.tlength, [](QByteArrayView seconds) { return TimeText(seconds, false); }, spareTime);
+    std::array<char, 12> shortTime;
+    const qsizetype shortTimeSize = writeShortTime(shortTime.data(), result.tlength);
+    const QByteArrayView time =
+        shortTimeSize >= 0
+            ? QByteArrayView(shortTime.data(), shortTimeSize)
+            : timeTexts().get(
+                  result.tlength, [](QByteArrayView seconds) { return TimeText(seconds, false); },
+                  spareTime);
     const QByteArrayView speed = speedTexts().get(
         result.Tspeed, [](QByteArrayView code) { return LinkSpeedText(code); }, spareSpeed);
     const DisplayNameText name(result.filename);
@@ -141,8 +182,9 @@ bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
         fill.put(ResultRow::Server, {serverRow});
         fill.put(ResultRow::Checksum, {result.checksum});
     }
-    // Made now, while the name is at hand, rather than when the list takes the row.
+    // Made now, while the texts are at hand, rather than when the list takes the row.
     row->fileHash();
+    row->checksumKey();
     buffer.commitNext();
     return false;
 }

@@ -135,7 +135,7 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
         }
         bytes += entry.bytesUsed();
         freshSources.push_back(sourcesOfNewRow(entry));
-        m_counts.add(freshSources.back().file, entry.text(ResultRow::Checksum));
+        m_counts.add(freshSources.back().file, entry.checksumKey());
         if (&entry != &fresh[kept]) fresh[kept] = std::move(entry);
         ++kept;
     }
@@ -413,7 +413,7 @@ bool ResultListModel::keepSource(const ResultRow& held, RowSources& sources,
 
 void ResultListModel::forgetSources(const ResultRow& row, const RowSources& sources)
 {
-    m_counts.remove(sources.file, row.text(ResultRow::Checksum));
+    m_counts.remove(sources.file, row.checksumKey());
     for (const auto& [source, checksum] : sources.more) {
         m_counts.remove(sources.file, checksum);
         m_sourceBytes -= source.nick.size() + source.server.size() + source.speed.size() +
@@ -424,8 +424,7 @@ void ResultListModel::forgetSources(const ResultRow& row, const RowSources& sour
 int ResultListModel::sourceCount(int row) const
 {
     if (!isRow(row)) return 0;
-    return m_counts.count(m_sources[size_t(row)].file,
-                          m_rows[size_t(row)].text(ResultRow::Checksum));
+    return m_counts.count(m_sources[size_t(row)].file, m_rows[size_t(row)].checksumKey());
 }
 
 QByteArray ResultListModel::fileOfRow(size_t row) const

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void intakeFillsEveryField();
     void aRowWrittenAgainKeepsNothingOfBefore();
     void aRowsTextsStopAtItsLimit();
+    void playingTimesReadAsEverywhere();
     void pathOnHover_data();
     void pathOnHover();
     void emptyDisplayNameIsSignalledAndStored();
@@ -433,6 +434,27 @@ void TstResults::aRowsTextsStopAtItsLimit()
     row.setText(ResultRow::Server, {"h:1"});
     QVERIFY(row.text(ResultRow::Server).isEmpty());
     QCOMPARE(row.text(ResultRow::Nick).toByteArray(), "ann"_ba);
+}
+
+// The intake writes the playing time of plain digits itself; it must read exactly as the
+// time text everywhere else does, across every unit's turn and for what is not digits.
+void TstResults::playingTimesReadAsEverywhere()
+{
+    QByteArrayList lengths{""_ba,         "0"_ba,         "00"_ba,      "0000007"_ba, "59"_ba,
+                           "60"_ba,       "3599"_ba,      "3600"_ba,    "3601"_ba,    "86399"_ba,
+                           "86400"_ba,    "90061"_ba,     "8639999"_ba, "8640000"_ba, "9999999"_ba,
+                           "10000000"_ba, "123456789"_ba, " 245"_ba,    "245 "_ba,    "12.7"_ba,
+                           "-5"_ba,       "+5"_ba,        "4a"_ba,      "\xff"_ba};
+    for (int seconds = 0; seconds < 100000; seconds += 37)
+        lengths << QByteArray::number(seconds);
+    ResultBuffer buffer;
+    for (const QByteArray& length : std::as_const(lengths)) {
+        Answer a{"C:\\a.mp3"_ba, "1"_ba};
+        a.length = length;
+        buffer.ClearResultBuffer();
+        takeSearchRespond(buffer, {}, fieldsOf(a), "h:1"_ba);
+        QCOMPARE(buffer.at(0).text(ResultRow::Time).toByteArray(), TimeText(length, false));
+    }
 }
 
 void TstResults::makecomas_data()
