@@ -21,6 +21,9 @@
 #include "client/ui/search/resultview.h"
 #include "client/ui/search/searchpage.h"
 #include "client/ui/servers/addserverform.h"
+#include "client/ui/users/filebrowserwindow.h"
+#include "client/ui/users/whoiswindow.h"
+#include "client/users/whoisquery.h"
 #include "common/datafolder.h"
 
 #include <QAbstractButton>
@@ -47,6 +50,7 @@
 #include <memory>
 
 #include "closedport.h"
+#include "napserver.h"
 #include "showntexts.h"
 #include "testfiles.h"
 
@@ -115,8 +119,8 @@ const QStringList kSameInGerman = {
     QStringLiteral("in Hz"),         QStringLiteral("in KB/s"),       QStringLiteral("N/A"),
     QStringLiteral("Port:"),         QStringLiteral("Latin-1"),       QStringLiteral("UTF-8"),
 };
-// The system's own error texts (a refused connection) come as the system words them.
-const QStringList kSystemTexts = {QStringLiteral("Connection refused")};
+// What the server says of a user (level, status) comes in the server's words.
+const QStringList kServerTexts = {QStringLiteral("User"), QStringLiteral("Active")};
 
 // The caption of the one control of that name; a missing or doubled name is an error.
 QString captionOf(const QWidget& window, const char* name)
@@ -270,13 +274,30 @@ void TestLanguageCaptions::aKeyWithoutTextKeepsItsCaptionAndAnEmptyTextEmptiesIt
 }
 
 // Every window opened the way a user opens it, with its menus and boxes: what they show.
-// What did not come about as planned goes into `missed`.
-QMap<QString, QString> textsOfEveryWindow(Window& w, QStringList& missed)
+// A server where "ann" shares two files and answers a whois.
+struct AnnsServer : NapServer
+{
+    AnnsServer()
+    {
+        for (const char* path : {"C:\\mp3\\a.mp3", "C:\\mp3\\b.mp3"}) {
+            SharedFile file;
+            file.nick = "ann";
+            file.path = path;
+            file.size = 100;
+            files.append(file);
+        }
+        whois.insert("ann", "ann \"User\" 3725 \" #a \" \"Active\" 2 0 0 3 \"cl 1\"");
+    }
+    QByteArray address() const { return "127.0.0.1:" + QByteArray::number(port()); }
+};
+
+// The windows found on `server`; what did not come about as planned goes into `missed`.
+QMap<QString, QString> textsOfEveryWindow(Window& w, const QByteArray& server, QStringList& missed)
 {
     MainWindow& mw = *w.window;
     ResultBuffer& buffer = w.core->buffer();
     buffer.AddToResultBuffer("\"C:\\a.mp3\" 100", "a.mp3", "100", "128", "44100", "3:00", "ann",
-                             "Cable", "127.0.0.1:1");
+                             "Cable", server);
     w.core->results().addrespondtolist(buffer, false);
     mw.searchPage()->showlist(0);
     mw.resultList()->setCurrentIndex(w.core->results().index(0, 0));
@@ -285,8 +306,15 @@ QMap<QString, QString> textsOfEveryWindow(Window& w, QStringList& missed)
     mw.queryWindow()->prepareCategoryMenu();
     mw.queryWindow()->prepareEntryMenu();
     mw.queryWindow()->askNewCategory();
-    mw.openHotlist(0);
-    mw.openWhois(0);
+    // The file browser's list and the whois record arrive.
+    const FileBrowserWindow* hotlist = mw.openHotlist(0);
+    const WhoisWindow* whois = mw.openWhois(0);
+    if (!hotlist || !QTest::qWaitFor([hotlist] { return hotlist->statusText().contains(u'2'); }))
+        missed << QStringLiteral("the file browser's list");
+    if (!whois || !QTest::qWaitFor([whois] {
+            return whois->valueLabel(WhoisQuery::PingField)->text().endsWith(u" ms"_s);
+        }))
+        missed << QStringLiteral("the whois record");
     mw.openGlobalIgnore();
     mw.openAdvancedClear();
     // A hunt of the search, the form that edits it and what the Hunts window says.
@@ -394,8 +422,10 @@ void TestLanguageCaptions::theGermanLibraryLeavesNoEnglishText()
 {
     Window english;
     QVERIFY(english.open(QStringLiteral("/nonexistent/libtrwlng.so"), kFolderGone));
+    AnnsServer server;
+    QVERIFY(server.listen());
     QStringList missed;
-    const QMap<QString, QString> before = textsOfEveryWindow(english, missed);
+    const QMap<QString, QString> before = textsOfEveryWindow(english, server.address(), missed);
     if (qEnvironmentVariableIsSet("DUMP_TEXTS")) {
         QStringList all = before.values();
         all.removeDuplicates();
@@ -405,9 +435,9 @@ void TestLanguageCaptions::theGermanLibraryLeavesNoEnglishText()
     }
     Window german;
     QVERIFY(german.open(QStringLiteral(TRWLNG_DE), kFolderGone));
-    const QMap<QString, QString> after = textsOfEveryWindow(german, missed);
+    const QMap<QString, QString> after = textsOfEveryWindow(german, server.address(), missed);
     QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1Char('\n'))));
-    const QStringList left = textsLeftAlike(before, after, kSameInGerman + kSystemTexts);
+    const QStringList left = textsLeftAlike(before, after, kSameInGerman + kServerTexts);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
     // The manager's translated column captions read whole before any category is chosen.
     const QHeaderView* head = german.window->queryWindow()->entryList()->header();

@@ -90,6 +90,15 @@ WhoisWindow::WhoisWindow(std::unique_ptr<WhoisQuery> query, QWidget* parent)
 
 WhoisWindow::~WhoisWindow() = default;
 
+// "01 h 02 min. 05 sec.": the units in the window's language, a word at a time.
+QString WhoisWindow::timeWords(const QString& text) const
+{
+    QStringList words = text.split(QLatin1Char(' '));
+    for (QString& word : words)
+        word = translate(word);
+    return words.join(QLatin1Char(' '));
+}
+
 QLabel* WhoisWindow::valueLabel(int field) const
 {
     return field >= 0 && field < WhoisQuery::FieldCount ? m_values[size_t(field)] : nullptr;
@@ -99,8 +108,11 @@ void WhoisWindow::showFields()
 {
     for (int field = 0; field < WhoisQuery::FieldCount; ++field) {
         const QString text = decodeName(m_query->value(field));
-        m_values[size_t(field)]->setText(translate(text));
-        m_values[size_t(field)]->setToolTip(text);
+        // The time is this program's own wording; the other values are the server's, whose
+        // own words the tip keeps.
+        const bool time = field == WhoisQuery::OnlineSinceField;
+        m_values[size_t(field)]->setText(time ? timeWords(text) : translate(text));
+        m_values[size_t(field)]->setToolTip(time ? timeWords(text) : text);
     }
     fitContents();
 }

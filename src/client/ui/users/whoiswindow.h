@@ -44,6 +44,7 @@ public:
 
 private:
     void showFields();
+    QString timeWords(const QString& text) const;
     void fitContents();
     void showError(const QByteArray& text);
 
