@@ -157,6 +157,14 @@ int main(int argc, char** argv)
         return app->exec();
     }
 
+    // The search client's language library, when one lies beside the program or along the
+    // library search; without one every text stays as it is.
+    LanguageLibrary language;
+    language.load();
+    const auto translated = [&language](const char* text) {
+        return language.translated(QString::fromLatin1(text));
+    };
+
     // `loadfilename`, before the event loop runs, so no dialog opens inside a handler.
     // Qt's own dialog: it matches "*.trw" without regard to letter case, so the ".TRW"
     // files the search client writes are offered; native dialogs may match exactly.
@@ -168,16 +176,11 @@ int main(int argc, char** argv)
         bool several = false;
         path = loadfilenameChoice(chosen, &several);
         if (several)
-            QMessageBox::critical(nullptr, QString::fromLatin1(kLoadFilenameSeveralTitle),
-                                  QString::fromLatin1(kLoadFilenameSeveralText));
+            QMessageBox::critical(nullptr, translated(kLoadFilenameSeveralTitle),
+                                  translated(kLoadFilenameSeveralText));
         if (path.isEmpty()) return 0;
     }
     session.setCommandLine(path);
-
-    // The search client's language library, when one lies beside the program or along the
-    // library search; without one every text stays as it is.
-    LanguageLibrary language;
-    language.load();
 
     UnwrapPool pool;
     pool.translate = [&language](const QString& text) { return language.translated(text); };

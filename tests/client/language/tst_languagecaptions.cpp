@@ -20,6 +20,7 @@
 #include "client/ui/queue/downloadqueuewindow.h"
 #include "client/ui/search/resultview.h"
 #include "client/ui/search/searchpage.h"
+#include "client/ui/search/wordlistpanel.h"
 #include "client/ui/servers/addserverform.h"
 #include "client/ui/users/filebrowserwindow.h"
 #include "client/ui/users/whoiswindow.h"
@@ -327,6 +328,13 @@ QMap<QString, QString> textsOfEveryWindow(Window& w, const QByteArray& server, Q
         edit->findChild<QLineEdit*>(QStringLiteral("hunt_text"))->clear();
         edit->findChild<QPushButton*>(QStringLiteral("hunt_ok"))->click();
     }
+    // A word list that is none, and two chosen at once: each box says so.
+    const QString notAList = w.home.filePath(QStringLiteral("notalist.twl"));
+    if (!writeFile(notAList, "hello\r\n")) missed << QStringLiteral("the file that is no list");
+    mw.searchPage()->twl()->loadFile(notAList);
+    mw.searchPage()->twl()->filesChosen({notAList, notAList});
+    if (mw.findChildren<QMessageBox*>(QStringLiteral("twlerror")).size() != 2)
+        missed << QStringLiteral("the word list's two boxes");
     // The download folder is gone: the download asks about it.
     mw.startdownload(0);
     // Add Server refuses a line without a port.
