@@ -53,13 +53,9 @@ ClientCore::ClientCore(const QString& appdir, QObject* parent)
     };
     connect(m_settings.get(), &ClientSettings::searchSettingsChanged, this, searchSettings);
     searchSettings();
-    // The user's own option positions, never a method's presets, are what [Options] keeps.
-    connect(m_driver.get(), &SearchDriver::formChanged, this, [this] {
-        if (m_loading) return;
-        m_settings->setSearchOptions(m_driver->ownOptions().positions());
-        m_settings->setParallel(m_driver->parallel());
-        m_settings->setEncoding(m_driver->encoding());
-    });
+    // The search's own options live in the settings, so every form and every window sees
+    // one value; a method's presets only show, [Options] keeps the user's choices.
+    m_driver->followSettings(*m_settings);
     // The progress window shows only the system's short error status; the log says why.
     connect(m_directory.get(), &ServerDirectory::downloadFailed, this,
             [this](const QByteArray& message) { m_log->addtomsgs(MessageLog::Error, message); });
@@ -80,9 +76,6 @@ const ConfigValues& ClientCore::config() const
 void ClientCore::load(int method)
 {
     ProbeDecimalSeparator();
-    // Until the driver has the stored positions, its form holds nobody's choice: a form
-    // change meanwhile (the search box refilled from the history) must not overwrite them.
-    m_loading = true;
     const QString problem = m_settings->load(m_appdir);
     // Without this the user would only hear that no account is configured, at the first
     // search, with no word about the file that was not read.
@@ -109,14 +102,9 @@ void ClientCore::load(int method)
     m_driver->setAccountMissingText(unreadable);
     const SearchOptionPositions stored = config().searchOptions();
     // The method first: Normal and Wordlist clear the bitrate and frequency options, so
-    // the stored positions must come after it to survive. Given before it as well, they
-    // are what a preset method keeps as the user's own choices.
-    m_driver->setOptions(stored);
+    // the stored positions must come after it to survive.
     m_driver->setMethod(method);
     m_driver->setOptions(stored);
-    m_driver->setParallel(config().parallel);
-    m_driver->setEncoding(config().encoding);
-    m_loading = false;
     m_serverListNotes = m_servers->loadserverlist(ServerList::fileIn(m_appdir));
 }
 

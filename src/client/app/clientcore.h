@@ -103,7 +103,6 @@ private:
     std::unique_ptr<ResultBuffer> m_buffer;
     std::unique_ptr<ResultListModel> m_results;
     std::unique_ptr<SearchDriver> m_driver;
-    bool m_loading = false;
     bool m_writesHistory = false;
     bool m_keepUnloadedSettings = false;
     QByteArrayList m_serverListNotes;

@@ -3,11 +3,9 @@
 #include "client/settings/clientsettings.h"
 
 #include "client/settings/configstore.h"
-#include "client/settings/searchencoding.h"
 #include "client/settings/searchhistory.h"
 #include "client/settings/searchoptions.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -117,35 +115,6 @@ void ClientSettings::setValues(const ConfigValues& values)
     if (history) Q_EMIT searchHistoryChanged();
     for (const Setting key : keys)
         Q_EMIT changed(key);
-}
-
-void ClientSettings::setSearchOptions(const SearchOptionPositions& positions)
-{
-    ConfigValues next = m_values;
-    next.setSearchOptions(positions);
-    setValues(next);
-}
-
-void ClientSettings::setParallel(int servers)
-{
-    ConfigValues next = m_values;
-    next.parallel = std::clamp(servers, 1, SettingsKeys::kMaxParallel);
-    setValues(next);
-}
-
-void ClientSettings::setDownloads(int downloads)
-{
-    ConfigValues next = m_values;
-    next.downloads = std::clamp(downloads, 1, SettingsKeys::kMaxDownloads);
-    setValues(next);
-}
-
-void ClientSettings::setEncoding(int encoding)
-{
-    if (encoding < 0 || encoding >= int(SearchEncoding::entries().size())) return;
-    ConfigValues next = m_values;
-    next.encoding = encoding;
-    setValues(next);
 }
 
 bool ClientSettings::takeIntoHistory(const QByteArray& text)

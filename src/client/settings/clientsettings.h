@@ -42,14 +42,6 @@ public:
     QString load(const QString& appdir);
     // Takes new values, after the rules below; signals each key that changed.
     void setValues(const ConfigValues& values);
-    // The user's own positions of the seven search option lists ([Options]).
-    void setSearchOptions(const SearchOptionPositions& positions);
-    // "Servers at once" ([Options] `parallel`), kept within 1 to SettingsKeys::kMaxParallel.
-    void setParallel(int servers);
-    // "Downloads at once" ([Options] `downloads`), kept within 1 to SettingsKeys::kMaxDownloads.
-    void setDownloads(int downloads);
-    // "Names:" ([Options] `encoding`), a SearchEncoding position; others are ignored.
-    void setEncoding(int encoding);
     // Takes `text` into the search history (slot 1 the newest); false when it was
     // already slot 1 or empty, so nothing changed.
     bool takeIntoHistory(const QByteArray& text);

@@ -54,16 +54,6 @@ struct ConfigValues
     {
         return {maxresult, compare1, speed, compare2, br, compare3, fre};
     }
-    void setSearchOptions(const SearchOptionPositions& p)
-    {
-        maxresult = p.maxresult;
-        compare1 = p.compare1;
-        speed = p.speed;
-        compare2 = p.compare2;
-        br = p.br;
-        compare3 = p.compare3;
-        fre = p.fre;
-    }
 
     bool operator==(const ConfigValues&) const = default;
 };

@@ -61,7 +61,7 @@ private Q_SLOTS:
         QVERIFY(app.runner().state(kKeyB) != QueueRunState::Done);
 
         // A changed setting reaches the run at once, without "Apply".
-        app.core().settings().setDownloads(7);
+        QVERIFY(app.core().settings().set(SettingsKeys::Setting::downloads, "7"));
         QCOMPARE(app.runner().downloadsAtOnce(), 7);
 
         // The shutdown's queue step writes what the table holds now.

@@ -90,9 +90,8 @@ AdvancePanel::AdvancePanel(SearchDriver& driver, ClientSettings& settings, QWidg
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
 
-    // The search reads the options the settings hold, so that what the lists show is
-    // what the next request sends.
-    m_driver.followSettings(settings);
+    // The driver follows the same settings, so what the lists show is what the next
+    // request sends.
     m_binder = new SettingBinder(settings, this);
     m_binder->bindAll(this);
     connect(&m_driver, &SearchDriver::formChanged, this, &AdvancePanel::showMethodPresets);
