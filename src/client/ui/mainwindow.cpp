@@ -320,7 +320,14 @@ void MainWindow::applyTexts(const LanguageModule& language)
     tab("t2s1", SearchTab);
     tab("t1s1", MessagesTab);
     m_options->applyTexts(language);
-    m_napigator->translate = [&language](const QString& text) { return language.translated(text); };
+    m_napigator->translate = [&language](const QString& text) {
+        // Without a directory host the progress window is titled as the frame around the
+        // list is, whose key gives its translation.
+        if (text == QLatin1String("Serverlist"))
+            if (const std::optional<QByteArray> frame = language.text("t3s23"))
+                return QString::fromLatin1(*frame);
+        return language.translated(text);
+    };
     m_search->applyTexts(language);
     m_msgs->applyTexts(language);
     m_query->applyTexts(language);

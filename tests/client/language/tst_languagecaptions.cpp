@@ -22,6 +22,7 @@
 #include "client/ui/search/searchpage.h"
 #include "client/ui/search/wordlistpanel.h"
 #include "client/ui/servers/addserverform.h"
+#include "client/ui/servers/serverdirectoryform.h"
 #include "client/ui/users/filebrowserwindow.h"
 #include "client/ui/users/whoiswindow.h"
 #include "client/users/whoisquery.h"
@@ -344,7 +345,12 @@ QMap<QString, QString> textsOfEveryWindow(Window& w, const QByteArray& server, Q
         add->addressField()->setText(QStringLiteral("nohost"));
         add->findChild<QPushButton*>(QStringLiteral("cmd_add"))->click();
     }
-    // "Download List" from a directory that refuses: its progress window and the note.
+    // "Download List" with no directory, then from one that refuses: its progress window
+    // and the note.
+    auto* progress = mw.findChild<ServerDirectoryForm*>();
+    mw.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    const QString unconfigured = progress ? progress->caption() : QString();
+    if (unconfigured.isEmpty()) missed << QStringLiteral("the directory's progress window");
     mw.findChild<QLineEdit*>(QStringLiteral("directoryhost"))->setText(u"127.0.0.1"_s);
     mw.findChild<QLineEdit*>(QStringLiteral("directoryport"))
         ->setText(QString::number(closedPort()));
@@ -374,6 +380,7 @@ QMap<QString, QString> textsOfEveryWindow(Window& w, const QByteArray& server, Q
     }
     texts.insert(QStringLiteral("hunts/status"), hunts->status());
     texts.insert(QStringLiteral("banner/slogan"), mw.searchPage()->banner()->slogan());
+    texts.insert(QStringLiteral("napigatorfrm/unconfigured:title"), unconfigured);
     for (const int column :
          {HuntListModel::EveryColumn, HuntListModel::StateColumn, HuntListModel::LastRunColumn})
         texts.insert(QStringLiteral("hunts/cell%1").arg(column),
