@@ -131,6 +131,7 @@ class TestEngineLanguage : public QObject
 private Q_SLOTS:
     void theGermanLibraryLeavesNoEnglishText();
     void withoutALibraryTheTextsStay();
+    void theGermanCaptionsReadWhole();
 };
 
 void TestEngineLanguage::theGermanLibraryLeavesNoEnglishText()
@@ -175,6 +176,33 @@ void TestEngineLanguage::withoutALibraryTheTextsStay()
              u"08 min. 20 sec. ( 1.95 mb of 5.85 mb )"_s);
     QCOMPARE(child<QLabel>(&window, "Label5")->text(), u"Estimated time left:"_s);
     QCOMPARE(child<QPushButton>(&window, "Command1")->text(), u"Cancel"_s);
+}
+
+// The window keeps its designed width: the German captions, longer than the English, still
+// read whole, and the values beside them keep room.
+void TestEngineLanguage::theGermanCaptionsReadWhole()
+{
+    LanguageLibrary german({QStringLiteral(TRWLNG_DE)});
+    german.load();
+    EngineSession session;
+    EngineWindow window(session);
+    window.applyTexts(german);
+    showRunning(session);
+    session.display().showTransferEnded();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.width(), EngineWindow::windowWidth);
+    for (const char* name : {"Label5", "Label2", "Label4", "check", "show_hide_log", "Command1"}) {
+        const auto* control = child<QWidget>(&window, name);
+        QVERIFY2(control->width() >= control->sizeHint().width(), name);
+        QVERIFY2(window.rect().contains(control->geometry()), name);
+    }
+    QVERIFY(child<QLabel>(&window, "Label4")->text().startsWith(u"\u00dc"_s));
+    for (const char* name : {"ttimeleft", "tdldir", "tkabs"}) {
+        const auto* value = child<QWidget>(&window, name);
+        QVERIFY2(value->x() >= child<QWidget>(&window, "Label4")->geometry().right(), name);
+        QVERIFY2(value->geometry().right() < window.width() && value->width() > 100, name);
+    }
 }
 
 QTEST_MAIN(TestEngineLanguage)
