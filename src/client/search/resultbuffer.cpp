@@ -146,6 +146,15 @@ void ResultRow::Writer::put(Field field, std::initializer_list<QByteArrayView> p
     m_row.append(field, pieces);
 }
 
+void ResultRow::Writer::putPartOf(Field field, Field of, qsizetype at, qsizetype size)
+{
+    Block& block = *m_row.m_block;
+    at = std::clamp<qsizetype>(at, 0, block.size[of]);
+    size = std::clamp<qsizetype>(size, 0, block.size[of] - at);
+    block.begin[field] = quint16(block.begin[of] + at);
+    block.size[field] = quint16(size);
+}
+
 ResultBuffer::ResultBuffer(QObject* parent) : QObject(parent)
 {
     m_rows.reserve(size_t(Capacity));

@@ -84,6 +84,9 @@ public:
 
         // `pieces` must not lie in the row's own block.
         void put(Field field, std::initializer_list<QByteArrayView> pieces);
+        // `field` is the `size` bytes of the text of `of` from its byte `at` on (0-based):
+        // a text that repeats part of another is not written twice.
+        void putPartOf(Field field, Field of, qsizetype at, qsizetype size);
 
     private:
         ResultRow& m_row;

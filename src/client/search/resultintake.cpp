@@ -167,13 +167,29 @@ bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
     const DisplayNameText name(result.filename);
     {
         // The block is made at the size of the texts, so no byte of it is left unused.
-        ResultRow::Writer fill(*row, result.filename.size() + 2 * result.tsize.size() + 3 +
-                                         name.text().size() + result.bitrate.size() +
-                                         result.freq.size() + time.size() + result.nick.size() +
-                                         speed.size() + serverRow.size() + result.checksum.size());
+        // The display name is mostly the end of the path, and the size is the end of the
+        // key: both are then parts of the key rather than texts of their own.
+        const QByteArrayView displayName = name.text();
+        const bool keyWhole =
+            result.filename.size() + result.tsize.size() + 3 <= ResultRow::MaxBytes;
+        const bool nameInPath = keyWhole && result.filename.endsWith(displayName);
+        ResultRow::Writer fill(*row, result.filename.size() + result.tsize.size() + 3 +
+                                         (nameInPath ? 0 : displayName.size()) +
+                                         (keyWhole ? 0 : result.tsize.size()) +
+                                         result.bitrate.size() + result.freq.size() + time.size() +
+                                         result.nick.size() + speed.size() + serverRow.size() +
+                                         result.checksum.size());
         fill.put(ResultRow::Key, {"\"", result.filename, "\" ", result.tsize});
-        fill.put(ResultRow::DisplayName, {name.text()});
-        fill.put(ResultRow::Size, {result.tsize});
+        if (nameInPath)
+            fill.putPartOf(ResultRow::DisplayName, ResultRow::Key,
+                           1 + result.filename.size() - displayName.size(), displayName.size());
+        else
+            fill.put(ResultRow::DisplayName, {displayName});
+        if (keyWhole)
+            fill.putPartOf(ResultRow::Size, ResultRow::Key, result.filename.size() + 3,
+                           result.tsize.size());
+        else
+            fill.put(ResultRow::Size, {result.tsize});
         fill.put(ResultRow::Bitrate, {result.bitrate});
         fill.put(ResultRow::Frequency, {result.freq});
         fill.put(ResultRow::Time, {time});
