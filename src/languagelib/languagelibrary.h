@@ -51,7 +51,7 @@ public:
     QString translated(const QString& english) const { return translatedWithParts(english, 0); }
     // The same, with what the parts stood for translated in turn, for texts made of other
     // texts (a reason inside a state, a time inside a line); `depth` bounds how far down.
-    QString translatedWithParts(const QString& english, int depth = 5) const;
+    QString translatedWithParts(const QString& english, int depth = 3) const;
 
 private:
     QStringList m_candidates;
