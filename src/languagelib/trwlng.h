@@ -310,8 +310,6 @@ inline constexpr TrwlngText kTrwlngMoreTexts[] = {
     {"t4s221", "The server directory sent more than %1 bytes; this is no server list"},
     {"t4s222", "A hunt needs a name."},
     {"t4s223", "A hunt's name has at most %1 bytes."},
-    {"t4s224", "A hunt's name holds no control characters."},
-    {"t4s225", "A hunt's name neither starts nor ends with a blank."},
     {"t4s226", "A hunt named %1 exists already."},
     {"t4s227", " min"},
     {"t4s228", "one search, every server"},
@@ -373,6 +371,9 @@ inline constexpr TrwlngText kTrwlngMoreTexts[] = {
     {"t4s296", "Current File: %1"},
     {"t4s297", "Error starting up!"},
     {"t4s272", "Expanding: %1"},
+    // The search walk's progress, and the name a new category starts with.
+    {"t4s224", "%1 % ( Server %2 of %3 )"},
+    {"t4s225", "New Categorie"},
     // The boxes of a file choice and of a word list.
     {"t4s260", "Please select only one File!"},
     {"t4s292", "Thats no TWL FILE!\nA TWL File begins with the line \"%1\""},

@@ -10,6 +10,7 @@
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
 #include "client/search/searchdriver.h"
+#include "client/servers/serverlist.h"
 #include "client/ui/banner/bannerview.h"
 #include "client/ui/buildmainwindow.h"
 #include "client/ui/hunts/hunteditform.h"
@@ -34,6 +35,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -358,6 +360,13 @@ QMap<QString, QString> textsOfEveryWindow(Window& w, const QByteArray& server, Q
     auto* note = mw.findChild<QLabel*>(QStringLiteral("serverlistnote"));
     if (!QTest::qWaitFor([note] { return note && note->isVisible(); }, 10000))
         missed << QStringLiteral("the directory's note");
+    // A search over the server: the walk's progress under the banner.
+    w.core->servers().addRow(server, "Net");
+    w.core->driver().setSearchText("a");
+    w.core->driver().start();
+    auto* walked = mw.findChild<QLabel*>(QStringLiteral("downloasstatus"));
+    if (!QTest::qWaitFor([walked] { return walked && walked->text().startsWith(u"100 %"_s); }))
+        missed << QStringLiteral("the walk's progress");
     // "TRW.ini" cannot be saved while a folder stands in its place: the close asks.
     QFile::remove(w.home.filePath(QStringLiteral("TRW.ini")));
     QDir(w.home.path()).mkdir(QStringLiteral("TRW.ini"));
@@ -380,6 +389,9 @@ QMap<QString, QString> textsOfEveryWindow(Window& w, const QByteArray& server, Q
     }
     texts.insert(QStringLiteral("hunts/status"), hunts->status());
     texts.insert(QStringLiteral("banner/slogan"), mw.searchPage()->banner()->slogan());
+    if (const auto* ask =
+            mw.queryWindow()->findChild<QInputDialog*>(QStringLiteral("addCategorieBox")))
+        texts.insert(QStringLiteral("addCategorieBox:value"), ask->textValue());
     texts.insert(QStringLiteral("napigatorfrm/unconfigured:title"), unconfigured);
     for (const int column :
          {HuntListModel::EveryColumn, HuntListModel::StateColumn, HuntListModel::LastRunColumn})

@@ -330,7 +330,7 @@ void DownloadQueueWindow::askNewCategory(std::function<void(int)> thenUse)
     m_askName->setObjectName(QStringLiteral("addCategorieBox"));
     m_askName->setWindowTitle(QStringLiteral("Add new Categorie"));
     m_askName->setLabelText(QStringLiteral("Please insert name of the new Categorie!"));
-    m_askName->setTextValue(QStringLiteral("New Categorie"));
+    m_askName->setTextValue(m_translate(QStringLiteral("New Categorie")));
     m_askName->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_askName, &QInputDialog::textValueSelected, this, &DownloadQueueWindow::addCategory);
     connect(m_askName, &QInputDialog::rejected, this, [this] { m_afterAdd = nullptr; });

@@ -235,7 +235,7 @@ SearchPage::SearchPage(SearchDriver& driver, ResultListModel& results, ClientSet
     connect(&m_driver, &SearchDriver::controlsChanged, this, &SearchPage::mirrorControls);
     connect(&m_driver, &SearchDriver::progressChanged, this,
             [this](const QByteArray& label, int value, int maximum) {
-                m_downloasstatus->setText(QString::fromLatin1(label));
+                m_downloasstatus->setText(m_translate(QString::fromLatin1(label)));
                 m_resivebar1->setRange(0, qMax(0, maximum));
                 m_resivebar1->setValue(qBound(0, value, qMax(0, maximum)));
             });
@@ -365,6 +365,7 @@ void SearchPage::applyTexts(const LanguageModule& language)
     m_advance->applyTexts(language);
     m_list->applyTexts(language);
     m_banner->setSlogan(language.translated(m_banner->slogan()));
+    m_translate = [&language](const QString& text) { return language.translated(text); };
 }
 
 void SearchPage::refillHistory()

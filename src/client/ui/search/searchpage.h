@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class AdvancePanel;
 class BannerView;
 class ClientSettings;
@@ -77,6 +79,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // How the walk's progress reads in the window's language; as it is by default.
+    std::function<QString(const QString&)> m_translate = [](const QString& text) { return text; };
     QToolButton* makeButton(const char* objectName, const QIcon& icon, const char* tip);
     QWidget* buildStatusFrame();
     void mirrorForm();
