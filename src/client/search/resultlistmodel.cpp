@@ -398,15 +398,16 @@ bool ResultListModel::keepSource(const ResultRow& held, RowSources& sources,
     const QByteArrayView nick = answer.text(ResultRow::Nick);
     const QByteArrayView server = answer.text(ResultRow::Server);
     if (nick == held.text(ResultRow::Nick) && server == held.text(ResultRow::Server)) return false;
-    if (sources.more.size() >= size_t(kMaxSourcesPerRow)) return false;
-    for (const MoreSource& known : sources.more)
+    if (sources.moreCount() >= size_t(kMaxSourcesPerRow)) return false;
+    for (const MoreSource& known : sources.moreSources())
         if (known.source.nick == nick && known.source.server == server) return false;
     Source source{
         {}, nick.toByteArray(), server.toByteArray(), answer.text(ResultRow::Speed).toByteArray()};
     const QByteArrayView checksum = answer.text(ResultRow::Checksum);
     m_sourceBytes += source.nick.size() + source.server.size() + source.speed.size() +
                      checksum.size() + qsizetype(sizeof(Source));
-    sources.more.push_back({std::move(source), checksum.toByteArray()});
+    if (!sources.more) sources.more = std::make_unique<std::vector<MoreSource>>();
+    sources.more->push_back({std::move(source), checksum.toByteArray()});
     m_counts.add(sources.file, checksum);
     return true;
 }
@@ -414,7 +415,7 @@ bool ResultListModel::keepSource(const ResultRow& held, RowSources& sources,
 void ResultListModel::forgetSources(const ResultRow& row, const RowSources& sources)
 {
     m_counts.remove(sources.file, row.checksumKey());
-    for (const auto& [source, checksum] : sources.more) {
+    for (const auto& [source, checksum] : sources.moreSources()) {
         m_counts.remove(sources.file, checksum);
         m_sourceBytes -= source.nick.size() + source.server.size() + source.speed.size() +
                          checksum.size() + qsizetype(sizeof(Source));
@@ -448,7 +449,7 @@ QList<ResultListModel::Source> ResultListModel::sourcesOf(int row) const
             found.append({key, r.text(ResultRow::Nick).toByteArray(),
                           r.text(ResultRow::Server).toByteArray(),
                           r.text(ResultRow::Speed).toByteArray()});
-        for (const MoreSource& m : s.more)
+        for (const MoreSource& m : s.moreSources())
             if (SameFile::checksumsAgree(checksum, m.checksum)) {
                 Source more = m.source;
                 more.key = key;

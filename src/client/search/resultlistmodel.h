@@ -10,7 +10,9 @@
 #include "client/search/resultbuffer.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 // The result list: one row per distinct result key, eight text columns. Rows stay in
@@ -148,11 +150,18 @@ private:
         Source source;
         QByteArray checksum;
     };
-    // Kept small, one beside every row: most rows have no further sources.
+    // Kept small, one beside every row: most rows have no further sources, so their list
+    // is made only for the first one.
     struct RowSources
     {
         quint64 file = 0; // SameFile::fileHash of the row's name and size
-        std::vector<MoreSource> more;
+        std::unique_ptr<std::vector<MoreSource>> more;
+
+        size_t moreCount() const { return more ? more->size() : 0; }
+        std::span<const MoreSource> moreSources() const
+        {
+            return more ? std::span<const MoreSource>(*more) : std::span<const MoreSource>();
+        }
     };
     static RowSources sourcesOfNewRow(const ResultRow& row);
     // Takes `answer` as a further source of the row `held` with `sources`; false when it
