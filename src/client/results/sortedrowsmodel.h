@@ -3,9 +3,9 @@
 #pragma once
 
 #include "client/results/captionedtablemodel.h"
+#include "client/results/keyindex.h"
 
 #include <QByteArrayView>
-#include <QHash>
 
 #include <optional>
 #include <vector>
@@ -49,14 +49,14 @@ protected:
 
     // Key -> row. The keys are views into the rows' own storage, which must stay in place
     // while rows move; a negative row marks a key that is held but not shown yet.
-    QHash<QByteArrayView, int>& keyIndex() { return m_keyIndex; }
-    const QHash<QByteArrayView, int>& keyIndex() const { return m_keyIndex; }
+    KeyIndex& keyIndex() { return m_keyIndex; }
+    const KeyIndex& keyIndex() const { return m_keyIndex; }
     // After rows from `from` on were removed or moved: `newRowOf[row - from]` is each such
     // row's new number, or -1 for one that went. Call while the removed rows still hold
     // their keys.
     void renumberKeys(int from, const std::vector<int>& newRowOf);
 
 private:
-    QHash<QByteArrayView, int> m_keyIndex;
+    KeyIndex m_keyIndex;
     std::vector<std::optional<Qt::SortOrder>> m_lastClicked;
 };

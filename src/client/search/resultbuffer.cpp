@@ -2,6 +2,7 @@
 
 #include "client/search/resultbuffer.h"
 
+#include "client/results/keyindex.h"
 #include "client/results/samefile.h"
 #include "common/names.h"
 
@@ -41,6 +42,8 @@ void ResultRow::reserve(qsizetype bytes)
         grown->fileHashMade = m_block->fileHashMade;
         grown->checksumKey = m_block->checksumKey;
         grown->checksumKeyMade = m_block->checksumKeyMade;
+        grown->keyHash = m_block->keyHash;
+        grown->keyHashMade = m_block->keyHashMade;
     }
     release();
     m_block = grown;
@@ -100,9 +103,20 @@ quint64 ResultRow::checksumKey() const
     return m_block->checksumKey;
 }
 
+size_t ResultRow::keyHash() const
+{
+    if (!m_block) return KeyIndex::hashOf({});
+    if (!m_block->keyHashMade) {
+        m_block->keyHash = KeyIndex::hashOf(text(Key));
+        m_block->keyHashMade = true;
+    }
+    return m_block->keyHash;
+}
+
 void ResultRow::setText(Field field, std::initializer_list<QByteArrayView> pieces)
 {
     if (!m_block) reserve(0);
+    if (field == Key) m_block->keyHashMade = false;
     if (field == DisplayName || field == Size) m_block->fileHashMade = false;
     if (field == Checksum) m_block->checksumKeyMade = false;
     // A piece from this row's own block would move with it when the block grows: joined
@@ -139,6 +153,7 @@ ResultRow::Writer::Writer(ResultRow& row, qsizetype bytes) : m_row(row)
     block.sizeCellMade = false;
     block.fileHashMade = false;
     block.checksumKeyMade = false;
+    block.keyHashMade = false;
 }
 
 void ResultRow::Writer::put(Field field, std::initializer_list<QByteArrayView> pieces)

@@ -95,8 +95,10 @@ public:
     // The same-file number of the row's name and size (SameFile::fileHash), made when
     // first asked and kept; the intake asks while the texts are at hand.
     quint64 fileHash() const;
-    // The same for SameFile::checksumKey of the row's checksum.
+    // The same for SameFile::checksumKey of the row's checksum, and for KeyIndex::hashOf
+    // of its key.
     quint64 checksumKey() const;
+    size_t keyHash() const;
 
     // Asks the memory for the row's first bytes (where the key lies) ahead of their use,
     // for loops over many rows whose blocks are scattered.
@@ -137,6 +139,7 @@ private:
         QByteArray sizeCell;
         quint64 fileHash = 0;
         quint64 checksumKey = 0;
+        size_t keyHash = 0;
         quint32 used = 0;     // bytes of texts written
         quint32 capacity = 0; // bytes of texts the allocation has room for
         std::array<quint16, FieldCount> begin{};
@@ -145,6 +148,7 @@ private:
         bool sizeCellMade = false;
         bool fileHashMade = false;
         bool checksumKeyMade = false;
+        bool keyHashMade = false;
 
         char* texts() { return reinterpret_cast<char*>(this + 1); }
         const char* texts() const { return reinterpret_cast<const char*>(this + 1); }

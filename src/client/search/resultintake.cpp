@@ -201,6 +201,7 @@ bool takeSearchRespond(ResultBuffer& buffer, QByteArrayView ignorewords,
     // Made now, while the texts are at hand, rather than when the list takes the row.
     row->fileHash();
     row->checksumKey();
+    row->keyHash();
     buffer.commitNext();
     return false;
 }

@@ -92,7 +92,7 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
     std::vector<ResultRow> fresh = buffer.takeUsedRows();
     std::vector<RowSources> freshSources;
     freshSources.reserve(fresh.size());
-    QHash<QByteArrayView, int>& keys = keyIndex();
+    KeyIndex& keys = keyIndex();
     keys.reserve(first + qsizetype(fresh.size()));
     m_counts.reserve(m_counts.fileCount() + qsizetype(fresh.size()));
     const QByteArray separator = DecimalSeparator();
@@ -108,13 +108,16 @@ void ResultListModel::addrespondtolist(ResultBuffer& buffer, bool filesizeinbyte
     for (size_t i = 0; i < fresh.size(); ++i) {
         if (first + qsizetype(kept) >= maxRows || bytes + m_sourceBytes >= maxTextBytes) break;
         if (i + kBlocksAhead < fresh.size()) fresh[i + kBlocksAhead].prefetch();
-        if (i + kCountsAhead < fresh.size()) m_counts.prefetch(fresh[i + kCountsAhead].fileHash());
+        if (i + kCountsAhead < fresh.size()) {
+            keys.prefetch(fresh[i + kCountsAhead].keyHash());
+            m_counts.prefetch(fresh[i + kCountsAhead].fileHash());
+        }
         ResultRow& entry = fresh[i];
         // Found before, on this or another server, in this or an earlier search. One
         // lookup both tests and claims the key.
-        const qsizetype known = keys.size();
-        int& slot = keys[entry.text(ResultRow::Key)];
-        if (keys.size() == known) {
+        bool added = false;
+        int& slot = keys.claim(entry.text(ResultRow::Key), entry.keyHash(), &added);
+        if (!added) {
             // The same file at another user or on another server: a source of that row.
             const bool held = slot < first;
             const ResultRow& row = held ? m_rows[size_t(slot)] : fresh[size_t(slot - first)];
@@ -382,7 +385,7 @@ QByteArray ResultListModel::tsvText(QList<int> rows) const
 void ResultListModel::reindexFrom(int first)
 {
     for (size_t i = size_t(first); i < m_rows.size(); ++i)
-        keyIndex()[m_rows[i].text(ResultRow::Key)] = int(i);
+        keyIndex().claim(m_rows[i].text(ResultRow::Key), m_rows[i].keyHash()) = int(i);
 }
 
 // --- the sources of a file ---
