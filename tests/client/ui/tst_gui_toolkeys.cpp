@@ -2,11 +2,15 @@
 
 // The keys of every tool window: shown over a window whose list holds the keys, each one
 // takes the focus, Enter presses its default button and Escape does what its close
-// button does; the category dialogs of the download manager the same.
+// button does; the category dialogs of the download manager and the hunt form the same.
+#include "client/app/trawlerapp.h"
+#include "client/hunts/hunt.h"
 #include "client/messages/messagelog.h"
 #include "client/queue/downloadqueue.h"
 #include "client/search/resultbuffer.h"
 #include "client/search/resultlistmodel.h"
+#include "client/ui/hunts/hunteditform.h"
+#include "client/ui/hunts/huntswindow.h"
 #include "client/ui/ignore/advancedclearform.h"
 #include "client/ui/ignore/globalignoreform.h"
 #include "client/ui/queue/downloadqueuewindow.h"
@@ -67,6 +71,7 @@ private Q_SLOTS:
     void globalIgnoreForm();
     void advancedClearForm();
     void downloadManagerAndItsCategoryDialogs();
+    void huntsWindowAndItsEditForm();
 };
 
 void TstGuiToolKeys::whoisWindow()
@@ -198,6 +203,39 @@ void TstGuiToolKeys::downloadManagerAndItsCategoryDialogs()
     QTRY_VERIFY(QApplication::activeWindow() == &manager);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!manager.isVisible());
+}
+
+void TstGuiToolKeys::huntsWindowAndItsEditForm()
+{
+    Owner owner;
+    QVERIFY(owner.show());
+    QTemporaryDir home;
+    TrawlerApp app(home.path());
+    HuntsWindow hunts(app.hunts(), &owner.window);
+    hunts.showWindow();
+    QTRY_VERIFY(hasTheKeys(&hunts, child<QTreeView>(&hunts, "hunt_list")));
+
+    // The edit form: Enter is "OK" (the form stays until its window takes the hunt),
+    // Escape is "Cancel".
+    Hunt hunt;
+    hunt.name = "song";
+    hunt.text = "song";
+    QPointer<HuntEditForm> form = new HuntEditForm(hunt, &hunts);
+    QSignalSpy accepted(form.data(), &HuntEditForm::accepted);
+    form->show();
+    QTRY_VERIFY(hasTheKeys(form, child<QLineEdit>(form.data(), "hunt_text")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(accepted.size(), 1);
+    QCOMPARE(accepted.at(0).at(0).value<Hunt>().text, QByteArray("song"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!form);
+    QCOMPARE(accepted.size(), 1);
+
+    // Back in the Hunts window, Escape hides it as its close button does.
+    hunts.showWindow();
+    QTRY_VERIFY(hasTheKeys(&hunts, child<QTreeView>(&hunts, "hunt_list")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!hunts.isVisible());
 }
 
 QTEST_MAIN(TstGuiToolKeys)

@@ -13,7 +13,9 @@ ToolWindowKeys::ToolWindowKeys(QWidget* window, QWidget* focus, const std::funct
 {
     const auto onKey = [window](Qt::Key key, const std::function<void()>& action) {
         auto* shortcut = new QShortcut(QKeySequence(key), window);
-        shortcut->setContext(Qt::WindowShortcut);
+        // Not Qt::WindowShortcut: that also counts a tool window's own tool windows (the
+        // Hunts window's edit form) as part of it, and two Escapes would cancel out.
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         QObject::connect(shortcut, &QShortcut::activated, window, action);
     };
     if (enter) {

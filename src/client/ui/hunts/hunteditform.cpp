@@ -5,6 +5,7 @@
 #include "client/settings/searchoptions.h"
 #include "client/ui/frame/pagestyle.h"
 #include "client/ui/frame/titlestrip.h"
+#include "client/ui/frame/toolkeys.h"
 #include "client/ui/frame/windowplace.h"
 #include "common/nametext.h"
 #include "theme/theme.h"
@@ -85,6 +86,10 @@ HuntEditForm::HuntEditForm(const Hunt& hunt, QWidget* owner)
 
     m_title = frameToolWindow(this, title, 1, grid);
     connect(m_title, &TitleStrip::closeRequested, this, &QWidget::close);
+    // A frameless tool window has no dialog to give it these: Enter is "OK", Escape
+    // "Cancel", and the search text has the focus.
+    new ToolWindowKeys(
+        this, m_text, [ok] { ok->click(); }, [this] { close(); });
     resize(qMax(sizeHint().width(), 420), sizeHint().height());
     centreOnOwner(this, owner);
 }

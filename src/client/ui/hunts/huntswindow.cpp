@@ -8,6 +8,7 @@
 #include "client/settings/searchoptions.h"
 #include "client/ui/frame/pagestyle.h"
 #include "client/ui/frame/titlestrip.h"
+#include "client/ui/frame/toolkeys.h"
 #include "client/ui/frame/windowplace.h"
 #include "client/ui/hunts/hunteditform.h"
 #include "client/ui/search/resultview.h"
@@ -145,6 +146,8 @@ HuntsWindow::HuntsWindow(HuntScheduler& hunts, QWidget* owner)
 
     m_title = frameToolWindow(this, QStringLiteral("Hunts"), 1, grid);
     connect(m_title, &TitleStrip::closeRequested, this, &QWidget::hide);
+    // Enter belongs to the lists; Escape does what the close button does.
+    new ToolWindowKeys(this, m_list, {}, [this] { hide(); });
     resize(760, 520);
     refreshButtons();
     showHint();
