@@ -349,6 +349,7 @@ inline constexpr TrwlngText kTrwlngMoreTexts[] = {
     {"t4s273", "h"},
     {"t4s274", "min."},
     {"t4s275", "sec."},
+    {"t4s300", "days"},
     {"t4s276", "%1/sec."},
     {"t4s277", "Source %1 of %2: %3 on %4"},
     {"t4s278", "Connecting Napster-Server...(%1)"},

@@ -201,6 +201,8 @@ void TestLanguage::furtherTextsAreFoundByTheirEnglish_data()
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("shown");
     QTest::newRow("whole") << u"Show List"_s << u"Liste zeigen"_s;
+    // The words of a time ("02 days 01 h ...") go one at a time.
+    QTest::newRow("time word") << u"days"_s << u"Tage"_s;
     QTest::newRow("one part") << u"12 Files found!"_s << u"12 Dateien gefunden!"_s;
     QTest::newRow("empty part") << u" Files found!"_s << u" Dateien gefunden!"_s;
     QTest::newRow("two parts")
