@@ -210,9 +210,11 @@ int MainWindow::resultsWidth() const
     return resultList()->defaultColumnsWidth() + 2 * 12 + 2 * 8 + 2 + 24;
 }
 
-void MainWindow::widenForOptions()
+// A first start in another language: wide enough for its options page and for the
+// result list's translated captions.
+void MainWindow::widenForTexts()
 {
-    int wanted = optionsWidth();
+    int wanted = std::max(optionsWidth(), resultsWidth());
     if (const QScreen* display = screen())
         wanted = qMin(wanted, display->availableGeometry().width());
     if (width() < wanted) resize(wanted, height());
@@ -364,7 +366,7 @@ void MainWindow::startup()
     applyStoredGeometry();
     // Translated captions are measured right only once the shown window has laid out.
     if (!language.loadedFile().isEmpty() && !config.width)
-        QTimer::singleShot(0, this, &MainWindow::widenForOptions);
+        QTimer::singleShot(0, this, &MainWindow::widenForTexts);
 
     m_search->refillHistory();
     applyOptions();

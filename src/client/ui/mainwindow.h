@@ -190,7 +190,7 @@ private:
                      const QString& text, int icon);
     int resultsWidth() const;
     int optionsWidth() const;
-    void widenForOptions();
+    void widenForTexts();
     void startBanner();
     void applyBannerProxy();
     void buildHunts();
