@@ -170,9 +170,8 @@ int main(int argc, char** argv)
     // files the search client writes are offered; native dialogs may match exactly.
     if (path.isEmpty()) {
         const QStringList chosen = QFileDialog::getOpenFileNames(
-            nullptr, QString::fromLatin1(kLoadFilenameTitle),
-            QCoreApplication::applicationDirPath(), QString::fromLatin1(kLoadFilenameFilter),
-            nullptr, QFileDialog::DontUseNativeDialog);
+            nullptr, translated(kLoadFilenameTitle), QCoreApplication::applicationDirPath(),
+            QString::fromLatin1(kLoadFilenameFilter), nullptr, QFileDialog::DontUseNativeDialog);
         bool several = false;
         path = loadfilenameChoice(chosen, &several);
         if (several)

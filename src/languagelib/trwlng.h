@@ -382,6 +382,16 @@ inline constexpr TrwlngText kTrwlngMoreTexts[] = {
     {"t4s298", "&Yes"},
     {"t4s299", "&No"},
     {"t4s230", "Copy Selected Rows"},
+    // The titles of the file choices, and of the boxes that name an error by its number.
+    {"t4s301", "Open Serverlist"},
+    {"t4s302", "Open TRW-WordList"},
+    {"t4s303", "Select TRW Download File!"},
+    {"t4s304", "Error-%1"},
+    {"t4s305", "Error %1"},
+    // The hand-off's box when the information file cannot be written.
+    {"t4s306",
+     "Error while creating the TRW Download info file. '%1.TRW' \rThis error appears: %2"},
+    {"t4s307", "Error creating Download-Information File"},
     {"t4s240", "No hunts yet. Set up a search and press \"Keep Hunting\" beside the search "
                "button."},
 };

@@ -33,6 +33,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -258,6 +259,17 @@ void TestLanguageCaptions::theGermanLibraryTranslatesTheWindow()
              QString::fromUtf8("-= Nichts ausgewählt!! =-"));
     QCOMPARE(mw.queryWindow()->prepareEntryMenu()->defaultAction()->text(),
              QString::fromUtf8("-= Nichts ausgewählt!! =-"));
+
+    // The file choices are titled in German as they open.
+    for (const char* button : {"cmd_loadlist", "wordload"})
+        mw.findChild<QPushButton*>(QLatin1String(button))->click();
+    for (const auto& [name, title] : {std::pair{"serverlistdialog", "Serverliste öffnen"},
+                                      std::pair{"twldialog", "TRW-Wortliste öffnen"}}) {
+        auto* dialog = mw.findChild<QFileDialog*>(QLatin1String(name));
+        QVERIFY2(dialog, name);
+        QTRY_COMPARE(dialog->windowTitle(), QString::fromUtf8(title));
+        dialog->close();
+    }
 
     QVERIFY(logText(*w.window).contains(
         QLatin1String("Deutsch Version v 1 translated by Trawler-Team")));
