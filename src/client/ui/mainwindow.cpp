@@ -28,6 +28,7 @@
 #include "client/ui/messages/messageview.h"
 #include "client/ui/options/optionspage.h"
 #include "client/ui/queue/downloadqueuewindow.h"
+#include "client/ui/queue/runningdownloadsbox.h"
 #include "client/ui/resultactions.h"
 #include "client/ui/search/advancepanel.h"
 #include "client/ui/search/resultview.h"
@@ -782,28 +783,16 @@ void MainWindow::askAboutRunningDownloads()
         m_runningBox->raise();
         return;
     }
-    m_runningBox = new QMessageBox(
-        QMessageBox::Question, QStringLiteral("Trawler"),
-        QStringLiteral("%1 download(s) of the Download Manager are running. Stop them, or "
-                       "leave them running after Trawler has closed?")
-            .arg(m_parts.runner.runningCount()),
-        QMessageBox::Cancel, this);
-    m_runningBox->setObjectName(QStringLiteral("runningDownloadsBox"));
-    QPushButton* stop =
-        m_runningBox->addButton(QStringLiteral("Stop Downloads"), QMessageBox::DestructiveRole);
-    stop->setObjectName(QStringLiteral("stopDownloads"));
-    QPushButton* leave =
-        m_runningBox->addButton(QStringLiteral("Leave Running"), QMessageBox::AcceptRole);
-    leave->setObjectName(QStringLiteral("leaveDownloads"));
-    m_runningBox->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_runningBox, &QMessageBox::buttonClicked, this, [this, stop, leave](auto* button) {
-        if (button != stop && button != leave) return;
+    // Either answer closes the window again, once the box has finished closing.
+    const auto answer = [this](bool stop) {
         m_downloadsAnswered = true;
-        if (button == stop)
+        if (stop)
             m_parts.runner.stopAll();
         else
             m_parts.runner.leaveRunning();
         QTimer::singleShot(0, this, &QWidget::close);
-    });
-    m_runningBox->open();
+    };
+    m_runningBox = ::askAboutRunningDownloads(
+        this, m_parts.runner.runningCount(), [answer] { answer(true); },
+        [answer] { answer(false); });
 }
