@@ -35,8 +35,11 @@ void checkWordList(QByteArrayView data)
         return;
     }
     if (read.entries.size() > kTwlMaxEntries) std::abort();
+    // A file that is not UTF-8 is read as Windows-1252 and kept as UTF-8: each byte
+    // becomes at most three ("\x80" is the euro sign).
     for (const QByteArray& entry : read.entries)
-        if (entry.contains('\n') || entry.size() > data.size() || entry.size() > kTwlMaxWordBytes)
+        if (entry.contains('\n') || entry.size() > 3 * data.size() ||
+            entry.size() > kTwlMaxWordBytes)
             std::abort();
 }
 
