@@ -448,13 +448,8 @@ bool EngineSession::prepareConnection()
     if (useproxy == 0) {
         m_server->setFirewalled(false);
         addtostat(QByteArrayLiteral("Searching for Free local Ports..."));
-        StartupPlan::PortSearch search;
-        if (m_wtcp->isListening() && m_wtcp->serverPort() == trw1()->Port()) {
-            search.port = trw1()->Port();
-            search.result = StartupPlan::PortResult::Found;
-        } else {
-            search = StartupPlan::calculateport(*m_wtcp, trw1()->Port(), lastPort);
-        }
+        const StartupPlan::PortSearch search =
+            StartupPlan::calculateport(*m_wtcp, trw1()->Port(), lastPort);
         if (search.port != trw1()->Port()) trw1()->setPort(search.port);
         if (search.result == StartupPlan::PortResult::Found)
             addtostat("FreePort found! (" + QByteArray::number(search.port) + ")");

@@ -131,6 +131,14 @@ SourceRecord StartupPlan::currentSource() const
 StartupPlan::PortSearch StartupPlan::calculateport(QTcpServer& wtcp, int firstPort, int lastPort)
 {
     PortSearch search;
+    // Still listening there (a login kept for the next source announced it): taking the
+    // port again would let another engine have it in between.
+    if (wtcp.isListening() && wtcp.serverPort() == firstPort) {
+        search.port = firstPort;
+        search.result = PortResult::Found;
+        return search;
+    }
+    wtcp.close();
     int port = firstPort;
     for (;;) {
         search.port = port;

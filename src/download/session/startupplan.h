@@ -95,6 +95,7 @@ public:
         int port = 0; // the port listened on, or the last one tried
     };
 
-    // `calculateport`: listens on `firstPort`, moving up while the port is in use.
+    // `calculateport`: listens on `firstPort`, moving up while the port is in use; a
+    // listener already on `firstPort` is kept.
     static PortSearch calculateport(QTcpServer& wtcp, int firstPort, int lastPort);
 };
