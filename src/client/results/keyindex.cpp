@@ -2,9 +2,10 @@
 
 #include "client/results/keyindex.h"
 
+#include "client/results/probetable.h"
+
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -23,10 +24,7 @@ void KeyIndex::clear()
 
 void KeyIndex::reserve(qsizetype keys)
 {
-    size_t slots = std::max<size_t>(16, m_slots.size());
-    // At most three quarters full, so that a probe ends soon.
-    while (4 * size_t(keys) > 3 * slots)
-        slots *= 2;
+    const size_t slots = ProbeTable::slotsFor(keys, m_slots.size());
     if (slots != m_slots.size()) rehash(slots);
 }
 
@@ -43,8 +41,7 @@ const KeyIndex::Slot* KeyIndex::find(QByteArrayView key, size_t hash) const
 
 int& KeyIndex::claim(QByteArrayView key, size_t hash, bool* added)
 {
-    if (4 * (size_t(m_used) + 1) > 3 * m_slots.size())
-        rehash(std::max<size_t>(16, 2 * m_slots.size()));
+    if (ProbeTable::full(m_used, m_slots.size())) rehash(std::max<size_t>(16, 2 * m_slots.size()));
     const size_t mask = m_slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         Slot& slot = m_slots[i];
@@ -69,31 +66,23 @@ bool KeyIndex::remove(QByteArrayView key)
     return true;
 }
 
+bool KeyIndex::isFree(const Slot& slot)
+{
+    return slot.size < 0;
+}
+
+size_t KeyIndex::homeOf(const Slot& slot)
+{
+    return slot.hash;
+}
+
 void KeyIndex::erase(size_t at)
 {
-    // Moves back the entries after it that would no longer be found across the gap.
-    const size_t mask = m_slots.size() - 1;
-    size_t gap = at;
-    for (size_t i = (gap + 1) & mask; m_slots[i].size >= 0; i = (i + 1) & mask) {
-        const size_t want = m_slots[i].hash & mask;
-        const bool reachable = gap <= i ? (gap < want && want <= i) : (gap < want || want <= i);
-        if (reachable) continue;
-        m_slots[gap] = m_slots[i];
-        gap = i;
-    }
-    m_slots[gap] = Slot{};
+    ProbeTable::erase(m_slots, at, isFree, homeOf);
     --m_used;
 }
 
 void KeyIndex::rehash(size_t slots)
 {
-    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(slots));
-    const size_t mask = slots - 1;
-    for (const Slot& entry : old) {
-        if (entry.size < 0) continue;
-        size_t i = entry.hash & mask;
-        while (m_slots[i].size >= 0)
-            i = (i + 1) & mask;
-        m_slots[i] = entry;
-    }
+    ProbeTable::rehash(m_slots, slots, isFree, homeOf);
 }

@@ -112,6 +112,8 @@ public:
     }
 
 private:
+    static bool isFree(const Slot& slot);
+    static size_t homeOf(const Slot& slot);
     const Slot* find(QByteArrayView key, size_t hash) const;
     void erase(size_t at);
     void rehash(size_t slots);

@@ -2,6 +2,7 @@
 
 #include "client/results/samefile.h"
 
+#include "client/results/probetable.h"
 #include "common/nametext.h"
 
 #include <algorithm>
@@ -128,9 +129,19 @@ bool matches(QByteArrayView fileA, QByteArrayView checksumA, QByteArrayView file
 
 SameFileCounts::SameFileCounts() : m_seed(quint64(QHashSeed::globalSeed()) | 1) {}
 
+size_t SameFileCounts::hashOf(quint64 file) const
+{
+    return size_t(WordHash::mix(file ^ m_seed));
+}
+
 size_t SameFileCounts::home(quint64 file) const
 {
-    return size_t(WordHash::mix(file ^ m_seed)) & (m_slots.size() - 1);
+    return hashOf(file) & (m_slots.size() - 1);
+}
+
+bool SameFileCounts::isFree(const Counts& slot)
+{
+    return slot.all == 0;
 }
 
 size_t SameFileCounts::slotOf(quint64 file) const
@@ -146,9 +157,7 @@ size_t SameFileCounts::slotOf(quint64 file) const
 
 SameFileCounts::Counts& SameFileCounts::findOrAdd(quint64 file)
 {
-    // At most three quarters full, so that a probe ends soon.
-    if (4 * (size_t(m_used) + 1) > 3 * m_slots.size())
-        rehash(std::max<size_t>(16, 2 * m_slots.size()));
+    if (ProbeTable::full(m_used, m_slots.size())) rehash(std::max<size_t>(16, 2 * m_slots.size()));
     const size_t mask = m_slots.size() - 1;
     for (size_t i = home(file);; i = (i + 1) & mask) {
         Counts& slot = m_slots[i];
@@ -163,38 +172,20 @@ SameFileCounts::Counts& SameFileCounts::findOrAdd(quint64 file)
 
 void SameFileCounts::erase(Counts& slot)
 {
-    // Moves back the entries after it that would no longer be found across the gap.
-    const size_t mask = m_slots.size() - 1;
-    size_t gap = size_t(&slot - m_slots.data());
-    for (size_t i = (gap + 1) & mask; m_slots[i].all != 0; i = (i + 1) & mask) {
-        const size_t want = home(m_slots[i].file);
-        const bool reachable = gap <= i ? (gap < want && want <= i) : (gap < want || want <= i);
-        if (reachable) continue;
-        m_slots[gap] = m_slots[i];
-        gap = i;
-    }
-    m_slots[gap] = Counts{};
+    ProbeTable::erase(m_slots, size_t(&slot - m_slots.data()), isFree,
+                      [this](const Counts& entry) { return hashOf(entry.file); });
     --m_used;
 }
 
 void SameFileCounts::rehash(size_t slots)
 {
-    std::vector<Counts> old = std::exchange(m_slots, std::vector<Counts>(slots));
-    const size_t mask = slots - 1;
-    for (const Counts& entry : old) {
-        if (entry.all == 0) continue;
-        size_t i = home(entry.file);
-        while (m_slots[i].all != 0)
-            i = (i + 1) & mask;
-        m_slots[i] = entry;
-    }
+    ProbeTable::rehash(m_slots, slots, isFree,
+                       [this](const Counts& entry) { return hashOf(entry.file); });
 }
 
 void SameFileCounts::reserve(qsizetype files)
 {
-    size_t slots = std::max<size_t>(16, m_slots.size());
-    while (4 * size_t(files) > 3 * slots)
-        slots *= 2;
+    const size_t slots = ProbeTable::slotsFor(files, m_slots.size());
     if (slots != m_slots.size()) rehash(slots);
 }
 

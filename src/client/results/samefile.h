@@ -84,7 +84,9 @@ private:
 
     // One flat table with linear probing: a new row costs one probe into memory that is
     // already there, where a node table would find and fill a node of its own.
-    size_t home(quint64 file) const;
+    size_t hashOf(quint64 file) const;
+    size_t home(quint64 file) const; // hashOf masked to the table
+    static bool isFree(const Counts& slot);
     // The slot holding `file`, or m_slots.size() when none does.
     size_t slotOf(quint64 file) const;
     Counts& findOrAdd(quint64 file);
